@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/imagestream.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kavrel {
+
+// Copies image bytes [from, to) into `target`, replacing it only once every
+// byte is written and flushed; on failure an existing target stays as it
+// was. From equal to To copies the whole image. Refuses a negative From,
+// To below From, a span past the end of the image, and a target that is
+// the image itself or held by another editor.
+bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target);
+
+// Copies the whole of `source` into the image at `from`, growing the image
+// when it runs past the end, then flushes the image. Refuses a negative
+// From and a source that is the image itself or held by another editor.
+// Bytes copied before a failure stay.
+bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source);
+
+} // namespace kavrel

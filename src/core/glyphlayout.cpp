@@ -1,0 +1,69 @@
+#include "core/glyphlayout.h"
+
+namespace kavrel {
+
+std::int32_t AddWrapped(std::int32_t a, std::int64_t b)
+{
+    // Unsigned arithmetic wraps by definition; the conversion back is modular.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+namespace {
+
+std::int32_t MultiplyWrapped(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+} // namespace
+
+std::int32_t GlyphByteOffset(const EditorState& state, int column, int row)
+{
+    if (state.IsOrdinaryLayout())
+        return AddWrapped(state.SymbolAddress, MultiplyWrapped(column, state.GlyphHeight) + std::int64_t{row});
+    return AddWrapped(state.SymbolAddress, std::int64_t{SubtitleWidthBytes} * row + column);
+}
+
+std::int32_t GlyphByteCount(const EditorState& state)
+{
+    if (state.IsOrdinaryLayout())
+        return MultiplyWrapped(state.GlyphWidth, state.GlyphHeight);
+    return SubtitleWidthBytes * SubtitleRows;
+}
+
+EditorHit EditorPointerToByte(const EditorState& state, int x, int y)
+{
+    const int row = (y / ZoomFactor) & 0xFF;
+    const int column = (x / (8 * ZoomFactor)) & 0xFF;
+    EditorHit hit;
+    hit.ByteAddress = GlyphByteOffset(state, column, row);
+    hit.Bit = (x - 8 * ZoomFactor * column) / ZoomFactor;
+    return hit;
+}
+
+std::int32_t CellAddress(const EditorState& state, int column, int row)
+{
+    return AddWrapped(state.PageAddress, MultiplyWrapped(std::int64_t{MemoryViewRows} * column + row, state.GlyphHeight));
+}
+
+std::int32_t PageByteCount(const EditorState& state)
+{
+    return MultiplyWrapped(MemoryViewColumns * MemoryViewRows, state.GlyphHeight);
+}
+
+std::int32_t ColumnStep(const EditorState& state)
+{
+    return state.GlyphHeight;
+}
+
+std::int32_t GlyphStep(const EditorState& state)
+{
+    return MultiplyWrapped(state.GlyphHeight, state.GlyphWidth);
+}
+
+std::int32_t PageStep(const EditorState& state)
+{
+    return PageByteCount(state);
+}
+
+} // namespace kavrel

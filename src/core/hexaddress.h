@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavrel {
+
+// Exactly 8 upper-case hexadecimal digits; negative values in 32-bit two's
+// complement (-1 gives FFFFFFFF).
+std::string FormatHexAddress(std::int32_t value);
+
+// Hexadecimal address text with an optional "$"; text that does not convert
+// gives 0, never an error.
+std::int32_t ParseHexAddress(std::string_view text);
+
+// Integer text as the custom height field takes it: optional leading spaces,
+// then an optional sign and either decimal digits or hexadecimal digits after
+// "$", "x" or "0x", with nothing after them. Empty when it does not convert.
+std::optional<std::int32_t> ConvertInteger(std::string_view text);
+
+} // namespace kavrel
