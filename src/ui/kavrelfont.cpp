@@ -1,11 +1,458 @@
 #include "ui/kavrelfont.h"
 
+#include "core/blocktransfer.h"
+#include "core/glyphlayout.h"
+#include "core/hexaddress.h"
+#include "ui/about.h"
+#include "ui/dialogs.h"
+#include "ui/iconimage.h"
+#include "ui/radiogroup.h"
+#include "ui/windowplacement.h"
+#include "views/editorgrid.h"
+#include "views/glyphpreview.h"
+#include "views/imagecontrol.h"
+#include "views/memoryview.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <array>
+
 namespace kavrel {
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+constexpr std::array<std::int32_t, 4> PresetHeights{19, 20, 24, 34};
+constexpr int CustomHeightItem = 4;
+constexpr std::int32_t MinimumCustomHeight = 6;
+constexpr std::int32_t MaximumCustomHeight = 42;
+constexpr std::int32_t ReplacementHeight = 26;
+
+// The classic 8-point dialog font where it exists, else the desktop's
+// sans-serif at 8 points.
+QFont WindowFont()
+{
+    QFont classic(QStringLiteral("MS Sans Serif"));
+    classic.setPixelSize(11);
+    if (QFontInfo(classic).family() == classic.family())
+        return classic;
+    QFont fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    fallback.setStyleHint(QFont::SansSerif);
+    fallback.setPointSize(8);
+    return fallback;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry, bool enabled)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    button->setEnabled(enabled);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setGeometry(geometry);
+    edit->setEnabled(false);
+    return edit;
+}
+
+ImageControl* MakeImage(QWidget* parent, QRect geometry, bool enabled)
+{
+    auto* image = new ImageControl(parent);
+    image->setGeometry(geometry);
+    image->setEnabled(enabled);
+    return image;
+}
+
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+    , m_dialogs(dialogs)
 {
     setWindowTitle(tr("Kavrel Font Editor"));
+    setFont(WindowFont());
+    setFixedSize(412, 473);
+    CreateControls();
+    m_memoryView = std::make_unique<MemoryView>(m_state, *Image1);
+    m_preview = std::make_unique<GlyphPreview>(m_state, *Image2);
+    m_grid = std::make_unique<EditorGrid>(m_state, *Image3);
+    ConnectHandlers();
+    FormCreate();
+    Form2 = new TForm2(this);
+    CentreOnScreen(*this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    m_state.GlyphHeight = 20;
+    m_state.GlyphWidth = 1;
+    m_state.LayoutMode = OrdinaryLayout;
+}
+
+void TForm1::CreateControls()
+{
+    Image1 = MakeImage(this, QRect(272, 44, 128, 261), false);
+    Label1 = MakeLabel(this, tr("Page at :"), 276, 308);
+    Label2 = MakeLabel(this, QString(15, QLatin1Char(' ')), 8, 452);
+    Image2 = MakeImage(this, QRect(56, 48, 33, 42), true);
+    Image3 = MakeImage(this, QRect(8, 112, 256, 336), false);
+    Label4 = MakeLabel(this, QString(9, QLatin1Char(' ')), 8, 92);
+    Label3 = MakeLabel(this, tr("Memory View"), 272, 24);
+
+    Image4 = new IconImage(this);
+    Image4->setGeometry(368, 4, 33, 33);
+    Image4->setPixmap(QPixmap(QStringLiteral(":/kavrelfont/icon32.png")));
+    Image4->setAttribute(Qt::WA_TranslucentBackground);
+
+    Label5 = MakeLabel(this, tr("From:"), 276, 400);
+    Label6 = MakeLabel(this, tr("To:"), 276, 420);
+    Button1 = MakeButton(this, tr("Open"), QRect(8, 8, 75, 25), true);
+    Edit1 = MakeEdit(this, QStringLiteral("00060F00"), QRect(276, 324, 73, 21));
+    Button2 = MakeButton(this, tr("Set"), QRect(348, 324, 49, 21), false);
+    Button3 = MakeButton(this, tr("+"), QRect(376, 352, 21, 21), false);
+    Button4 = MakeButton(this, tr("-"), QRect(376, 372, 21, 21), false);
+    Button5 = MakeButton(this, tr("+1"), QRect(276, 352, 21, 21), false);
+    Button6 = MakeButton(this, tr("-1"), QRect(276, 372, 21, 21), false);
+
+    RadioGroup1 = new RadioGroup(tr("Width"), {tr("8"), tr("16"), tr("24"), tr("32")}, this);
+    RadioGroup1->setGeometry(144, 4, 53, 77);
+    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->setEnabled(false);
+    RadioGroup2 = new RadioGroup(tr("Height"), {tr("19"), tr("20"), tr("24"), tr("34"), tr("Custom")}, this);
+    RadioGroup2->setGeometry(200, 4, 65, 77);
+    RadioGroup2->SetItemIndex(1);
+    RadioGroup2->setEnabled(false);
+
+    Button7 = MakeButton(this, tr("<<"), QRect(4, 56, 21, 25), false);
+    Button8 = MakeButton(this, tr(">>"), QRect(120, 56, 21, 25), false);
+    Button9 = MakeButton(this, tr("<"), QRect(28, 56, 25, 25), false);
+    Button10 = MakeButton(this, tr(">"), QRect(92, 56, 25, 25), false);
+
+    Edit2 = MakeEdit(this, QStringLiteral("36"), QRect(204, 84, 37, 21));
+    Edit2->setLayoutDirection(Qt::LeftToRight);
+    Edit2->setToolTip(tr("Enter value then press Enter"));
+
+    CheckBox1 = new QCheckBox(tr("SubTitle"), this);
+    CheckBox1->setGeometry(196, 452, 65, 17);
+    CheckBox1->setEnabled(false);
+
+    Button11 = MakeButton(this, tr("Save Block"), QRect(272, 444, 65, 25), false);
+    Button11->setToolTip(tr("Save memory block\nFrom: position\nTo: position"));
+    Edit3 = MakeEdit(this, QStringLiteral("0005D3C8"), QRect(304, 392, 69, 21));
+    Edit4 = MakeEdit(this, QStringLiteral("0005F90C"), QRect(304, 416, 69, 21));
+    Button12 = MakeButton(this, tr("Merge Block"), QRect(340, 444, 67, 25), false);
+    Button12->setToolTip(tr("Merge block from file\nand places it to current\nmemory area From: position."));
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(Image1, &ImageControl::PointerMoved, this, &TForm1::Image1MouseMove);
+    connect(Image1, &ImageControl::Clicked, this, &TForm1::Image1Click);
+    connect(Image3, &ImageControl::PointerMoved, this, &TForm1::Image3MouseMove);
+    connect(Image3, &ImageControl::Clicked, this, &TForm1::Image3Click);
+    connect(Image4, &IconImage::Clicked, this, &TForm1::Image4Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(RadioGroup1, &RadioGroup::Click, this, &TForm1::RadioGroup1Click);
+    connect(RadioGroup2, &RadioGroup::Click, this, &TForm1::RadioGroup2Click);
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::Edit2KeyPress);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+}
+
+void TForm1::EnableAllControls()
+{
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->setEnabled(true);
+}
+
+std::int32_t TForm1::TypedAddress(const QLineEdit* edit) const
+{
+    return ParseHexAddress(edit->text().toStdString());
+}
+
+std::string TForm1::LocalPath(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+void TForm1::DrawPreview()
+{
+    m_preview->DrawPreview();
+    if (m_state.ImageStream)
+        SetCaption(Label4, PreviewCaption(m_state));
+}
+
+void TForm1::DrawEditor()
+{
+    m_grid->DrawEditor();
+}
+
+void TForm1::Button1Click()
+{
+    const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName);
+    if (!chosen)
+        return;
+    m_openDialogName = *chosen;
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    if (!OpenImage(m_state, LocalPath(path))) {
+        m_dialogs.ShowErrorReport(tr("Cannot open file %1").arg(path));
+        return;
+    }
+    setWindowTitle(path);
+    EnableAllControls();
+    Edit2->setEnabled(false);
+    Button2Click();
+    m_state.SymbolAddress = TypedAddress(Edit1);
+    DrawEditor();
+    DrawPreview();
+}
+
+void TForm1::Button2Click()
+{
+    m_state.PageAddress = TypedAddress(Edit1);
+    m_memoryView->Draw();
+}
+
+void TForm1::StepPage(std::int64_t delta)
+{
+    m_state.PageAddress = AddWrapped(m_state.PageAddress, delta);
+    Edit1->setText(QString::fromStdString(FormatHexAddress(m_state.PageAddress)));
+    Button2Click();
+}
+
+void TForm1::StepByte(std::int64_t delta)
+{
+    m_state.SymbolAddress = AddWrapped(m_state.SymbolAddress, delta);
+    StepPage(delta);
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::StepSymbol(std::int64_t delta)
+{
+    m_state.SymbolAddress = AddWrapped(m_state.SymbolAddress, delta);
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::Button3Click()
+{
+    StepPage(PageStep(m_state));
+}
+
+void TForm1::Button4Click()
+{
+    StepPage(-std::int64_t{PageStep(m_state)});
+}
+
+void TForm1::Button5Click()
+{
+    StepByte(ByteStep);
+}
+
+void TForm1::Button6Click()
+{
+    StepByte(-ByteStep);
+}
+
+void TForm1::Button7Click()
+{
+    StepSymbol(-std::int64_t{GlyphStep(m_state)});
+}
+
+void TForm1::Button8Click()
+{
+    StepSymbol(GlyphStep(m_state));
+}
+
+void TForm1::Button9Click()
+{
+    StepSymbol(-std::int64_t{ColumnStep(m_state)});
+}
+
+void TForm1::Button10Click()
+{
+    StepSymbol(ColumnStep(m_state));
+}
+
+void TForm1::Image1MouseMove(int x, int y)
+{
+    m_memoryView->Image1MouseMove(x, y);
+}
+
+void TForm1::Image1Click()
+{
+    m_state.SelectedColumn = m_state.HoverColumn;
+    m_state.SelectedRow = m_state.HoverRow;
+    // Read again, so an address typed without "Set" takes effect here.
+    m_state.PageAddress = TypedAddress(Edit1);
+    m_state.SymbolAddress = CellAddress(m_state, m_state.SelectedColumn, m_state.SelectedRow);
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::Image3MouseMove(int x, int y)
+{
+    SetCaption(Label2, m_grid->Image3MouseMove(x, y));
+}
+
+void TForm1::Image3Click()
+{
+    if (m_grid->Image3Click() == ToggleResult::Failed) {
+        m_dialogs.ShowWarning(tr("Can not write."));
+        // Show what the file really holds, not the edit that failed.
+        DrawEditor();
+    }
+    DrawPreview();
+}
+
+void TForm1::Image4Click()
+{
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::RadioGroup1Click()
+{
+    m_state.GlyphWidth = RadioGroup1->ItemIndex() + 1;
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::RadioGroup2Click()
+{
+    const int item = RadioGroup2->ItemIndex();
+    if (item >= 0 && item < CustomHeightItem) {
+        m_state.GlyphHeight = PresetHeights.at(static_cast<std::size_t>(item));
+        Edit2->setEnabled(false);
+    } else if (item == CustomHeightItem) {
+        if (m_state.IsOrdinaryLayout())
+            Edit2->setEnabled(true);
+        const QString text = Edit2->text();
+        const std::optional<std::int32_t> height = ConvertInteger(text.toStdString());
+        if (!height) {
+            m_dialogs.ShowErrorReport(tr("'%1' is not a valid integer value").arg(text));
+            return;
+        }
+        m_state.GlyphHeight = *height;
+        if (m_state.GlyphHeight > MaximumCustomHeight || m_state.GlyphHeight < MinimumCustomHeight) {
+            m_dialogs.ShowWarning(tr("Value %1 is invalid.").arg(text) + QStringLiteral("\n\r")
+                                  + tr("Must be between %1 and %2.").arg(MinimumCustomHeight).arg(MaximumCustomHeight));
+            Edit2->setText(QString::number(ReplacementHeight));
+            m_state.GlyphHeight = ReplacementHeight;
+        }
+    }
+    // The glyph of the last chosen cell, for the new cell height.
+    m_state.SymbolAddress = CellAddress(m_state, m_state.SelectedColumn, m_state.SelectedRow);
+    Button2Click();
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::Edit2KeyPress()
+{
+    RadioGroup2Click();
+}
+
+void TForm1::CheckBox1Click()
+{
+    if (CheckBox1->isChecked()) {
+        m_state.LayoutMode = SubtitleLayout;
+        // Each choice that changes runs its group's handler at once.
+        RadioGroup2->SetItemIndex(CustomHeightItem);
+        RadioGroup1->SetItemIndex(0);
+        RadioGroup1->setEnabled(false);
+        RadioGroup2->setEnabled(false);
+        Edit2->setEnabled(true);
+    } else {
+        m_state.LayoutMode = OrdinaryLayout;
+        RadioGroup1->setEnabled(true);
+        RadioGroup2->setEnabled(true);
+    }
+    RadioGroup2Click();
+}
+
+void TForm1::Button11Click()
+{
+    if (!m_state.ImageStream)
+        return;
+    const std::int32_t from = TypedAddress(Edit3);
+    const std::int32_t to = TypedAddress(Edit4);
+    const std::optional<QString> chosen = m_dialogs.ChooseSaveFile(this, m_saveDialogName);
+    if (!chosen)
+        return;
+    m_saveDialogName = *chosen;
+    if (!SaveBlock(*m_state.ImageStream, from, to, LocalPath(QFileInfo(*chosen).absoluteFilePath())))
+        m_dialogs.ShowWarning(tr("Can not save."));
+}
+
+void TForm1::Button12Click()
+{
+    if (!m_state.ImageStream)
+        return;
+    const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName);
+    if (!chosen)
+        return;
+    m_openDialogName = *chosen;
+    const bool merged = MergeBlock(*m_state.ImageStream, TypedAddress(Edit3), LocalPath(QFileInfo(*chosen).absoluteFilePath()));
+    if (!merged)
+        m_dialogs.ShowWarning(tr("Can not merge."));
+    // Redrawn after a failure too: bytes copied before it stay in the image.
+    Button2Click();
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::FormClose()
+{
+    m_state.ImageStream.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    // The program ends with the main window, About window or not.
+    Form2->hide();
+    event->accept();
 }
 
 } // namespace kavrel

@@ -1,13 +1,118 @@
 #pragma once
 
+#include "core/editorstate.h"
+
+#include <QString>
 #include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace kavrel {
 
+class Dialogs;
+class EditorGrid;
+class GlyphPreview;
+class IconImage;
+class ImageControl;
+class MemoryView;
+class RadioGroup;
+class TForm2;
+
+// The main window: every control of the editor, the one EditorState, and
+// the handlers that change the state and then redraw the views in a fixed
+// order. The controls are public so tests can drive them like a user.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const EditorState& State() const { return m_state; }
+    TForm2* About() const { return Form2; }
+
+    ImageControl* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    ImageControl* Image2 = nullptr;
+    ImageControl* Image3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label3 = nullptr;
+    IconImage* Image4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    RadioGroup* RadioGroup1 = nullptr;
+    RadioGroup* RadioGroup2 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QPushButton* Button12 = nullptr;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void Image1MouseMove(int x, int y);
+    void Image1Click();
+    void Image3MouseMove(int x, int y);
+    void Image3Click();
+    void Image4Click();
+    void RadioGroup1Click();
+    void RadioGroup2Click();
+    void Edit2KeyPress();
+    void CheckBox1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void CreateControls();
+    void ConnectHandlers();
+    void EnableAllControls();
+    void DrawPreview();
+    void DrawEditor();
+    void StepPage(std::int64_t delta);
+    void StepByte(std::int64_t delta);
+    void StepSymbol(std::int64_t delta);
+    std::int32_t TypedAddress(const QLineEdit* edit) const;
+    static std::string LocalPath(const QString& name);
+
+    Dialogs& m_dialogs;
+    EditorState m_state;
+    std::unique_ptr<MemoryView> m_memoryView;
+    std::unique_ptr<GlyphPreview> m_preview;
+    std::unique_ptr<EditorGrid> m_grid;
+    TForm2* Form2 = nullptr;
+    // What OpenDialog1 and SaveDialog1 remember between uses.
+    QString m_openDialogName;
+    QString m_saveDialogName;
 };
 
 } // namespace kavrel

@@ -1,0 +1,65 @@
+#include "ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kavrel {
+
+namespace {
+
+// Qt's own dialog, not the desktop's: native open dialogs refuse names of
+// files that do not exist.
+std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!lastName.isEmpty())
+        dialog.selectFile(lastName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void ShowMessage(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    // No parent, so the box is centred on the screen.
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::ChooseOpenFile(QWidget* parent, const QString& lastName)
+{
+    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* parent, const QString& lastName)
+{
+    return ChooseFile(parent, lastName, QFileDialog::AcceptSave);
+}
+
+void QtDialogs::ShowWarning(const QString& text)
+{
+    ShowMessage(QMessageBox::Warning, QCoreApplication::translate("Dialogs", "Warning"), text);
+}
+
+void QtDialogs::ShowErrorReport(const QString& text)
+{
+    ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), ErrorReportText(text));
+}
+
+QString ErrorReportText(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+} // namespace kavrel

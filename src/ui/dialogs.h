@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace kavrel {
+
+// Every question and message the editor puts to the user goes through here,
+// so tests can answer them without a person.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The open dialog shared by Open and Merge Block. It starts from the
+    // last name chosen and accepts any typed name, also of a missing file.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) = 0;
+    // The save dialog; an existing file is replaced without asking.
+    virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) = 0;
+    // A modal "Warning" box with one "OK" button.
+    virtual void ShowWarning(const QString& text) = 0;
+    // The report of an error no command catches, captioned with the
+    // application's title.
+    virtual void ShowErrorReport(const QString& text) = 0;
+};
+
+// The real dialogs: Qt's file dialogs and message boxes.
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) override;
+    void ShowWarning(const QString& text) override;
+    void ShowErrorReport(const QString& text) override;
+};
+
+// The error report's text: a full stop is added when the last character
+// sorts after ".".
+QString ErrorReportText(const QString& text);
+
+} // namespace kavrel
