@@ -7,9 +7,12 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
+    // Lets the desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.kavrel.FontEditor"));
     kavrel::QtDialogs dialogs;
     kavrel::TForm1 form1(dialogs);
+    // After the main window exists, which brings the pictures in.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
     form1.show();
     return application.exec();
 }

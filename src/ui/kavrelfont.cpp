@@ -26,6 +26,13 @@
 
 #include <array>
 
+// The pictures are compiled into this static library, whose resource
+// registration the linker would otherwise drop.
+static void RegisterPictures()
+{
+    Q_INIT_RESOURCE(kavrelfont);
+}
+
 namespace kavrel {
 
 namespace {
@@ -95,6 +102,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , m_dialogs(dialogs)
 {
+    RegisterPictures();
     setWindowTitle(tr("Kavrel Font Editor"));
     setFont(WindowFont());
     setFixedSize(412, 473);
