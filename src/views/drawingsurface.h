@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <cstdint>
+
 namespace kavrel {
 
 // 24-bit RGB colours the views draw with.
@@ -39,6 +41,9 @@ public:
     void LineTo(int x, int y);
 
 private:
+    // Columns x1 to x2 - 1 of row y, clipped to the bitmap.
+    void FillSpan(std::int64_t y, std::int64_t x1, std::int64_t x2, QRgb colour);
+
     QSize m_size;
     QImage m_image;
     QRgb m_pen = clBlack;

@@ -1,1 +1,124 @@
 #include "views/editorgrid.h"
+
+#include "core/glyphlayout.h"
+#include "core/hexaddress.h"
+#include "views/imagebytes.h"
+#include "views/imagecontrol.h"
+
+#include <optional>
+
+namespace kavrel {
+
+namespace {
+
+// Four byte columns of 8 squares by 42 rows of squares.
+constexpr QSize GridBitmapSize(256, 336);
+// The point of the window the grid is centred on.
+constexpr int CentreX = 132;
+constexpr int CentreY = 280;
+constexpr int Square = ZoomFactor;
+
+void DrawSquares(DrawingSurface& surface, std::uint8_t value, int left, int top)
+{
+    for (int k = 0; k < 8; ++k) {
+        if (value & (0x80u >> k))
+            surface.Rectangle(left + Square * k, top, left + Square * k + Square, top + Square);
+    }
+}
+
+} // namespace
+
+EditorGrid::EditorGrid(EditorState& state, ImageControl& control)
+    : m_state(state)
+    , m_control(control)
+    , m_surface(GridBitmapSize)
+{
+    m_control.SetSurface(&m_surface);
+}
+
+void EditorGrid::DrawEditor()
+{
+    if (!m_state.ImageStream)
+        return;
+    const std::vector<std::uint8_t> bytes =
+        ReadShownBytes(*m_state.ImageStream, m_state.SymbolAddress, GlyphByteCount(m_state));
+
+    const bool ordinary = m_state.IsOrdinaryLayout();
+    const int byteColumns = ordinary ? m_state.GlyphWidth : SubtitleWidthBytes;
+    const int rows = ordinary ? m_state.GlyphHeight : SubtitleRows;
+    const int width = 8 * Square * byteColumns;
+    const int height = Square * rows;
+    m_control.setGeometry(CentreX - width / 2, CentreY - height / 2, width, height);
+
+    m_surface.EnsureCreated();
+    m_surface.SetPenColor(clWhite);
+    m_surface.SetBrushColor(clWhite);
+    m_surface.Rectangle(0, 0, width, height);
+
+    m_surface.SetPenColor(clBlack);
+    m_surface.SetBrushColor(clBlack);
+    for (int column = 0; column < byteColumns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            // Column by column in the ordinary layout, row by row in the subtitle one.
+            const int index = ordinary ? column * rows + row : SubtitleWidthBytes * row + column;
+            DrawSquares(m_surface, bytes[static_cast<std::size_t>(index)], 8 * Square * column, Square * row);
+        }
+    }
+
+    // Lines go over the squares and none along the outer border. The pen
+    // stays silver: a toggled square is outlined with it.
+    m_surface.SetPenColor(clSilver);
+    for (int line = 1; line < rows; ++line) {
+        m_surface.MoveToEx(0, Square * line);
+        m_surface.LineTo(width, Square * line);
+    }
+    for (int line = 1; line < 8 * byteColumns; ++line) {
+        m_surface.MoveToEx(Square * line, 0);
+        m_surface.LineTo(Square * line, height);
+    }
+    m_control.update();
+}
+
+QString EditorGrid::Image3MouseMove(int x, int y)
+{
+    const EditorHit hit = EditorPointerToByte(m_state, x, y);
+    m_state.EditorByteAddress = hit.ByteAddress;
+    m_state.EditorBit = hit.Bit;
+    m_state.EditorPointerX = x;
+    m_state.EditorPointerY = y;
+    return QStringLiteral("Address 0x") + QString::fromStdString(FormatHexAddress(hit.ByteAddress)) +
+           QStringLiteral(" Bit - ") + QString::number(hit.Bit);
+}
+
+ToggleResult EditorGrid::Image3Click()
+{
+    if (!m_state.ImageStream)
+        return ToggleResult::NotOnPixel;
+    const QRgb colour = m_surface.GetPixel(m_state.EditorPointerX, m_state.EditorPointerY);
+    if (colour != clBlack && colour != clWhite)
+        return ToggleResult::NotOnPixel;
+    const bool setting = colour == clWhite;
+
+    // The square turns first, with the pen DrawEditor left (silver), so it
+    // keeps an outline until the next redraw.
+    const int left = Square * (m_state.EditorPointerX / Square);
+    const int top = Square * (m_state.EditorPointerY / Square);
+    m_surface.SetBrushColor(setting ? clBlack : clWhite);
+    m_surface.Rectangle(left, top, left + Square, top + Square);
+    m_control.update(left, top, Square, Square);
+
+    ImageStream& image = *m_state.ImageStream;
+    const std::optional<std::uint8_t> value = image.ReadImageByte(m_state.EditorByteAddress);
+    // An unreadable byte is not guessed at: writing it would put a wrong
+    // byte into the file. Nothing is written before the start of the image.
+    if (!value || m_state.EditorByteAddress < 0)
+        return ToggleResult::Failed;
+    // EditorBit is a pixel column, 0 = leftmost = bit 7.
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (m_state.EditorBit & 7));
+    const auto changed = static_cast<std::uint8_t>(setting ? (*value | mask) : (*value & ~mask));
+    if (!image.WriteImageByte(m_state.EditorByteAddress, changed))
+        return ToggleResult::Failed;
+    return ToggleResult::Written;
+}
+
+} // namespace kavrel

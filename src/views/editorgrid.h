@@ -9,10 +9,18 @@ namespace kavrel {
 
 class ImageControl;
 
+// What a click on the grid did.
 enum class ToggleResult {
-    NotOnPixel, // the pointer rests on a grid line: nothing read or written
-    Written,    // the pixel's byte is in the file
-    Failed,     // the byte could not be read or written; the screen may be wrong
+    // The pointer rests on a grid line or outline, or no image is open:
+    // nothing drawn, read or written.
+    NotOnPixel,
+    // The square changed colour and the byte with the flipped bit is in the file.
+    Written,
+    // The square changed colour but the file did not: the byte could not be
+    // read, lies before the start of the image, or could not be written.
+    // Nothing was written, so the grid no longer shows the file until the
+    // next DrawEditor.
+    Failed,
 };
 
 // The current glyph enlarged eight times with silver grid lines; pointer
