@@ -1,0 +1,358 @@
+#include "testimage.h"
+
+#include "views/glyphpreview.h"
+#include "views/imagecontrol.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace kavrel;
+
+// The glyph at true size, re-centred on the window's point (72, 68).
+class GlyphPreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void drawsNothingWithoutAnImage();
+    void sizesAndCentresTheControl_data();
+    void sizesAndCentresTheControl();
+    void drawsOrdinaryGlyphsColumnByColumn_data();
+    void drawsOrdinaryGlyphsColumnByColumn();
+    void drawsSubtitleGlyphsRowByRow();
+    void drawsTheOuterBitsOfByte81();
+    void bytesPastTheEndAreBackground();
+    void bytesBeforeTheStartAreBackground();
+    void clearsWhatTheControlShowedBefore();
+    void readsTheGlyphWithOneRead_data();
+    void readsTheGlyphWithOneRead();
+    void readsTheFileAgainOnEveryRedraw();
+    void controlShowsTheGlyph();
+    void captionNamesTheAddress_data();
+    void captionNamesTheAddress();
+    void byteBitsLandAtTheirPixels_data();
+    void byteBitsLandAtTheirPixels();
+
+private:
+    void Open(const QByteArray& bytes);
+
+    std::unique_ptr<QWidget> m_window;
+    ImageControl* m_control = nullptr;
+    EditorState m_state;
+    std::unique_ptr<TestImage> m_image;
+    std::unique_ptr<GlyphPreview> m_preview;
+};
+
+namespace {
+
+bool IsInk(const QByteArray& bytes, qsizetype index, int pixelColumn)
+{
+    const auto value = index >= 0 && index < bytes.size() ? static_cast<std::uint8_t>(bytes.at(index)) : 0;
+    return (value & (0x80 >> pixelColumn)) != 0;
+}
+
+} // namespace
+
+void GlyphPreviewTest::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(412, 473);
+    m_control = new ImageControl(m_window.get());
+    m_control->setGeometry(56, 48, 33, 42);
+    m_state = EditorState();
+    m_preview = std::make_unique<GlyphPreview>(m_state, *m_control);
+}
+
+void GlyphPreviewTest::cleanup()
+{
+    m_preview.reset();
+    m_state.ImageStream.reset();
+    m_image.reset();
+    m_window.reset();
+}
+
+void GlyphPreviewTest::Open(const QByteArray& bytes)
+{
+    m_image = std::make_unique<TestImage>(bytes);
+    QVERIFY(m_image->OpenInto(m_state));
+}
+
+void GlyphPreviewTest::drawsNothingWithoutAnImage()
+{
+    m_preview->DrawPreview();
+    QVERIFY(!m_preview->Surface().IsCreated());
+    QCOMPARE(m_control->geometry(), QRect(56, 48, 33, 42));
+}
+
+void GlyphPreviewTest::sizesAndCentresTheControl_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("8 x 20") << QStringLiteral("ORD") << 1 << 20 << QRect(68, 58, 8, 20);
+    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6 << QRect(68, 65, 8, 6);
+    QTest::newRow("8 x 42") << QStringLiteral("ORD") << 1 << 42 << QRect(68, 47, 8, 42);
+    QTest::newRow("16 x 19") << QStringLiteral("ORD") << 2 << 19 << QRect(64, 59, 16, 19);
+    QTest::newRow("24 x 24") << QStringLiteral("ORD") << 3 << 24 << QRect(60, 56, 24, 24);
+    QTest::newRow("32 x 34") << QStringLiteral("ORD") << 4 << 34 << QRect(56, 51, 32, 34);
+    QTest::newRow("32 x 6") << QStringLiteral("ORD") << 4 << 6 << QRect(56, 65, 32, 6);
+    QTest::newRow("32 x 42") << QStringLiteral("ORD") << 4 << 42 << QRect(56, 47, 32, 42);
+    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36 << QRect(64, 59, 16, 18);
+    QTest::newRow("subtitle ignores the geometry") << QStringLiteral("SUB") << 4 << 6 << QRect(64, 59, 16, 18);
+}
+
+void GlyphPreviewTest::sizesAndCentresTheControl()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QRect, geometry);
+    Open(DistinctBytes(400));
+    m_state.LayoutMode = layout.toStdString();
+    m_state.GlyphWidth = width;
+    m_state.GlyphHeight = height;
+    m_preview->DrawPreview();
+    QCOMPARE(m_control->geometry(), geometry);
+}
+
+void GlyphPreviewTest::drawsOrdinaryGlyphsColumnByColumn_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("8 x 6") << 1 << 6;
+    QTest::newRow("8 x 20") << 1 << 20;
+    QTest::newRow("16 x 19") << 2 << 19;
+    QTest::newRow("24 x 34") << 3 << 34;
+    QTest::newRow("32 x 42") << 4 << 42;
+}
+
+void GlyphPreviewTest::drawsOrdinaryGlyphsColumnByColumn()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray bytes = DistinctBytes(500);
+    Open(bytes);
+    m_state.GlyphWidth = width;
+    m_state.GlyphHeight = height;
+    m_state.SymbolAddress = 77;
+    m_preview->DrawPreview();
+    const DrawingSurface& surface = m_preview->Surface();
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 33; ++x) {
+            // Byte column x / 8 holds `height` bytes, top row first.
+            const bool shown = x < 8 * width && y < height;
+            const bool ink = shown && IsInk(bytes, 77 + (x / 8) * height + y, x % 8);
+            QVERIFY2(surface.GetPixel(x, y) == (ink ? clBlack : clWhite),
+                     qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void GlyphPreviewTest::drawsSubtitleGlyphsRowByRow()
+{
+    const QByteArray bytes = DistinctBytes(200);
+    Open(bytes);
+    m_state.LayoutMode = SubtitleLayout;
+    m_state.GlyphWidth = 3;
+    m_state.GlyphHeight = 36;
+    m_state.SymbolAddress = 50;
+    m_preview->DrawPreview();
+    const DrawingSurface& surface = m_preview->Surface();
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 33; ++x) {
+            // Two bytes a row, the left one first.
+            const bool ink = x < 16 && y < 18 && IsInk(bytes, 50 + 2 * y + x / 8, x % 8);
+            QVERIFY2(surface.GetPixel(x, y) == (ink ? clBlack : clWhite),
+                     qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void GlyphPreviewTest::drawsTheOuterBitsOfByte81()
+{
+    QByteArray bytes(40, '\0');
+    bytes[10 + 4] = '\x81';
+    Open(bytes);
+    m_state.SymbolAddress = 10;
+    m_preview->DrawPreview();
+    const DrawingSurface& surface = m_preview->Surface();
+    QCOMPARE(surface.GetPixel(0, 4), clBlack);
+    for (int x = 1; x < 7; ++x)
+        QCOMPARE(surface.GetPixel(x, 4), clWhite);
+    QCOMPARE(surface.GetPixel(7, 4), clBlack);
+    QCOMPARE(surface.GetPixel(0, 3), clWhite);
+    QCOMPARE(surface.GetPixel(0, 5), clWhite);
+}
+
+void GlyphPreviewTest::bytesPastTheEndAreBackground()
+{
+    Open(QByteArray(100, '\xFF'));
+    m_state.SymbolAddress = 97; // three bytes before the end
+    m_preview->DrawPreview();
+    const DrawingSurface& surface = m_preview->Surface();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(surface.GetPixel(x, y), y < 3 ? clBlack : clWhite);
+    }
+}
+
+void GlyphPreviewTest::bytesBeforeTheStartAreBackground()
+{
+    Open(QByteArray(100, '\xFF'));
+    m_state.GlyphWidth = 2;
+    m_state.SymbolAddress = -25;
+    m_preview->DrawPreview();
+    const DrawingSurface& surface = m_preview->Surface();
+    // Offsets -25 to -6 in the left column are before the image; -5 to 14
+    // in the right one start five rows in.
+    for (int y = 0; y < 20; ++y) {
+        QCOMPARE(surface.GetPixel(3, y), clWhite);
+        QCOMPARE(surface.GetPixel(11, y), y < 5 ? clWhite : clBlack);
+    }
+    QCOMPARE(m_control->geometry(), QRect(64, 58, 16, 20));
+}
+
+void GlyphPreviewTest::clearsWhatTheControlShowedBefore()
+{
+    QByteArray bytes(400, '\0');
+    bytes.replace(0, 168, QByteArray(168, '\xFF'));
+    Open(bytes);
+    m_state.GlyphWidth = 4;
+    m_state.GlyphHeight = 42;
+    m_preview->DrawPreview();
+    QCOMPARE(m_preview->Surface().GetPixel(31, 41), clBlack);
+
+    // The smaller glyph clears the whole 32 x 42 the control showed, not
+    // only its own 8 x 6.
+    m_state.GlyphWidth = 1;
+    m_state.GlyphHeight = 6;
+    m_state.SymbolAddress = 200;
+    m_preview->DrawPreview();
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 33; ++x)
+            QCOMPARE(m_preview->Surface().GetPixel(x, y), clWhite);
+    }
+
+    // Back to the large size: only the new glyph's ink is there.
+    m_state.GlyphWidth = 4;
+    m_state.GlyphHeight = 42;
+    m_state.SymbolAddress = 168;
+    m_preview->DrawPreview();
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 33; ++x)
+            QCOMPARE(m_preview->Surface().GetPixel(x, y), clWhite);
+    }
+}
+
+void GlyphPreviewTest::readsTheGlyphWithOneRead_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6;
+    QTest::newRow("32 x 42") << QStringLiteral("ORD") << 4 << 42;
+    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36;
+}
+
+void GlyphPreviewTest::readsTheGlyphWithOneRead()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Open(DistinctBytes(1000));
+    m_state.LayoutMode = layout.toStdString();
+    m_state.GlyphWidth = width;
+    m_state.GlyphHeight = height;
+    m_state.SymbolAddress = 300;
+    const ImageStream& image = *m_state.ImageStream;
+    const std::uint64_t reads = image.ReadCalls();
+    m_preview->DrawPreview();
+    QCOMPARE(image.ReadCalls() - reads, 1u);
+    QCOMPARE(image.WriteCalls(), 0u);
+}
+
+void GlyphPreviewTest::readsTheFileAgainOnEveryRedraw()
+{
+    Open(QByteArray(40, '\0'));
+    m_preview->DrawPreview();
+    QCOMPARE(m_preview->Surface().GetPixel(2, 7), clWhite);
+    QVERIFY(m_state.ImageStream->WriteImageByte(7, 0x20));
+    m_preview->DrawPreview();
+    QCOMPARE(m_preview->Surface().GetPixel(2, 7), clBlack);
+}
+
+void GlyphPreviewTest::controlShowsTheGlyph()
+{
+    QByteArray bytes(40, '\0');
+    bytes[0] = '\x80';
+    bytes[19] = '\x01';
+    Open(bytes);
+    m_preview->DrawPreview();
+    const QImage shown = m_control->grab().toImage();
+    QCOMPARE(shown.size(), QSize(8, 20));
+    QCOMPARE(shown.pixel(0, 0) & 0xFFFFFF, clBlack);
+    QCOMPARE(shown.pixel(7, 19) & 0xFFFFFF, clBlack);
+    QCOMPARE(shown.pixel(1, 0) & 0xFFFFFF, clWhite);
+}
+
+void GlyphPreviewTest::captionNamesTheAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("default page") << 397056 << QStringLiteral("Symbol at : 0x00060F00");
+    QTest::newRow("zero") << 0 << QStringLiteral("Symbol at : 0x00000000");
+    QTest::newRow("below zero") << -1 << QStringLiteral("Symbol at : 0xFFFFFFFF");
+}
+
+void GlyphPreviewTest::captionNamesTheAddress()
+{
+    QFETCH(int, address);
+    QFETCH(QString, caption);
+    m_state.SymbolAddress = address;
+    QCOMPARE(PreviewCaption(m_state), caption);
+}
+
+void GlyphPreviewTest::byteBitsLandAtTheirPixels_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("glyphHeight");
+    QTest::addColumn<QList<QPoint>>("ink");
+    QTest::newRow("81 in the preview") << 0x81 << 4 << 0 << 0 << 20 << QList<QPoint>{{0, 4}, {7, 4}};
+    QTest::newRow("80 is the leftmost") << 0x80 << 0 << 0 << 1 << 20 << QList<QPoint>{{8, 0}};
+    QTest::newRow("01 is the rightmost") << 0x01 << 0 << 0 << 3 << 20 << QList<QPoint>{{31, 0}};
+    QTest::newRow("memory view block") << 0x42 << 2 << 3 << 5 << 20 << QList<QPoint>{{41, 62}, {46, 62}};
+    QTest::newRow("zero paints nothing") << 0x00 << 1 << 1 << 1 << 6 << QList<QPoint>{};
+}
+
+void GlyphPreviewTest::byteBitsLandAtTheirPixels()
+{
+    QFETCH(int, value);
+    QFETCH(int, row);
+    QFETCH(int, block);
+    QFETCH(int, column);
+    QFETCH(int, glyphHeight);
+    QFETCH(QList<QPoint>, ink);
+    DrawingSurface surface(QSize(128, 261));
+    surface.EnsureCreated();
+    surface.SetPixel(0, 1, clSilver); // clear bits leave what was there
+    DrawByteBits(surface, static_cast<std::uint8_t>(value), row, block, column, glyphHeight);
+    QList<QPoint> drawn;
+    for (int y = 0; y < 261; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (surface.GetPixel(x, y) == clBlack)
+                drawn << QPoint(x, y);
+        }
+    }
+    QCOMPARE(drawn, ink);
+    QCOMPARE(surface.GetPixel(0, 1), clSilver);
+}
+
+QTEST_MAIN(GlyphPreviewTest)
+#include "tst_glyphpreview.moc"
