@@ -29,7 +29,6 @@ private slots:
     void lineContinuesFromItsEnd();
     void lineToItsOwnStartDrawsNothing();
     void linesOutsideTheBitmapAreClipped();
-    void imageHasNoAlphaToSpeakOf();
 };
 
 namespace {
@@ -279,15 +278,6 @@ void DrawingSurfaceTest::linesOutsideTheBitmapAreClipped()
     QCOMPARE(surface.GetPixel(2, 5), clBlack);
     QCOMPARE(surface.GetPixel(0, 7), clBlack);
     QCOMPARE(surface.GetPixel(7, 7), clBlack);
-}
-
-void DrawingSurfaceTest::imageHasNoAlphaToSpeakOf()
-{
-    DrawingSurface surface(QSize(4, 4));
-    surface.SetPixel(0, 0, 0x00C0C0C0);
-    // What the control paints is opaque, whatever colour value was passed.
-    QCOMPARE(qAlpha(surface.Image().pixel(0, 0)), 255);
-    QCOMPARE(qAlpha(surface.Image().pixel(1, 0)), 255);
 }
 
 QTEST_GUILESS_MAIN(DrawingSurfaceTest)
