@@ -33,6 +33,14 @@ bool LockExclusively(int descriptor)
     return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
 }
 
+// A short read of a regular file that stops at its size is the end of the
+// file; asking again would only cost another read call to learn that.
+bool ReachedEndOfFile(int descriptor, std::int64_t position)
+{
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && position >= info.st_size;
+}
+
 } // namespace
 
 std::int64_t ReadFully(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
@@ -52,6 +60,8 @@ std::int64_t ReadFully(int descriptor, std::int64_t offset, std::span<std::uint8
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
+        if (done < bytes.size() && ReachedEndOfFile(descriptor, offset + static_cast<std::int64_t>(done)))
+            break;
     }
     return static_cast<std::int64_t>(done);
 }
