@@ -1,0 +1,184 @@
+# Drives kavrelfont on a private Xvfb display with real X input (xdotool).
+# Source this file (bash) after setting WORK_DIR to a writable folder, then
+# call x_start_server, app_start and app_find_main_window; x_cleanup stops
+# both processes and belongs in an EXIT trap.
+# Needs: Xvfb (xvfb), xdpyinfo (x11-utils), xdotool, import (imagemagick).
+# Positions given to the click and hover functions are pixels in the main
+# window's client area; without a window manager the client area is the
+# whole X window and sits where the program placed it.
+
+XVFB_PID=""
+APP_PID=""
+APP_STATUS=""
+MAIN_WINDOW=""
+WIN_X=0
+WIN_Y=0
+STARTED_US=${EPOCHREALTIME/./}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+elapsed() {
+    local us=$(($(now_us) - STARTED_US))
+    printf '%d.%02d' $((us / 1000000)) $((us / 10000 % 100))
+}
+
+say() { printf '[%6ss] %s\n' "$(elapsed)" "$*"; }
+
+# Extra output on failure; the caller may override it.
+on_failure() { :; }
+
+fail() {
+    printf '[%6ss] FAIL: %s\n' "$(elapsed)" "$*" >&2
+    on_failure
+    exit 1
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND [ARGS...]: runs the command every
+# 0.1 s until it succeeds; fails with the description when time is up.
+wait_for() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$(($(now_us) + limit * 1000000))
+    until "$@"; do
+        [ "$(now_us)" -lt "$deadline" ] || fail "timed out after ${limit} s waiting for $what"
+        sleep 0.1
+    done
+}
+
+xvfb_ready() {
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended before it was ready: $(cat "$WORK_DIR/xvfb.log")"
+    grep -qx '[0-9][0-9]*' "$WORK_DIR/xvfb.display" 2>/dev/null
+}
+
+# Starts Xvfb on the first free display number (Xvfb picks it itself, so
+# concurrent runs cannot collide) and exports DISPLAY for it.
+x_start_server() {
+    local size=${1:-1024x768x24}
+    rm -f "$WORK_DIR/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset \
+        3>"$WORK_DIR/xvfb.display" >"$WORK_DIR/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_for 20 "Xvfb to choose a display" xvfb_ready
+    DISPLAY=:$(head -n 1 "$WORK_DIR/xvfb.display")
+    export DISPLAY
+    wait_for 20 "the X server on $DISPLAY to answer" xdpyinfo_quiet
+}
+
+xdpyinfo_quiet() { xdpyinfo >/dev/null 2>&1; }
+
+# Ends a process started by this script: politely, then by force, bounded.
+stop_process() {
+    local pid=$1 i
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+    kill "$pid" 2>/dev/null
+    for ((i = 0; i < 30; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+x_cleanup() {
+    stop_process "$APP_PID"
+    APP_PID=""
+    stop_process "$XVFB_PID"
+    XVFB_PID=""
+}
+
+# app_start BINARY: starts the editor (an absolute path) on the xcb platform, its output in
+# WORK_DIR/app.log.
+app_start() {
+    (cd "$WORK_DIR" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR \
+        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$1") >"$WORK_DIR/app.log" 2>&1 &
+    APP_PID=$!
+}
+
+app_running() { kill -0 "$APP_PID" 2>/dev/null; }
+
+# Visible top-level windows of the editor whose name matches a regular
+# expression (case-insensitive), one id a line.
+app_windows() {
+    xdotool search --all --onlyvisible --pid "$APP_PID" --name "$1" 2>/dev/null
+}
+
+# app_wait_window SECONDS NAME-REGEX DESCRIPTION: sets FOUND_WINDOW to the
+# first visible window of the editor, other than the main window, whose
+# name matches.
+app_wait_window() {
+    local limit=$1 pattern=$2 what=$3 id
+    local deadline=$(($(now_us) + limit * 1000000))
+    FOUND_WINDOW=""
+    while :; do
+        app_running || fail "the program ended while waiting for $what (log: $(cat "$WORK_DIR/app.log"))"
+        for id in $(app_windows "$pattern"); do
+            [ "$id" = "$MAIN_WINDOW" ] || { FOUND_WINDOW=$id; return 0; }
+        done
+        [ "$(now_us)" -lt "$deadline" ] || fail "timed out after ${limit} s waiting for $what"
+        sleep 0.1
+    done
+}
+
+window_gone() { ! app_windows '.*' | grep -qx "$1"; }
+
+main_window_shown() {
+    app_running || fail "the program ended before its window appeared (log: $(cat "$WORK_DIR/app.log"))"
+    MAIN_WINDOW=$(app_windows '^Kavrel Font Editor$' | head -n 1)
+    [ -n "$MAIN_WINDOW" ]
+}
+
+# Sets MAIN_WINDOW and its position and size on the screen.
+app_find_main_window() {
+    wait_for 30 "the main window to appear" main_window_shown
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$MAIN_WINDOW")"
+    WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+}
+
+window_name() { xdotool getwindowname "$1" 2>/dev/null; }
+
+main_caption_is() { [ "$(window_name "$MAIN_WINDOW")" = "$1" ]; }
+
+# hover X Y / click X Y: pointer to a client position of the main window,
+# then (click) a press and release of the left button.
+hover() { xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + $2))"; }
+
+click() {
+    xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + $2))" click 1
+}
+
+# The window that holds the keyboard focus, as a decimal id.
+focused_window() { xdotool getwindowfocus -f 2>/dev/null; }
+
+# file_dialog_enter DESCRIPTION NAME-REGEX PATH: waits for the editor's file
+# dialog, types PATH into its focused file-name field and presses Return,
+# then waits until the dialog has closed.
+file_dialog_enter() {
+    local what=$1 pattern=$2 path=$3 dialog
+    app_wait_window 20 "$pattern" "the $what dialog"
+    dialog=$FOUND_WINDOW
+    say "  $what dialog '$(window_name "$dialog")' is up"
+    # Without a window manager nobody hands out the focus but the program.
+    local deadline=$(($(now_us) + 5000000))
+    while [ "$(focused_window)" != "$dialog" ] && [ "$(now_us)" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    if [ "$(focused_window)" != "$dialog" ]; then
+        say "  note: the $what dialog did not take the keyboard focus itself; giving it the focus"
+        timeout 10 xdotool windowfocus --sync "$dialog" || fail "could not focus the $what dialog"
+    fi
+    xdotool type --delay 10 -- "$path"
+    xdotool key Return
+    wait_for 20 "the $what dialog to close after Return" window_gone "$dialog"
+}
+
+# byte_at FILE OFFSET: the byte's value in decimal.
+byte_at() { od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' \n'; }
+
+byte_is() { [ "$(byte_at "$1" "$2")" = "$3" ]; }
+
+# screenshot WINDOW FILE
+screenshot() {
+    timeout 30 import -silent -window "$1" "$2" || fail "could not take a screenshot into $2"
+}
