@@ -19,7 +19,7 @@ TForm2::TForm2(QWidget* parent)
     picture->setGeometry(8, 8, 64, 64);
 
     auto* credit = new QLabel(tr("Kavrel Font Editor 1.0\n"
-                                 "Finds and redraws the bitmap fonts\n"
+                                 "Redraws the bitmap fonts\n"
                                  "inside firmware images.\n"
                                  "Made by the Kavrel team."),
                               this);

@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <array>
 
@@ -43,18 +46,66 @@ constexpr std::int32_t MinimumCustomHeight = 6;
 constexpr std::int32_t MaximumCustomHeight = 42;
 constexpr std::int32_t ReplacementHeight = 26;
 
+constexpr int ClassicFontPixels = 11;
+constexpr int SmallestFallbackPixels = 8;
+
 // The classic 8-point dialog font where it exists, else the desktop's
-// sans-serif at 8 points.
+// sans-serif at the same 11-pixel size.
 QFont WindowFont()
 {
     QFont classic(QStringLiteral("MS Sans Serif"));
-    classic.setPixelSize(11);
+    classic.setPixelSize(ClassicFontPixels);
     if (QFontInfo(classic).family() == classic.family())
         return classic;
     QFont fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     fallback.setStyleHint(QFont::SansSerif);
-    fallback.setPointSize(8);
+    fallback.setPixelSize(ClassicFontPixels);
     return fallback;
+}
+
+QStyle::SubElement TextArea(const QAbstractButton* button)
+{
+    if (qobject_cast<const QRadioButton*>(button))
+        return QStyle::SE_RadioButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        return QStyle::SE_CheckBoxContents;
+    return QStyle::SE_PushButtonContents;
+}
+
+// Every caption shows whole in its fixed-size control, and no label runs
+// into a control beside it.
+bool CaptionsFit(const QWidget& window, const QList<QLabel*>& labels)
+{
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const int room = button->style()->subElementRect(TextArea(button), &option, button).width();
+        if (button->fontMetrics().horizontalAdvance(button->text()) > room)
+            return false;
+    }
+    for (const QLabel* label : labels) {
+        const QRect text(label->pos(), QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+        for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const auto* other = qobject_cast<QLabel*>(control);
+            if (!(other && labels.contains(other)) && text.intersects(control->geometry()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The classic font is narrower than most desktops' sans-serif: a fallback
+// too wide for the fixed-size controls is made smaller until it fits.
+void FitCaptions(QWidget& window, const QList<QLabel*>& labels)
+{
+    QFont fitted = window.font();
+    while (fitted.pixelSize() > SmallestFallbackPixels && !CaptionsFit(window, labels)) {
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+        window.setFont(fitted);
+        for (QLabel* label : labels)
+            label->adjustSize();
+    }
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top)
@@ -107,12 +158,15 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     setFont(WindowFont());
     setFixedSize(412, 473);
     CreateControls();
+    FitCaptions(*this, {Label1, Label2, Label4, Label3, Label5, Label6});
     m_memoryView = std::make_unique<MemoryView>(m_state, *Image1);
     m_preview = std::make_unique<GlyphPreview>(m_state, *Image2);
     m_grid = std::make_unique<EditorGrid>(m_state, *Image3);
     ConnectHandlers();
     FormCreate();
     Form2 = new TForm2(this);
+    // A separate window does not take this one's font by itself.
+    Form2->setFont(font());
     CentreOnScreen(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QRadioButton>
 
 namespace kavrel {
@@ -35,6 +36,14 @@ QString RadioGroup::ItemText(int index) const
     return button ? button->text() : QString();
 }
 
+// The title's height, and so the items' places, follow the font.
+void RadioGroup::changeEvent(QEvent* event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        PlaceItems();
+}
+
 void RadioGroup::resizeEvent(QResizeEvent* event)
 {
     QGroupBox::resizeEvent(event);
@@ -51,7 +60,7 @@ void RadioGroup::PlaceItems()
     const int step = (height() - top - 2) / static_cast<int>(buttons.size());
     for (QAbstractButton* button : buttons) {
         const int index = m_buttons->id(button);
-        button->setGeometry(6, top + index * step, width() - 8, step);
+        button->setGeometry(4, top + index * step, width() - 6, step);
     }
 }
 

@@ -23,6 +23,7 @@ signals:
     void Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
