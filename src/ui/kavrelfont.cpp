@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -422,6 +423,11 @@ void TForm1::RadioGroup1Click()
 
 void TForm1::RadioGroup2Click()
 {
+    ApplyHeight();
+}
+
+bool TForm1::ApplyHeight()
+{
     const int item = RadioGroup2->ItemIndex();
     if (item >= 0 && item < CustomHeightItem) {
         m_state.GlyphHeight = PresetHeights.at(static_cast<std::size_t>(item));
@@ -433,7 +439,7 @@ void TForm1::RadioGroup2Click()
         const std::optional<std::int32_t> height = ConvertInteger(text.toStdString());
         if (!height) {
             m_dialogs.ShowErrorReport(tr("'%1' is not a valid integer value").arg(text));
-            return;
+            return false;
         }
         m_state.GlyphHeight = *height;
         if (m_state.GlyphHeight > MaximumCustomHeight || m_state.GlyphHeight < MinimumCustomHeight) {
@@ -448,6 +454,7 @@ void TForm1::RadioGroup2Click()
     Button2Click();
     DrawPreview();
     DrawEditor();
+    return true;
 }
 
 void TForm1::Edit2KeyPress()
@@ -459,8 +466,17 @@ void TForm1::CheckBox1Click()
 {
     if (CheckBox1->isChecked()) {
         m_state.LayoutMode = SubtitleLayout;
-        // Each choice that changes runs its group's handler at once.
-        RadioGroup2->SetItemIndex(CustomHeightItem);
+        // Each choice that changes runs its group's handler at once. A
+        // custom height that is not a number ends the whole command there,
+        // so its error is reported once.
+        if (RadioGroup2->ItemIndex() != CustomHeightItem) {
+            {
+                const QSignalBlocker quiet(RadioGroup2);
+                RadioGroup2->SetItemIndex(CustomHeightItem);
+            }
+            if (!ApplyHeight())
+                return;
+        }
         RadioGroup1->SetItemIndex(0);
         RadioGroup1->setEnabled(false);
         RadioGroup2->setEnabled(false);

@@ -96,6 +96,8 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void EnableAllControls();
+    // The height command; false when the custom height is not a number.
+    bool ApplyHeight();
     void DrawPreview();
     void DrawEditor();
     void StepPage(std::int64_t delta);

@@ -57,6 +57,7 @@ private slots:
     void subtitleOn_data();
     void subtitleOn();
     void subtitleOff();
+    void subtitleWithCustomHeightNotANumberStops();
     void widthCannotBeChosenInSubtitle();
     void stepping_data();
     void stepping();
@@ -446,6 +447,26 @@ void GeometryControlsTest::subtitleOff()
     const QString problem = m_fixture->CheckViews();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(m_fixture->ImageBytes() == changed);
+}
+
+// The error ends the whole command: it is reported once, and "8" is not
+// chosen nor the groups disabled.
+void GeometryControlsTest::subtitleWithCustomHeightNotANumberStops()
+{
+    m_window->Edit2->setText(QStringLiteral("abc"));
+    Choose(m_window->RadioGroup1, 1);
+
+    Toggle(m_window->CheckBox1);
+
+    QCOMPARE(m_fixture->Dialogs.ErrorReports, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+    const EditorState& state = m_window->State();
+    QCOMPARE(state.LayoutMode, std::string("SUB"));
+    QCOMPARE(state.GlyphHeight, 20);
+    QCOMPARE(state.GlyphWidth, 2);
+    QCOMPARE(m_window->RadioGroup2->ItemIndex(), CustomItem);
+    QCOMPARE(m_window->RadioGroup1->ItemIndex(), 1);
+    QVERIFY(m_window->RadioGroup1->isEnabled());
+    QVERIFY(m_window->RadioGroup2->isEnabled());
 }
 
 void GeometryControlsTest::widthCannotBeChosenInSubtitle()
