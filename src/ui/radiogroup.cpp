@@ -3,16 +3,39 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 namespace kavrel {
+
+namespace {
+
+// Five items share 77 pixels: the style's usual 13-pixel indicator would
+// overlap its neighbours.
+class CompactIndicatorStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+            return 11;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
     : QGroupBox(title, parent)
     , m_buttons(new QButtonGroup(this))
 {
-    for (int i = 0; i < items.size(); ++i)
-        m_buttons->addButton(new QRadioButton(items.at(i), this), i);
+    auto* style = new CompactIndicatorStyle;
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items.at(i), this);
+        button->setStyle(style);
+        m_buttons->addButton(button, i);
+    }
+    // Owned after the items, so it outlives them when the group goes.
+    style->setParent(this);
     connect(m_buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             emit Click();
