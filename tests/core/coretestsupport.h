@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+
+namespace kavrel::test {
+
+// Bytes from a fixed-seed generator: no run of them repeats elsewhere, so a
+// copy taken from the wrong offset shows.
+inline QByteArray PatternBytes(qsizetype count, unsigned seed = 1)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(count, '\0');
+    for (qsizetype i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+inline bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Read past the editor's lock, which only keeps other editors out.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Lowers the soft file size limit for its lifetime so that writes past it
+// fail with EFBIG instead of killing the process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        if (::getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+            return;
+        if (m_saved.rlim_max != RLIM_INFINITY && m_saved.rlim_max < limit)
+            return;
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = limit;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_active)
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        if (m_savedHandler != SIG_ERR)
+            std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    rlimit m_saved {};
+    void (*m_savedHandler)(int) = SIG_ERR;
+    bool m_active = false;
+};
+
+// The helper program that takes or probes the editor's lock from a second
+// process, as another running editor would.
+inline QString ImageHolderProgram()
+{
+    return QString::fromLocal8Bit(KAVREL_IMAGE_HOLDER);
+}
+
+// Runs "imageholder probe <path>" and returns its one line of output, such
+// as "held refused"; empty when the helper could not run.
+inline QString ProbeFromAnotherProcess(const QString& path, QProcess* process = nullptr)
+{
+    QProcess own;
+    QProcess& probe = process ? *process : own;
+    probe.start(ImageHolderProgram(), {QStringLiteral("probe"), path});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+}
+
+// Keeps a file open as the image of a second process until Release().
+class OtherEditor {
+public:
+    ~OtherEditor() { Release(); }
+
+    bool Hold(const QString& path)
+    {
+        m_process.start(ImageHolderProgram(), {QStringLiteral("hold"), path});
+        if (!m_process.waitForStarted(30000))
+            return false;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        }
+        return m_process.readLine().trimmed() == "holding";
+    }
+
+    // Closing its input makes the helper close the image and end.
+    bool Release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace kavrel::test

@@ -1,0 +1,42 @@
+// A second process for the lock tests: another editor that holds an image,
+// or one that only tries to open it.
+//
+//   imageholder probe <path>   prints "held|free opened|refused" and ends
+//   imageholder hold <path>    opens the image, prints "holding" and keeps it
+//                              until its standard input closes
+
+#include "core/imagestream.h"
+
+#include <cstdio>
+#include <string_view>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string_view mode = argv[1];
+    const std::string path = argv[2];
+
+    if (mode == "probe") {
+        // Asked before the open, which would take the lock itself.
+        const bool held = kavrel::IsFileHeld(path);
+        const auto image = kavrel::ImageStream::Open(path);
+        std::printf("%s %s\n", held ? "held" : "free", image ? "opened" : "refused");
+        return 0;
+    }
+
+    if (mode == "hold") {
+        const auto image = kavrel::ImageStream::Open(path);
+        std::puts(image ? "holding" : "refused");
+        std::fflush(stdout);
+        if (!image)
+            return 1;
+        char discard = 0;
+        while (::read(STDIN_FILENO, &discard, 1) > 0) {
+        }
+        return 0;
+    }
+
+    return 2;
+}
