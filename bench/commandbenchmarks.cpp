@@ -50,6 +50,7 @@ struct Command {
     // Image calls the command needs beyond one read per view it redraws.
     int ExtraReads = 0;
     int Writes = 0;
+    bool Flushes = false;
     // Open replaces the image object, whose counts start again at 0.
     bool ReplacesImage = false;
     void (*Setup)(BenchHarness&) = nullptr;
@@ -164,12 +165,12 @@ const std::vector<Command>& Commands()
         {.Id = "ColumnOn", .Caption = ">", .Redraws = GlyphViews,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button10->click(); },
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
-        {.Id = "SaveBlock", .Caption = "Save Block", .ExtraReads = 1,
+        {.Id = "SaveBlock", .Caption = "Save Block", .ExtraReads = 1, .Flushes = true,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
              h.Dialogs().SaveAnswers.enqueue(h.SaveTarget());
              h.Form().Button11->click();
          }},
-        {.Id = "MergeBlock", .Caption = "Merge Block", .Redraws = AllViews, .Writes = 1,
+        {.Id = "MergeBlock", .Caption = "Merge Block", .Redraws = AllViews, .Writes = 1, .Flushes = true,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
              h.Dialogs().OpenAnswers.enqueue(h.MergeSource());
              h.Form().Button12->click();
@@ -373,15 +374,15 @@ std::vector<RegisteredBenchmark> RegisterBenchmarks(BenchHarness& harness)
         Configured(benchmark::RegisterBenchmark(name.c_str(), [&harness, &image](benchmark::State& state) {
             MeasureFloor(state, harness, image);
         }));
-        registered.push_back({name, "floor (pread + fill)", image.Label, BenchmarkKind::Floor, 0, 1, 0});
+        registered.push_back({name, "floor (pread + fill)", image.Label, BenchmarkKind::Floor, 0, 1, 0, false});
     }
     for (const Command& command : Commands()) {
         if (std::string_view(command.Id) == "SaveBlock") {
-            const std::string name = "WriteFsync";
+            const std::string name = BareWriteBenchmark;
             Configured(benchmark::RegisterBenchmark(name.c_str(), [&harness](benchmark::State& state) {
                 MeasureBareWrite(state, harness);
             }));
-            registered.push_back({name, "bare write + fsync", {}, BenchmarkKind::BareWrite, 0, 0, 0});
+            registered.push_back({name, "bare write + fsync", {}, BenchmarkKind::BareWrite, 0, 0, 0, true});
         }
         for (const ImageSpec& image : harness.Images()) {
             const std::string name = std::string(command.Id) + "/" + image.Label;
@@ -390,7 +391,7 @@ std::vector<RegisteredBenchmark> RegisterBenchmarks(BenchHarness& harness)
             }));
             const int viewReads = std::popcount(command.Redraws & AllViews);
             registered.push_back({name, command.Caption, image.Label, BenchmarkKind::Command, command.Redraws,
-                                  viewReads + command.ExtraReads, command.Writes});
+                                  viewReads + command.ExtraReads, command.Writes, command.Flushes});
         }
     }
     return registered;

@@ -23,6 +23,7 @@ struct RegisteredBenchmark {
     // redraws, plus the pixel or block it reads or writes itself.
     int TargetImageReads = 0;
     int TargetImageWrites = 0;
+    bool Flushes = false; // waits for fsync, so the disk sets its pace
 };
 
 // Registers the floor of every image, every command on every image and the
@@ -33,6 +34,8 @@ std::vector<RegisteredBenchmark> RegisterBenchmarks(BenchHarness& harness);
 // first benchmarks do not pay for filling caches (fonts, style pixmaps, the
 // page cache) that the later ones find full.
 void WarmUp(BenchHarness& harness);
+
+inline constexpr const char* BareWriteBenchmark = "WriteFsync";
 
 // Names of the per-iteration counters every benchmark reports.
 inline constexpr const char* ImageReadsCounter = "img_reads";

@@ -55,18 +55,25 @@ void PrintCommandTable(std::ostream& out, const std::vector<RegisteredBenchmark>
             repaints += Format("%s%.2g", repaints.empty() ? "" : "/", counter(name));
         const bool isCommand = benchmark.Kind == BenchmarkKind::Command;
         const bool fast = result->Microseconds < CommandBudgetMicroseconds;
+        // Save and Merge wait for fsync; where the disk alone takes longer
+        // than the budget, the comparison with the bare write is the measure.
+        const MedianReporter::Result* bare = results.Find(BareWriteBenchmark);
+        const bool diskBound = benchmark.Flushes && bare && bare->Microseconds >= CommandBudgetMicroseconds;
         const bool callsOk = imageReads <= benchmark.TargetImageReads + 1e-9
             && imageWrites <= benchmark.TargetImageWrites + 1e-9;
         out << Format("%-22s %-7s %10.1f %s %8.1f %7.2f %7.2f %7.2f %7.2f  %-16s %-6s %s\n", benchmark.Caption.c_str(),
                       benchmark.Image.empty() ? "-" : benchmark.Image.c_str(), result->Microseconds, ratio.c_str(),
                       result->CpuMicroseconds, imageReads, imageWrites, counter(ProcessReadsCounter), counter(ProcessWritesCounter),
-                      repaints.c_str(), isCommand ? YesNo(fast) : "",
+                      repaints.c_str(), isCommand ? (fast ? "yes" : diskBound ? "NO*" : "NO") : "",
                       isCommand ? Format("%s (<=%d/%d)", YesNo(callsOk), benchmark.TargetImageReads,
                                          benchmark.TargetImageWrites).c_str()
                                 : "");
         if (isCommand && !fast)
-            misses.push_back(Format("%s on %s takes %.0f us (over 1 ms)", benchmark.Caption.c_str(),
-                                    benchmark.Image.c_str(), result->Microseconds));
+            misses.push_back(Format("%s on %s takes %.0f us (over 1 ms)%s", benchmark.Caption.c_str(),
+                                    benchmark.Image.c_str(), result->Microseconds,
+                                    diskBound ? Format("; the bare write + fsync alone takes %.0f us",
+                                                       bare->Microseconds).c_str()
+                                              : ""));
         if (isCommand && !callsOk)
             misses.push_back(Format("%s on %s makes %.2f image reads and %.2f writes (target %d and %d)",
                                     benchmark.Caption.c_str(), benchmark.Image.c_str(), imageReads, imageWrites,
@@ -74,6 +81,7 @@ void PrintCommandTable(std::ostream& out, const std::vector<RegisteredBenchmark>
     }
     out << "median us: median real time over the repetitions; x floor: that over the floor of the same image;\n"
            "cpu us: median CPU time, the part of it spent in this process (the machine is shared).\n"
+           "NO*: over 1 ms, but the bare write + fsync alone takes longer than 1 ms on this disk.\n"
            "img rd/wr: read and write calls on the image (ImageStream) per command; all rd/wr: every read and\n"
            "write system call of the process per command (block files and the event loop's wake-ups included).\n"
            "repaints: paint events per command reaching the memory view, preview, grid and pointer read-out.\n";
@@ -82,7 +90,7 @@ void PrintCommandTable(std::ostream& out, const std::vector<RegisteredBenchmark>
 void PrintBlockComparison(std::ostream& out, const std::vector<RegisteredBenchmark>& benchmarks,
                           const MedianReporter& results, std::vector<std::string>& misses)
 {
-    const MedianReporter::Result* bare = results.Find("WriteFsync");
+    const MedianReporter::Result* bare = results.Find(BareWriteBenchmark);
     if (!bare)
         return;
     out << Format("\nBlock commands against a bare write of the %lld-byte block to a new file + fsync "
@@ -132,26 +140,21 @@ void PrintPeakMemory(std::ostream& out, const std::vector<ImagePeakMemory>& peak
     if (peaks.empty())
         return;
     out << Format("\nPeak memory (VmHWM, KiB), each image in a fresh process:\n");
-    out << Format("  %-7s %13s %11s %18s %12s\n", "image", "window shown", "after Open",
-                  Format("after %d x \"+\"", SteppedPages).c_str(), "image reads");
+    out << Format("  %-7s %13s %11s %18s %10s %12s\n", "image", "window shown", "after Open",
+                  Format("after %d x \"+\"", SteppedPages).c_str(), "growth", "image reads");
     for (const ImagePeakMemory& entry : peaks) {
         if (!entry.Peak.Measured) {
             out << Format("  %-7s not measured: %s\n", entry.Image.c_str(), qPrintable(entry.Peak.Error));
             misses.push_back("peak memory of " + entry.Image + " not measured");
             continue;
         }
-        out << Format("  %-7s %13ld %11ld %18ld %12ld\n", entry.Image.c_str(), entry.Peak.StartKiB,
-                      entry.Peak.OpenKiB, entry.Peak.SteppedKiB, entry.Peak.ImageReads);
+        out << Format("  %-7s %13ld %11ld %18ld %+10ld %12ld\n", entry.Image.c_str(), entry.Peak.StartKiB,
+                      entry.Peak.OpenKiB, entry.Peak.SteppedKiB, entry.Peak.SteppedKiB - entry.Peak.StartKiB,
+                      entry.Peak.ImageReads);
     }
-    const ImagePeakMemory& largest = peaks.back();
-    for (const ImagePeakMemory& entry : peaks) {
-        if (&entry == &largest || !entry.Peak.Measured || !largest.Peak.Measured)
-            continue;
-        out << Format("  %s minus %s: %+ld KiB after Open, %+ld KiB after the steps\n", largest.Image.c_str(),
-                      entry.Image.c_str(), largest.Peak.OpenKiB - entry.Peak.OpenKiB,
-                      largest.Peak.SteppedKiB - entry.Peak.SteppedKiB);
-    }
-    out << "  (64KiB ends before the default page, so its steps show only bytes past the end.)\n";
+    out << "  growth: after the steps minus with the window shown, in the same process; the processes'\n"
+           "  own starting peaks differ by some 100 KiB from run to run. 64KiB ends before the default\n"
+           "  page, so its steps show only bytes past the end.\n";
 }
 
 } // namespace
