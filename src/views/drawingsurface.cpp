@@ -69,6 +69,19 @@ void DrawingSurface::SetPixel(int x, int y, QRgb colour)
     FillSpan(y, x, std::int64_t{x} + 1, colour);
 }
 
+void DrawingSurface::SetBytePixels(int x, int y, std::uint8_t value, QRgb colour)
+{
+    EnsureCreated();
+    if (value == 0 || y < 0 || y >= m_image.height())
+        return;
+    auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+    for (int k = 0; k < 8; ++k) {
+        const std::int64_t column = std::int64_t{x} + k;
+        if ((value & (0x80u >> k)) && column >= 0 && column < m_image.width())
+            line[column] = Opaque(colour);
+    }
+}
+
 QRgb DrawingSurface::GetPixel(int x, int y) const
 {
     if (!m_image.valid(x, y))

@@ -34,6 +34,9 @@ public:
     // columns x1 to x2 - 1 and rows y1 to y2 - 1.
     void Rectangle(int x1, int y1, int x2, int y2);
     void SetPixel(int x, int y, QRgb colour);
+    // Sets the pixels (x + k, y) whose bit 7 - k of `value` is set; the
+    // others stay. One call per byte keeps page redraws cheap.
+    void SetBytePixels(int x, int y, std::uint8_t value, QRgb colour);
     // The pixel's colour as a 24-bit RGB value; white outside the bitmap.
     QRgb GetPixel(int x, int y) const;
     void MoveToEx(int x, int y);

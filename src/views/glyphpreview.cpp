@@ -67,10 +67,7 @@ QString PreviewCaption(const EditorState& state)
 
 void DrawByteBits(DrawingSurface& surface, std::uint8_t value, int row, int block, int column, int glyphHeight)
 {
-    for (int bit = 0; bit < 8; ++bit) {
-        if (value & (1u << bit))
-            surface.SetPixel(8 * column + (7 - bit), row + block * glyphHeight, clBlack);
-    }
+    surface.SetBytePixels(8 * column, row + block * glyphHeight, value, clBlack);
 }
 
 } // namespace kavrel
