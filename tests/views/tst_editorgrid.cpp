@@ -1,7 +1,6 @@
-#include "testimage.h"
+#include "viewtestbed.h"
 
 #include "views/editorgrid.h"
-#include "views/imagecontrol.h"
 
 #include <QTest>
 
@@ -10,7 +9,7 @@
 using namespace kavrel;
 
 // The glyph enlarged eight times with its silver grid, and the pointer read-out.
-class EditorGridTest : public QObject {
+class EditorGridTest : public QObject, private ViewTestBed {
     Q_OBJECT
 
 private slots:
@@ -33,47 +32,20 @@ private slots:
     void clickWithoutAnImageDoesNothing();
 
 private:
-    void Open(const QByteArray& bytes);
 
-    std::unique_ptr<QWidget> m_window;
-    ImageControl* m_control = nullptr;
-    EditorState m_state;
-    std::unique_ptr<TestImage> m_image;
     std::unique_ptr<EditorGrid> m_grid;
 };
 
-namespace {
-
-bool IsInk(const QByteArray& bytes, qsizetype index, int pixelColumn)
-{
-    const auto value = index >= 0 && index < bytes.size() ? static_cast<std::uint8_t>(bytes.at(index)) : 0;
-    return (value & (0x80 >> pixelColumn)) != 0;
-}
-
-} // namespace
-
 void EditorGridTest::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(412, 473);
-    m_control = new ImageControl(m_window.get());
-    m_control->setGeometry(8, 112, 256, 336);
-    m_state = EditorState();
+    SetUp(QRect(8, 112, 256, 336));
     m_grid = std::make_unique<EditorGrid>(m_state, *m_control);
 }
 
 void EditorGridTest::cleanup()
 {
     m_grid.reset();
-    m_state.ImageStream.reset();
-    m_image.reset();
-    m_window.reset();
-}
-
-void EditorGridTest::Open(const QByteArray& bytes)
-{
-    m_image = std::make_unique<TestImage>(bytes);
-    QVERIFY(m_image->OpenInto(m_state));
+    TearDown();
 }
 
 void EditorGridTest::drawsNothingWithoutAnImage()
@@ -107,9 +79,7 @@ void EditorGridTest::sizesAndCentresTheControl()
     QFETCH(int, height);
     QFETCH(QRect, geometry);
     Open(DistinctBytes(400));
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_grid->DrawEditor();
     QCOMPARE(m_control->geometry(), geometry);
 }
@@ -134,9 +104,7 @@ void EditorGridTest::drawsSquaresUnderSilverLines()
     QFETCH(int, height);
     const QByteArray bytes = DistinctBytes(600);
     Open(bytes);
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_state.SymbolAddress = 123;
     m_grid->DrawEditor();
 
@@ -229,9 +197,7 @@ void EditorGridTest::readsTheGlyphWithOneRead()
     QFETCH(int, width);
     QFETCH(int, height);
     Open(DistinctBytes(1000));
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_state.SymbolAddress = 500;
     const ImageStream& image = *m_state.ImageStream;
     const std::uint64_t reads = image.ReadCalls();
@@ -281,9 +247,7 @@ void EditorGridTest::readOutNamesByteAndBitColumn()
     QFETCH(int, byte);
     QFETCH(int, bit);
     QFETCH(QString, text);
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_state.SymbolAddress = symbol;
     QCOMPARE(m_grid->Image3MouseMove(pointer.x(), pointer.y()), text);
     QCOMPARE(m_state.EditorByteAddress, byte);

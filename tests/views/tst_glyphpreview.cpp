@@ -1,7 +1,6 @@
-#include "testimage.h"
+#include "viewtestbed.h"
 
 #include "views/glyphpreview.h"
-#include "views/imagecontrol.h"
 
 #include <QTest>
 
@@ -10,7 +9,7 @@
 using namespace kavrel;
 
 // The glyph at true size, re-centred on the window's point (72, 68).
-class GlyphPreviewTest : public QObject {
+class GlyphPreviewTest : public QObject, private ViewTestBed {
     Q_OBJECT
 
 private slots:
@@ -37,47 +36,20 @@ private slots:
     void byteBitsLandAtTheirPixels();
 
 private:
-    void Open(const QByteArray& bytes);
 
-    std::unique_ptr<QWidget> m_window;
-    ImageControl* m_control = nullptr;
-    EditorState m_state;
-    std::unique_ptr<TestImage> m_image;
     std::unique_ptr<GlyphPreview> m_preview;
 };
 
-namespace {
-
-bool IsInk(const QByteArray& bytes, qsizetype index, int pixelColumn)
-{
-    const auto value = index >= 0 && index < bytes.size() ? static_cast<std::uint8_t>(bytes.at(index)) : 0;
-    return (value & (0x80 >> pixelColumn)) != 0;
-}
-
-} // namespace
-
 void GlyphPreviewTest::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(412, 473);
-    m_control = new ImageControl(m_window.get());
-    m_control->setGeometry(56, 48, 33, 42);
-    m_state = EditorState();
+    SetUp(QRect(56, 48, 33, 42));
     m_preview = std::make_unique<GlyphPreview>(m_state, *m_control);
 }
 
 void GlyphPreviewTest::cleanup()
 {
     m_preview.reset();
-    m_state.ImageStream.reset();
-    m_image.reset();
-    m_window.reset();
-}
-
-void GlyphPreviewTest::Open(const QByteArray& bytes)
-{
-    m_image = std::make_unique<TestImage>(bytes);
-    QVERIFY(m_image->OpenInto(m_state));
+    TearDown();
 }
 
 void GlyphPreviewTest::drawsNothingWithoutAnImage()
@@ -112,9 +84,7 @@ void GlyphPreviewTest::sizesAndCentresTheControl()
     QFETCH(int, height);
     QFETCH(QRect, geometry);
     Open(DistinctBytes(400));
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_preview->DrawPreview();
     QCOMPARE(m_control->geometry(), geometry);
 }
@@ -264,9 +234,7 @@ void GlyphPreviewTest::readsTheGlyphWithOneRead()
     QFETCH(int, width);
     QFETCH(int, height);
     Open(DistinctBytes(1000));
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphWidth = width;
-    m_state.GlyphHeight = height;
+    SetGlyph(layout, width, height);
     m_state.SymbolAddress = 300;
     const ImageStream& image = *m_state.ImageStream;
     const std::uint64_t reads = image.ReadCalls();

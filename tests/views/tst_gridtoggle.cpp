@@ -1,7 +1,6 @@
-#include "testimage.h"
+#include "viewtestbed.h"
 
 #include "views/editorgrid.h"
-#include "views/imagecontrol.h"
 
 #include <QTest>
 
@@ -13,7 +12,7 @@
 using namespace kavrel;
 
 // Pixel edits made with the pointer on the grid control, as the window wires it.
-class GridToggleTest : public QObject {
+class GridToggleTest : public QObject, private ViewTestBed {
     Q_OBJECT
 
 private slots:
@@ -39,14 +38,9 @@ private slots:
     void toggleOfAnUnreadableByteWritesNothing();
 
 private:
-    void Open(const QByteArray& bytes);
     void Show();
     void Click(QPoint position);
 
-    std::unique_ptr<QWidget> m_window;
-    ImageControl* m_control = nullptr;
-    EditorState m_state;
-    std::unique_ptr<TestImage> m_image;
     std::unique_ptr<EditorGrid> m_grid;
     QString m_readOut;
     QList<ToggleResult> m_results;
@@ -69,11 +63,7 @@ std::uint8_t ByteAt(const QByteArray& bytes, qsizetype index)
 
 void GridToggleTest::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(412, 473);
-    m_control = new ImageControl(m_window.get());
-    m_control->setGeometry(8, 112, 256, 336);
-    m_state = EditorState();
+    SetUp(QRect(8, 112, 256, 336));
     m_grid = std::make_unique<EditorGrid>(m_state, *m_control);
     m_readOut.clear();
     m_results.clear();
@@ -85,15 +75,7 @@ void GridToggleTest::init()
 void GridToggleTest::cleanup()
 {
     m_grid.reset();
-    m_state.ImageStream.reset();
-    m_image.reset();
-    m_window.reset();
-}
-
-void GridToggleTest::Open(const QByteArray& bytes)
-{
-    m_image = std::make_unique<TestImage>(bytes);
-    QVERIFY(m_image->OpenInto(m_state));
+    TearDown();
 }
 
 void GridToggleTest::Show()

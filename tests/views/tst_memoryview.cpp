@@ -1,6 +1,5 @@
-#include "testimage.h"
+#include "viewtestbed.h"
 
-#include "views/imagecontrol.h"
 #include "views/memoryview.h"
 
 #include <QTest>
@@ -10,7 +9,7 @@
 using namespace kavrel;
 
 // A page of the image as 16 x 6 cells of GlyphHeight bytes each.
-class MemoryViewTest : public QObject {
+class MemoryViewTest : public QObject, private ViewTestBed {
     Q_OBJECT
 
 private slots:
@@ -31,47 +30,20 @@ private slots:
     void hoverNamesTheCell();
 
 private:
-    void Open(const QByteArray& bytes);
 
-    std::unique_ptr<QWidget> m_window;
-    ImageControl* m_control = nullptr;
-    EditorState m_state;
-    std::unique_ptr<TestImage> m_image;
     std::unique_ptr<MemoryView> m_view;
 };
 
-namespace {
-
-bool IsInk(const QByteArray& bytes, qsizetype index, int pixelColumn)
-{
-    const auto value = index >= 0 && index < bytes.size() ? static_cast<std::uint8_t>(bytes.at(index)) : 0;
-    return (value & (0x80 >> pixelColumn)) != 0;
-}
-
-} // namespace
-
 void MemoryViewTest::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(412, 473);
-    m_control = new ImageControl(m_window.get());
-    m_control->setGeometry(272, 44, 128, 261);
-    m_state = EditorState();
+    SetUp(QRect(272, 44, 128, 261));
     m_view = std::make_unique<MemoryView>(m_state, *m_control);
 }
 
 void MemoryViewTest::cleanup()
 {
     m_view.reset();
-    m_state.ImageStream.reset();
-    m_image.reset();
-    m_window.reset();
-}
-
-void MemoryViewTest::Open(const QByteArray& bytes)
-{
-    m_image = std::make_unique<TestImage>(bytes);
-    QVERIFY(m_image->OpenInto(m_state));
+    TearDown();
 }
 
 void MemoryViewTest::drawsNothingWithoutAnImage()
@@ -100,9 +72,7 @@ void MemoryViewTest::setsOnlyTheControlHeight()
     QFETCH(int, height);
     QFETCH(int, controlHeight);
     Open(DistinctBytes(100));
-    m_state.LayoutMode = layout.toStdString();
-    m_state.GlyphHeight = height;
-    m_state.GlyphWidth = 3; // the page has no glyph width
+    SetGlyph(layout, 3, height); // the page has no glyph width
     m_view->Draw();
     QCOMPARE(m_control->geometry(), QRect(272, 44, 128, controlHeight));
 }
