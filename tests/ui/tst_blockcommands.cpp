@@ -27,7 +27,7 @@ const QString CanNotMerge = QStringLiteral("Can not merge.");
 
 } // namespace
 
-class BlockCommandsTest : public QObject {
+class BlockCommandsTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
@@ -65,23 +65,16 @@ private:
     void Save(const QString& target);
     // Presses "Merge Block" with `source` as the dialog's answer.
     void Merge(const QString& source);
-
-    std::unique_ptr<WindowFixture> m_fixture;
-    TForm1* m_window = nullptr;
 };
 
 void BlockCommandsTest::init()
 {
-    m_fixture = std::make_unique<WindowFixture>();
-    m_window = m_fixture->Window.get();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_fixture->OpenImage());
+    SetUp();
 }
 
 void BlockCommandsTest::cleanup()
 {
-    m_window = nullptr;
-    m_fixture.reset();
+    TearDown();
 }
 
 void BlockCommandsTest::Save(const QString& target)

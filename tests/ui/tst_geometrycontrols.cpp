@@ -32,7 +32,7 @@ QString OutOfRange(const QString& text)
 
 } // namespace
 
-class GeometryControlsTest : public QObject {
+class GeometryControlsTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
@@ -64,23 +64,16 @@ private slots:
 
 private:
     void ChooseHeight(int item);
-
-    std::unique_ptr<WindowFixture> m_fixture;
-    TForm1* m_window = nullptr;
 };
 
 void GeometryControlsTest::init()
 {
-    m_fixture = std::make_unique<WindowFixture>();
-    m_window = m_fixture->Window.get();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_fixture->OpenImage());
+    SetUp();
 }
 
 void GeometryControlsTest::cleanup()
 {
-    m_window = nullptr;
-    m_fixture.reset();
+    TearDown();
 }
 
 // Picks an item through the mouse, leaving it for another first when it is

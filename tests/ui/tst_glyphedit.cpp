@@ -18,7 +18,7 @@
 using namespace kavrel;
 using namespace kavrel::uitest;
 
-class GlyphEditTest : public QObject {
+class GlyphEditTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
@@ -40,23 +40,16 @@ private:
     // Chooses the geometry of a data row: 0 = 8 x 20, 1 = 16 x 20,
     // 2 = 32 x 42, 3 = subtitle.
     void UseGeometry(int geometry);
-
-    std::unique_ptr<WindowFixture> m_fixture;
-    TForm1* m_window = nullptr;
 };
 
 void GlyphEditTest::init()
 {
-    m_fixture = std::make_unique<WindowFixture>();
-    m_window = m_fixture->Window.get();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_fixture->OpenImage());
+    SetUp();
 }
 
 void GlyphEditTest::cleanup()
 {
-    m_window = nullptr;
-    m_fixture.reset();
+    TearDown();
 }
 
 void GlyphEditTest::UseGeometry(int geometry)

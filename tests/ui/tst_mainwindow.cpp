@@ -85,7 +85,7 @@ bool CanBeOpenedElsewhere(const QString& path)
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
@@ -131,23 +131,16 @@ private slots:
     void aboutCloseBoxOnlyHides();
     void aboutTextsFitTheirControls();
     void closingTheWindowClosesTheImage();
-
-private:
-    std::unique_ptr<WindowFixture> m_fixture;
-    TForm1* m_window = nullptr;
 };
 
 void MainWindowTest::init()
 {
-    m_fixture = std::make_unique<WindowFixture>();
-    m_window = m_fixture->Window.get();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    SetUp(false);
 }
 
 void MainWindowTest::cleanup()
 {
-    m_window = nullptr;
-    m_fixture.reset();
+    TearDown();
 }
 
 void MainWindowTest::startsAsFixedWindowWithItsTitle()

@@ -16,7 +16,7 @@
 using namespace kavrel;
 using namespace kavrel::uitest;
 
-class PageControlsTest : public QObject {
+class PageControlsTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
@@ -34,24 +34,16 @@ private slots:
     void cellClickChoosesItsGlyph();
     void cellClickReadsThePageFieldAgain();
     void cellUnderPointerFollowsTheCellHeight();
-
-private:
-    std::unique_ptr<WindowFixture> m_fixture;
-    TForm1* m_window = nullptr;
 };
 
 void PageControlsTest::init()
 {
-    m_fixture = std::make_unique<WindowFixture>();
-    m_window = m_fixture->Window.get();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_fixture->OpenImage());
+    SetUp();
 }
 
 void PageControlsTest::cleanup()
 {
-    m_window = nullptr;
-    m_fixture.reset();
+    TearDown();
 }
 
 void PageControlsTest::setDrawsTheTypedPageOnly_data()

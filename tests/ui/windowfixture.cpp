@@ -317,4 +317,19 @@ QString WindowFixture::CheckViews() const
     return problem;
 }
 
+void WindowTestBed::SetUp(bool openImage)
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    m_window = m_fixture->Window.get();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    if (openImage)
+        QVERIFY(m_fixture->OpenImage());
+}
+
+void WindowTestBed::TearDown()
+{
+    m_window = nullptr;
+    m_fixture.reset();
+}
+
 } // namespace kavrel::uitest

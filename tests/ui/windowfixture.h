@@ -118,5 +118,19 @@ private:
     QString m_openPath;
 };
 
+// What the window tests share: a fresh fixture for every test function. A
+// test class derives from it and calls SetUp() from init() and TearDown()
+// from cleanup().
+class WindowTestBed {
+protected:
+    // A new window and test image, waiting until the window is exposed; with
+    // openImage, the image is then opened in it.
+    void SetUp(bool openImage = true);
+    void TearDown();
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    TForm1* m_window = nullptr;
+};
+
 } // namespace uitest
 } // namespace kavrel

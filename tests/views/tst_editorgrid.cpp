@@ -32,7 +32,6 @@ private slots:
     void clickWithoutAnImageDoesNothing();
 
 private:
-
     std::unique_ptr<EditorGrid> m_grid;
 };
 

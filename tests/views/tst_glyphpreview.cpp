@@ -36,7 +36,6 @@ private slots:
     void byteBitsLandAtTheirPixels();
 
 private:
-
     std::unique_ptr<GlyphPreview> m_preview;
 };
 

@@ -30,7 +30,6 @@ private slots:
     void hoverNamesTheCell();
 
 private:
-
     std::unique_ptr<MemoryView> m_view;
 };
 
