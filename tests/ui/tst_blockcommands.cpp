@@ -25,6 +25,12 @@ namespace {
 const QString CanNotSave = QStringLiteral("Can not save.");
 const QString CanNotMerge = QStringLiteral("Can not merge.");
 
+// The files in the folder that holds `path`, hidden ones too.
+QStringList FilesBeside(const QString& path)
+{
+    return QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class BlockCommandsTest : public QObject, private WindowTestBed {
@@ -65,6 +71,12 @@ private:
     void Save(const QString& target);
     // Presses "Merge Block" with `source` as the dialog's answer.
     void Merge(const QString& source);
+    // Types the block's From and To fields.
+    void TypeRange(const QString& from, const QString& to);
+    // Sets `path` to a name of the open image, reached by `route`: "direct"
+    // its own name, "symlink" a new symbolic link, "hard link" a new hard
+    // link, "dotted" a path through its folder.
+    void NameTheOpenImage(const QString& route, QString& path);
 };
 
 void BlockCommandsTest::init()
@@ -87,6 +99,26 @@ void BlockCommandsTest::Merge(const QString& source)
 {
     m_fixture->Dialogs.OpenAnswers.enqueue(source);
     Press(m_window->Button12);
+}
+
+void BlockCommandsTest::TypeRange(const QString& from, const QString& to)
+{
+    Type(m_window->Edit3, from);
+    Type(m_window->Edit4, to);
+}
+
+void BlockCommandsTest::NameTheOpenImage(const QString& route, QString& path)
+{
+    path = m_fixture->ImagePath;
+    if (route == QStringLiteral("symlink")) {
+        path = m_fixture->PathOf(QStringLiteral("link.bin"));
+        QVERIFY(QFile::link(m_fixture->ImagePath, path));
+    } else if (route == QStringLiteral("hard link")) {
+        path = m_fixture->PathOf(QStringLiteral("hard.bin"));
+        QVERIFY(::link(QFile::encodeName(m_fixture->ImagePath).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (route == QStringLiteral("dotted")) {
+        path = m_fixture->PathOf(QStringLiteral("./firmware.bin"));
+    }
 }
 
 void BlockCommandsTest::saveWithDefaultFields()
@@ -124,8 +156,7 @@ void BlockCommandsTest::saveRange()
     QFETCH(int, start);
     QFETCH(int, count);
 
-    Type(m_window->Edit3, from);
-    Type(m_window->Edit4, to);
+    TypeRange(from, to);
     const QString target = m_fixture->PathOf(QStringLiteral("block.bin"));
 
     Save(target);
@@ -136,8 +167,7 @@ void BlockCommandsTest::saveRange()
 
 void BlockCommandsTest::saveFromEqualToSavesTheWholeImage()
 {
-    Type(m_window->Edit3, QStringLiteral("00060F00"));
-    Type(m_window->Edit4, QStringLiteral("00060F00"));
+    TypeRange(QStringLiteral("00060F00"), QStringLiteral("00060F00"));
     // An edit made just before shows in the copy.
     ClickAt(m_window->Image3, QPoint(4, 4));
     const QByteArray image = m_fixture->ImageBytes();
@@ -178,16 +208,14 @@ void BlockCommandsTest::saveRefused()
     QFETCH(QString, from);
     QFETCH(QString, to);
 
-    Type(m_window->Edit3, from);
-    Type(m_window->Edit4, to);
+    TypeRange(from, to);
     const QString target = m_fixture->PathOf(QStringLiteral("block.bin"));
 
     Save(target);
 
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{CanNotSave});
     QVERIFY(!QFileInfo::exists(target));
-    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             QStringList{QStringLiteral("firmware.bin")});
+    QCOMPARE(FilesBeside(target), QStringList{QStringLiteral("firmware.bin")});
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
 }
 
@@ -201,8 +229,7 @@ void BlockCommandsTest::saveRefusedLeavesAnExistingTargetAlone()
     QFETCH(QString, from);
     QFETCH(QString, to);
 
-    Type(m_window->Edit3, from);
-    Type(m_window->Edit4, to);
+    TypeRange(from, to);
     const QByteArray before = PatternBytes(5000, 4);
     const QString target = m_fixture->MakeFile(QStringLiteral("kept.bin"), before);
 
@@ -226,16 +253,10 @@ void BlockCommandsTest::saveOntoTheOpenImage()
 {
     QFETCH(QString, route);
 
-    QString target = m_fixture->ImagePath;
-    if (route == QStringLiteral("symlink")) {
-        target = m_fixture->PathOf(QStringLiteral("link.bin"));
-        QVERIFY(QFile::link(m_fixture->ImagePath, target));
-    } else if (route == QStringLiteral("hard link")) {
-        target = m_fixture->PathOf(QStringLiteral("hard.bin"));
-        QVERIFY(::link(QFile::encodeName(m_fixture->ImagePath).constData(), QFile::encodeName(target).constData()) == 0);
-    } else if (route == QStringLiteral("dotted")) {
-        target = m_fixture->PathOf(QStringLiteral("./firmware.bin"));
-    }
+    QString target;
+    NameTheOpenImage(route, target);
+    if (QTest::currentTestFailed())
+        return;
 
     Save(target);
 
@@ -268,8 +289,7 @@ void BlockCommandsTest::cancelledSaveWritesNothing()
 
     QCOMPARE(m_fixture->Dialogs.SaveStartNames.size(), 1);
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
-    QCOMPARE(QDir(QFileInfo(m_fixture->ImagePath).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             QStringList{QStringLiteral("firmware.bin")});
+    QCOMPARE(FilesBeside(m_fixture->ImagePath), QStringList{QStringLiteral("firmware.bin")});
 }
 
 void BlockCommandsTest::mergeAtDefaultFrom()
@@ -355,14 +375,10 @@ void BlockCommandsTest::mergeOfTheOpenImage()
 {
     QFETCH(QString, route);
 
-    QString source = m_fixture->ImagePath;
-    if (route == QStringLiteral("symlink")) {
-        source = m_fixture->PathOf(QStringLiteral("link.bin"));
-        QVERIFY(QFile::link(m_fixture->ImagePath, source));
-    } else if (route == QStringLiteral("hard link")) {
-        source = m_fixture->PathOf(QStringLiteral("hard.bin"));
-        QVERIFY(::link(QFile::encodeName(m_fixture->ImagePath).constData(), QFile::encodeName(source).constData()) == 0);
-    }
+    QString source;
+    NameTheOpenImage(route, source);
+    if (QTest::currentTestFailed())
+        return;
 
     Merge(source);
 
