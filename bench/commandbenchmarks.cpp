@@ -68,9 +68,35 @@ void MovePointer(QWidget* widget, QPoint position)
     QCoreApplication::sendEvent(widget, &move);
 }
 
-int NextPreset(const RadioGroup& group)
+// Chooses the group's next preset, after the last the first again.
+template <RadioGroup* TForm1::* Group>
+void ChooseNextPreset(BenchHarness& harness, const ImageSpec&, std::int64_t)
 {
-    return (group.ItemIndex() + 1) % 4;
+    RadioGroup& group = *(harness.Form().*Group);
+    group.SetItemIndex((group.ItemIndex() + 1) % 4);
+}
+
+// A command that is one click on a button of the window.
+template <QPushButton* TForm1::* Button>
+void PressButton(BenchHarness& harness, const ImageSpec&, std::int64_t)
+{
+    (harness.Form().*Button)->click();
+}
+
+void ClickSubTitle(BenchHarness& harness, const ImageSpec&, std::int64_t)
+{
+    harness.Form().CheckBox1->click();
+}
+
+void ChooseCustomHeight(BenchHarness& harness)
+{
+    harness.Form().RadioGroup2->SetItemIndex(4);
+    BenchHarness::ProcessPendingEvents();
+}
+
+void PointAtGridPixel(BenchHarness& harness)
+{
+    MovePointer(harness.Form().Image3, GridPixel);
 }
 
 void ReturnToDefaultAddress(BenchHarness& harness)
@@ -100,12 +126,12 @@ const std::vector<Command>& Commands()
              h.Form().Button1->click();
          }},
         {.Id = "Set", .Caption = "Set", .Redraws = MemoryViewWidget,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button2->click(); }},
+         .Run = PressButton<&TForm1::Button2>},
         {.Id = "PagePlus", .Caption = "+", .Redraws = MemoryViewWidget,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button3->click(); },
+         .Run = PressButton<&TForm1::Button3>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "BytePlus", .Caption = "+1", .Redraws = AllViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button5->click(); },
+         .Run = PressButton<&TForm1::Button5>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "MemoryViewClick", .Caption = "memory-view click", .Redraws = GlyphViews,
          .Setup = [](BenchHarness& h) { MovePointer(h.Form().Image1, MemoryViewCell); },
@@ -114,56 +140,46 @@ const std::vector<Command>& Commands()
          }},
         // Alternates between two pixels, so every move changes the read-out.
         {.Id = "GridMove", .Caption = "grid pointer move", .Redraws = ReadoutWidget,
-         .Setup = [](BenchHarness& h) { MovePointer(h.Form().Image3, GridPixel); },
+         .Setup = PointAtGridPixel,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t iteration) {
              MovePointer(h.Form().Image3, iteration % 2 == 0 ? OtherGridPixel : GridPixel);
          }},
         // Each click flips the pixel back: set and clear alternate.
         {.Id = "GridClick", .Caption = "grid click (toggle)", .Redraws = GlyphViews, .ExtraReads = 1, .Writes = 1,
-         .Setup = [](BenchHarness& h) { MovePointer(h.Form().Image3, GridPixel); },
+         .Setup = PointAtGridPixel,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
              QTest::mouseClick(h.Form().Image3, Qt::LeftButton, {}, GridPixel);
          }},
         // Cycles 8, 16, 24, 32 pixels.
         {.Id = "Width", .Caption = "Width", .Redraws = GlyphViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
-             h.Form().RadioGroup1->SetItemIndex(NextPreset(*h.Form().RadioGroup1));
-         }},
+         .Run = ChooseNextPreset<&TForm1::RadioGroup1>},
         // Cycles the preset heights 19, 20, 24, 34.
         {.Id = "Height", .Caption = "Height", .Redraws = AllViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
-             h.Form().RadioGroup2->SetItemIndex(NextPreset(*h.Form().RadioGroup2));
-         }},
+         .Run = ChooseNextPreset<&TForm1::RadioGroup2>},
         {.Id = "CustomHeightEnter", .Caption = "Custom height Enter", .Redraws = AllViews,
-         .Setup = [](BenchHarness& h) {
-             h.Form().RadioGroup2->SetItemIndex(4);
-             BenchHarness::ProcessPendingEvents();
-         },
+         .Setup = ChooseCustomHeight,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { QTest::keyClick(h.Form().Edit2, Qt::Key_Return); }},
         // Checked and unchecked alternate with "Custom" already chosen, so
         // each click runs the Height handler once.
         {.Id = "SubTitle", .Caption = "SubTitle on/off", .Redraws = AllViews,
-         .Setup = [](BenchHarness& h) {
-             h.Form().RadioGroup2->SetItemIndex(4);
-             BenchHarness::ProcessPendingEvents();
-         },
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().CheckBox1->click(); }},
+         .Setup = ChooseCustomHeight,
+         .Run = ClickSubTitle},
         // Checking from a preset height: choosing "Custom" runs the Height
         // handler, then the check box runs it again, so each view is drawn twice.
         {.Id = "SubTitleFromPreset", .Caption = "SubTitle on (ht 20)", .Redraws = AllViews, .ExtraReads = 3,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().CheckBox1->click(); },
+         .Run = ClickSubTitle,
          .Restore = LeaveSubtitleLayout, .RestoreInterval = 1},
         {.Id = "GlyphBack", .Caption = "<<", .Redraws = GlyphViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button7->click(); },
+         .Run = PressButton<&TForm1::Button7>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "GlyphOn", .Caption = ">>", .Redraws = GlyphViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button8->click(); },
+         .Run = PressButton<&TForm1::Button8>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "ColumnBack", .Caption = "<", .Redraws = GlyphViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button9->click(); },
+         .Run = PressButton<&TForm1::Button9>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "ColumnOn", .Caption = ">", .Redraws = GlyphViews,
-         .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) { h.Form().Button10->click(); },
+         .Run = PressButton<&TForm1::Button10>,
          .Restore = ReturnToDefaultAddress, .RestoreInterval = ReturnInterval},
         {.Id = "SaveBlock", .Caption = "Save Block", .ExtraReads = 1, .Flushes = true,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
@@ -177,6 +193,14 @@ const std::vector<Command>& Commands()
          }},
     };
     return commands;
+}
+
+// Opens the image afresh and sets the window up for the command.
+void PrepareCommand(BenchHarness& harness, const Command& command, const ImageSpec& image)
+{
+    harness.Prepare(image);
+    if (command.Setup)
+        command.Setup(harness);
 }
 
 struct ImageCalls {
@@ -245,9 +269,7 @@ const char* WidgetName(int index)
 
 void MeasureCommand(benchmark::State& state, BenchHarness& harness, const Command& command, const ImageSpec& image)
 {
-    harness.Prepare(image);
-    if (command.Setup)
-        command.Setup(harness);
+    PrepareCommand(harness, command, image);
     TForm1& form = harness.Form();
     ImageCalls imageTotal;
     Tally tally(harness);
@@ -351,9 +373,7 @@ void WarmUp(BenchHarness& harness)
     constexpr std::int64_t Rounds = 8;
     for (const ImageSpec& image : harness.Images()) {
         for (const Command& command : Commands()) {
-            harness.Prepare(image);
-            if (command.Setup)
-                command.Setup(harness);
+            PrepareCommand(harness, command, image);
             for (std::int64_t iteration = 0; iteration < Rounds; ++iteration) {
                 if (command.Restore)
                     command.Restore(harness);
