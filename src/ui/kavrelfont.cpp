@@ -193,7 +193,6 @@ void TForm1::CreateControls()
     Image4 = new IconImage(this);
     Image4->setGeometry(368, 4, 33, 33);
     Image4->setPixmap(QPixmap(QStringLiteral(":/kavrelfont/icon32.png")));
-    Image4->setAttribute(Qt::WA_TranslucentBackground);
 
     Label5 = MakeLabel(this, tr("From:"), 276, 400);
     Label6 = MakeLabel(this, tr("To:"), 276, 420);
