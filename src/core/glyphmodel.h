@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/editorstate.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kavrel {
+
+// The one place that knows how a glyph's pixels lie in its bytes. Every view,
+// import, export, render and scan reads and writes glyph bytes through it.
+// Bit order: one byte holds 8 adjacent pixels, bit 7 the leftmost.
+
+enum class GlyphLayout {
+    Ordinary, // column by column: all rows of byte column 0, then column 1, ...
+    Subtitle, // row by row, two bytes a row, 16 x 18 pixels
+};
+
+struct GlyphGeometry {
+    GlyphLayout Layout = GlyphLayout::Ordinary;
+    int WidthBytes = 1; // byte columns; always 2 in the subtitle layout
+    int Height = 20;    // pixel rows; always 18 in the subtitle layout
+
+    static GlyphGeometry Ordinary(int widthBytes, int height);
+    static GlyphGeometry Subtitle();
+    // The geometry the editor shows for this state: "SUB" ignores the
+    // width and height settings.
+    static GlyphGeometry FromState(const EditorState& state);
+
+    int WidthPixels() const { return 8 * WidthBytes; }
+    int ByteCount() const { return WidthBytes * Height; }
+    // Index, within the glyph's bytes, of the byte holding pixel row `row`
+    // of byte column `column`.
+    int ByteIndex(int column, int row) const;
+
+    bool operator==(const GlyphGeometry&) const = default;
+};
+
+// A 1-bit picture of one glyph, row-major; true is ink.
+class GlyphBitmap {
+public:
+    GlyphBitmap() = default;
+    GlyphBitmap(int width, int height);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // Pixels outside the bitmap read as blank and ignore writes.
+    bool Pixel(int x, int y) const;
+    void SetPixel(int x, int y, bool ink);
+
+    bool operator==(const GlyphBitmap&) const = default;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint8_t> m_pixels;
+};
+
+// `bytes` holds at least geometry.ByteCount() bytes; missing ones read as 0.
+GlyphBitmap DecodeGlyph(const GlyphGeometry& geometry, std::span<const std::uint8_t> bytes);
+// The glyph's ByteCount() bytes; pixels of `bitmap` beyond the geometry are
+// dropped, missing ones are blank.
+std::vector<std::uint8_t> EncodeGlyph(const GlyphGeometry& geometry, const GlyphBitmap& bitmap);
+
+} // namespace kavrel
