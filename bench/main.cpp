@@ -32,6 +32,8 @@ bool HasOption(const std::vector<char*>& arguments, std::string_view option)
 
 int main(int argc, char** argv)
 {
+    // The window's pictures, as the program's start-up registers them.
+    Q_INIT_RESOURCE(kavrelfont);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -10,7 +10,7 @@ action=${1:-run}
 shift || true
 
 packages=(
-    build-essential cmake qt6-base-dev fonts-dejavu-core
+    build-essential cmake qt6-base-dev fonts-dejavu-core fonts-wine
     libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream

@@ -7,11 +7,13 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The pictures live in the window library, whose resource registration
+    // the linker drops unless it is asked for by name.
+    Q_INIT_RESOURCE(kavrelfont);
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.kavrel.FontEditor"));
     kavrel::QtDialogs dialogs;
     kavrel::TForm1 form1(dialogs);
-    // After the main window exists, which brings the pictures in.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
     form1.show();
     return application.exec();

@@ -1,5 +1,6 @@
 #include "ui/about.h"
 
+#include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 
 #include <QLabel>
@@ -11,10 +12,13 @@ namespace kavrel {
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent, Qt::Tool)
 {
+    setObjectName("Form2");
     setWindowTitle(tr("About"));
+    setFont(WindowFont());
     setFixedSize(249, 114);
 
     auto* picture = new QLabel(this);
+    picture->setObjectName("Image1");
     picture->setPixmap(QPixmap(QStringLiteral(":/kavrelfont/about.png")));
     picture->setGeometry(8, 8, 64, 64);
 
@@ -23,12 +27,15 @@ TForm2::TForm2(QWidget* parent)
                                  "inside firmware images.\n"
                                  "Made by the Kavrel team."),
                               this);
+    credit->setObjectName("Label1");
     credit->setGeometry(80, 8, 161, 64);
     credit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Button1 = new QPushButton(tr("OK"), this);
+    Button1->setObjectName("Button1");
     Button1->setGeometry(87, 80, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    FitCaptions(*this);
     CentreOnScreen(*this);
 }
 

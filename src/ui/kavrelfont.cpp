@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/iconimage.h"
 #include "ui/radiogroup.h"
+#include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 #include "views/editorgrid.h"
 #include "views/glyphpreview.h"
@@ -17,25 +18,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 #include <array>
-
-// The pictures are compiled into this static library, whose resource
-// registration the linker would otherwise drop.
-static void RegisterPictures()
-{
-    Q_INIT_RESOURCE(kavrelfont);
-}
 
 namespace kavrel {
 
@@ -47,96 +36,38 @@ constexpr std::int32_t MinimumCustomHeight = 6;
 constexpr std::int32_t MaximumCustomHeight = 42;
 constexpr std::int32_t ReplacementHeight = 26;
 
-constexpr int ClassicFontPixels = 11;
-constexpr int SmallestFallbackPixels = 8;
-
-// The classic 8-point dialog font where it exists, else the desktop's
-// sans-serif at the same 11-pixel size.
-QFont WindowFont()
-{
-    QFont classic(QStringLiteral("MS Sans Serif"));
-    classic.setPixelSize(ClassicFontPixels);
-    if (QFontInfo(classic).family() == classic.family())
-        return classic;
-    QFont fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    fallback.setStyleHint(QFont::SansSerif);
-    fallback.setPixelSize(ClassicFontPixels);
-    return fallback;
-}
-
-QStyle::SubElement TextArea(const QAbstractButton* button)
-{
-    if (qobject_cast<const QRadioButton*>(button))
-        return QStyle::SE_RadioButtonContents;
-    if (qobject_cast<const QCheckBox*>(button))
-        return QStyle::SE_CheckBoxContents;
-    return QStyle::SE_PushButtonContents;
-}
-
-// Every caption shows whole in its fixed-size control, and no label runs
-// into a control beside it.
-bool CaptionsFit(const QWidget& window, const QList<QLabel*>& labels)
-{
-    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const int room = button->style()->subElementRect(TextArea(button), &option, button).width();
-        if (button->fontMetrics().horizontalAdvance(button->text()) > room)
-            return false;
-    }
-    for (const QLabel* label : labels) {
-        const QRect text(label->pos(), QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
-        for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const auto* other = qobject_cast<QLabel*>(control);
-            if (!(other && labels.contains(other)) && text.intersects(control->geometry()))
-                return false;
-        }
-    }
-    return true;
-}
-
-// The classic font is narrower than most desktops' sans-serif: a fallback
-// too wide for the fixed-size controls is made smaller until it fits.
-void FitCaptions(QWidget& window, const QList<QLabel*>& labels)
-{
-    QFont fitted = window.font();
-    while (fitted.pixelSize() > SmallestFallbackPixels && !CaptionsFit(window, labels)) {
-        fitted.setPixelSize(fitted.pixelSize() - 1);
-        window.setFont(fitted);
-        for (QLabel* label : labels)
-            label->adjustSize();
-    }
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top)
+QLabel* MakeLabel(QWidget* parent, QAnyStringView name, const QString& text, int left, int top)
 {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     label->move(left, top);
     label->adjustSize();
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry, bool enabled)
+QPushButton* MakeButton(QWidget* parent, QAnyStringView name, const QString& caption, QRect geometry, bool enabled)
 {
     auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
     button->setGeometry(geometry);
     button->setEnabled(enabled);
     button->setAutoDefault(false);
     return button;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const QString& text, QRect geometry)
+QLineEdit* MakeEdit(QWidget* parent, QAnyStringView name, const QString& text, QRect geometry)
 {
     auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
     edit->setGeometry(geometry);
     edit->setEnabled(false);
     return edit;
 }
 
-ImageControl* MakeImage(QWidget* parent, QRect geometry, bool enabled)
+ImageControl* MakeImage(QWidget* parent, QAnyStringView name, QRect geometry, bool enabled)
 {
     auto* image = new ImageControl(parent);
+    image->setObjectName(name);
     image->setGeometry(geometry);
     image->setEnabled(enabled);
     return image;
@@ -154,7 +85,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , m_dialogs(dialogs)
 {
-    RegisterPictures();
+    setObjectName("Form1");
     setWindowTitle(tr("Kavrel Font Editor"));
     setFont(WindowFont());
     setFixedSize(412, 473);
@@ -166,8 +97,6 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     ConnectHandlers();
     FormCreate();
     Form2 = new TForm2(this);
-    // A separate window does not take this one's font by itself.
-    Form2->setFont(font());
     CentreOnScreen(*this);
 }
 
@@ -182,55 +111,59 @@ void TForm1::FormCreate()
 
 void TForm1::CreateControls()
 {
-    Image1 = MakeImage(this, QRect(272, 44, 128, 261), false);
-    Label1 = MakeLabel(this, tr("Page at :"), 276, 308);
-    Label2 = MakeLabel(this, QString(15, QLatin1Char(' ')), 8, 452);
-    Image2 = MakeImage(this, QRect(56, 48, 33, 42), true);
-    Image3 = MakeImage(this, QRect(8, 112, 256, 336), false);
-    Label4 = MakeLabel(this, QString(9, QLatin1Char(' ')), 8, 92);
-    Label3 = MakeLabel(this, tr("Memory View"), 272, 24);
+    Image1 = MakeImage(this, "Image1", QRect(272, 44, 128, 261), false);
+    Label1 = MakeLabel(this, "Label1", tr("Page at :"), 276, 308);
+    Label2 = MakeLabel(this, "Label2", QString(15, QLatin1Char(' ')), 8, 452);
+    Image2 = MakeImage(this, "Image2", QRect(56, 48, 33, 42), true);
+    Image3 = MakeImage(this, "Image3", QRect(8, 112, 256, 336), false);
+    Label4 = MakeLabel(this, "Label4", QString(9, QLatin1Char(' ')), 8, 92);
+    Label3 = MakeLabel(this, "Label3", tr("Memory View"), 272, 24);
 
     Image4 = new IconImage(this);
+    Image4->setObjectName("Image4");
     Image4->setGeometry(368, 4, 33, 33);
     Image4->setPixmap(QPixmap(QStringLiteral(":/kavrelfont/icon32.png")));
 
-    Label5 = MakeLabel(this, tr("From:"), 276, 400);
-    Label6 = MakeLabel(this, tr("To:"), 276, 420);
-    Button1 = MakeButton(this, tr("Open"), QRect(8, 8, 75, 25), true);
-    Edit1 = MakeEdit(this, QStringLiteral("00060F00"), QRect(276, 324, 73, 21));
-    Button2 = MakeButton(this, tr("Set"), QRect(348, 324, 49, 21), false);
-    Button3 = MakeButton(this, tr("+"), QRect(376, 352, 21, 21), false);
-    Button4 = MakeButton(this, tr("-"), QRect(376, 372, 21, 21), false);
-    Button5 = MakeButton(this, tr("+1"), QRect(276, 352, 21, 21), false);
-    Button6 = MakeButton(this, tr("-1"), QRect(276, 372, 21, 21), false);
+    Label5 = MakeLabel(this, "Label5", tr("From:"), 276, 400);
+    Label6 = MakeLabel(this, "Label6", tr("To:"), 276, 420);
+    Button1 = MakeButton(this, "Button1", tr("Open"), QRect(8, 8, 75, 25), true);
+    Edit1 = MakeEdit(this, "Edit1", QStringLiteral("00060F00"), QRect(276, 324, 73, 21));
+    Button2 = MakeButton(this, "Button2", tr("Set"), QRect(348, 324, 49, 21), false);
+    Button3 = MakeButton(this, "Button3", tr("+"), QRect(376, 352, 21, 21), false);
+    Button4 = MakeButton(this, "Button4", tr("-"), QRect(376, 372, 21, 21), false);
+    Button5 = MakeButton(this, "Button5", tr("+1"), QRect(276, 352, 21, 21), false);
+    Button6 = MakeButton(this, "Button6", tr("-1"), QRect(276, 372, 21, 21), false);
 
     RadioGroup1 = new RadioGroup(tr("Width"), {tr("8"), tr("16"), tr("24"), tr("32")}, this);
+    RadioGroup1->setObjectName("RadioGroup1");
     RadioGroup1->setGeometry(144, 4, 53, 77);
     RadioGroup1->SetItemIndex(0);
     RadioGroup1->setEnabled(false);
     RadioGroup2 = new RadioGroup(tr("Height"), {tr("19"), tr("20"), tr("24"), tr("34"), tr("Custom")}, this);
+    RadioGroup2->setObjectName("RadioGroup2");
     RadioGroup2->setGeometry(200, 4, 65, 77);
     RadioGroup2->SetItemIndex(1);
     RadioGroup2->setEnabled(false);
 
-    Button7 = MakeButton(this, tr("<<"), QRect(4, 56, 21, 25), false);
-    Button8 = MakeButton(this, tr(">>"), QRect(120, 56, 21, 25), false);
-    Button9 = MakeButton(this, tr("<"), QRect(28, 56, 25, 25), false);
-    Button10 = MakeButton(this, tr(">"), QRect(92, 56, 25, 25), false);
+    Button7 = MakeButton(this, "Button7", tr("<<"), QRect(4, 56, 21, 25), false);
+    Button8 = MakeButton(this, "Button8", tr(">>"), QRect(120, 56, 21, 25), false);
+    Button9 = MakeButton(this, "Button9", tr("<"), QRect(28, 56, 25, 25), false);
+    Button10 = MakeButton(this, "Button10", tr(">"), QRect(92, 56, 25, 25), false);
 
-    Edit2 = MakeEdit(this, QStringLiteral("36"), QRect(204, 84, 37, 21));
+    Edit2 = MakeEdit(this, "Edit2", QStringLiteral("36"), QRect(204, 84, 37, 21));
     Edit2->setLayoutDirection(Qt::LeftToRight);
     Edit2->setToolTip(tr("Enter value then press Enter"));
 
     CheckBox1 = new QCheckBox(tr("SubTitle"), this);
+    CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setGeometry(196, 452, 65, 17);
     CheckBox1->setEnabled(false);
 
-    Button11 = MakeButton(this, tr("Save Block"), QRect(272, 444, 65, 25), false);
+    Button11 = MakeButton(this, "Button11", tr("Save Block"), QRect(272, 444, 65, 25), false);
     Button11->setToolTip(tr("Save memory block\nFrom: position\nTo: position"));
-    Edit3 = MakeEdit(this, QStringLiteral("0005D3C8"), QRect(304, 392, 69, 21));
-    Edit4 = MakeEdit(this, QStringLiteral("0005F90C"), QRect(304, 416, 69, 21));
-    Button12 = MakeButton(this, tr("Merge Block"), QRect(340, 444, 67, 25), false);
+    Edit3 = MakeEdit(this, "Edit3", QStringLiteral("0005D3C8"), QRect(304, 392, 69, 21));
+    Edit4 = MakeEdit(this, "Edit4", QStringLiteral("0005F90C"), QRect(304, 416, 69, 21));
+    Button12 = MakeButton(this, "Button12", tr("Merge Block"), QRect(340, 444, 67, 25), false);
     Button12->setToolTip(tr("Merge block from file\nand places it to current\nmemory area From: position."));
 }
 

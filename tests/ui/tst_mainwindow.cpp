@@ -104,6 +104,8 @@ private slots:
     void startToolTips();
     void startState();
     void controlsAreCreatedInTableOrder();
+    void controlsCarryTheirNames();
+    void aboutIconShowsItsPicture();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void labelsStayInsideWindowAndClearOfControls();
@@ -336,15 +338,35 @@ void MainWindowTest::startState()
 
 void MainWindowTest::controlsAreCreatedInTableOrder()
 {
-    const QStringList expected = ControlNames();
     QStringList created;
-    for (QObject* child : m_window->children()) {
-        for (const QString& name : expected) {
-            if (ControlNamed(*m_window, name) == child)
-                created.append(name);
-        }
+    for (const QWidget* child : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            created.append(child->objectName());
     }
-    QCOMPARE(created, expected);
+    QCOMPARE(created, ControlNames());
+}
+
+// Each control's name is the one the window's handlers are named after.
+void MainWindowTest::controlsCarryTheirNames()
+{
+    const QList<std::pair<QWidget*, QString>> named{
+        {m_window->Image1, QStringLiteral("Image1")},       {m_window->Label2, QStringLiteral("Label2")},
+        {m_window->Image3, QStringLiteral("Image3")},       {m_window->Image4, QStringLiteral("Image4")},
+        {m_window->Button1, QStringLiteral("Button1")},     {m_window->Edit2, QStringLiteral("Edit2")},
+        {m_window->RadioGroup2, QStringLiteral("RadioGroup2")}, {m_window->CheckBox1, QStringLiteral("CheckBox1")},
+        {m_window->Button12, QStringLiteral("Button12")}};
+    for (const auto& [control, name] : named)
+        QCOMPARE(control->objectName(), name);
+    QCOMPARE(m_window->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(m_window->About()->objectName(), QStringLiteral("Form2"));
+}
+
+void MainWindowTest::aboutIconShowsItsPicture()
+{
+    QCOMPARE(m_window->Image4->pixmap().size(), QSize(32, 32));
+    const QLabel* picture = m_window->About()->findChild<QLabel*>(QStringLiteral("Image1"));
+    QVERIFY(picture);
+    QVERIFY(!picture->pixmap().isNull());
 }
 
 void MainWindowTest::captionsFitTheirControls_data()

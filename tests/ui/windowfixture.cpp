@@ -17,7 +17,12 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-#include <vector>
+// The window's pictures are compiled into its library, which registers
+// them only when asked to by name, as the program's start-up does.
+static void RegisterPictures()
+{
+    Q_INIT_RESOURCE(kavrelfont);
+}
 
 namespace kavrel::uitest {
 
@@ -74,15 +79,6 @@ QPoint ClickableCentre(QAbstractButton* button)
     const QRect area = button->style()->subElementRect(
         isRadio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, button);
     return area.isValid() ? area.center() : QPoint(4, button->height() / 2);
-}
-
-// Same order as ControlNames().
-std::vector<QWidget*> Controls(const TForm1& w)
-{
-    return {w.Image1,   w.Label1,  w.Label2,   w.Image2,      w.Image3,      w.Label4,  w.Label3,   w.Image4,
-            w.Label5,   w.Label6,  w.Button1,  w.Edit1,       w.Button2,     w.Button3, w.Button4,  w.Button5,
-            w.Button6,  w.RadioGroup1, w.RadioGroup2, w.Button7, w.Button8, w.Button9, w.Button10, w.Edit2,
-            w.CheckBox1, w.Button11, w.Edit3, w.Edit4, w.Button12};
 }
 
 } // namespace
@@ -239,8 +235,7 @@ void Toggle(QAbstractButton* checkBox)
 
 QWidget* ControlNamed(const TForm1& window, const QString& name)
 {
-    const qsizetype index = ControlNames().indexOf(name);
-    return index < 0 ? nullptr : Controls(window).at(static_cast<std::size_t>(index));
+    return window.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
 }
 
 QStringList ControlNames()
@@ -319,6 +314,7 @@ QString WindowFixture::CheckViews() const
 
 void WindowTestBed::SetUp(bool openImage)
 {
+    RegisterPictures();
     m_fixture = std::make_unique<WindowFixture>();
     m_window = m_fixture->Window.get();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -75,10 +75,10 @@ void Press(QWidget* button);
 void Choose(RadioGroup* group, int index);
 void Toggle(QAbstractButton* checkBox);
 
-// The window's control of that name ("Button7", "Edit2", ...); null for an
-// unknown name.
+// The window's control of that object name ("Button7", "Edit2", ...); null
+// for an unknown name.
 QWidget* ControlNamed(const TForm1& window, const QString& name);
-// The names of the window's controls, in creation order.
+// The names every control of the window must have, in creation order.
 QStringList ControlNames();
 
 // A shown main window with scripted dialogs, and a 512 KiB test image of
