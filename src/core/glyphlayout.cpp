@@ -1,5 +1,7 @@
 #include "core/glyphlayout.h"
 
+#include "core/glyphmodel.h"
+
 namespace kavrel {
 
 std::int32_t AddWrapped(std::int32_t a, std::int64_t b)
@@ -19,16 +21,7 @@ std::int32_t MultiplyWrapped(std::int64_t a, std::int64_t b)
 
 std::int32_t GlyphByteOffset(const EditorState& state, int column, int row)
 {
-    if (state.IsOrdinaryLayout())
-        return AddWrapped(state.SymbolAddress, MultiplyWrapped(column, state.GlyphHeight) + std::int64_t{row});
-    return AddWrapped(state.SymbolAddress, std::int64_t{SubtitleWidthBytes} * row + column);
-}
-
-std::int32_t GlyphByteCount(const EditorState& state)
-{
-    if (state.IsOrdinaryLayout())
-        return MultiplyWrapped(state.GlyphWidth, state.GlyphHeight);
-    return SubtitleWidthBytes * SubtitleRows;
+    return AddWrapped(state.SymbolAddress, GlyphGeometry::FromState(state).ByteIndex(column, row));
 }
 
 EditorHit EditorPointerToByte(const EditorState& state, int x, int y)

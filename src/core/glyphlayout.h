@@ -19,8 +19,6 @@ std::int32_t AddWrapped(std::int32_t a, std::int64_t b);
 
 // Offset of the byte holding pixel row `row` of byte column `column`.
 std::int32_t GlyphByteOffset(const EditorState& state, int column, int row);
-// Bytes of the current glyph; they always follow each other from SymbolAddress.
-std::int32_t GlyphByteCount(const EditorState& state);
 
 struct EditorHit {
     std::int32_t ByteAddress = 0;

@@ -53,7 +53,7 @@ GlyphBitmap DecodeGlyph(const GlyphGeometry& geometry, std::span<const std::uint
             const auto index = static_cast<std::size_t>(geometry.ByteIndex(column, row));
             const std::uint8_t value = index < bytes.size() ? bytes[index] : 0;
             for (int k = 0; k < 8; ++k)
-                bitmap.SetPixel(8 * column + k, row, (value & (0x80u >> k)) != 0);
+                bitmap.SetPixel(8 * column + k, row, (value & PixelMask(k)) != 0);
         }
     }
     return bitmap;
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> EncodeGlyph(const GlyphGeometry& geometry, const Glyph
             std::uint8_t value = 0;
             for (int k = 0; k < 8; ++k) {
                 if (bitmap.Pixel(8 * column + k, row))
-                    value |= static_cast<std::uint8_t>(0x80u >> k);
+                    value |= PixelMask(k);
             }
             bytes[static_cast<std::size_t>(geometry.ByteIndex(column, row))] = value;
         }

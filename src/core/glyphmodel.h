@@ -37,6 +37,12 @@ struct GlyphGeometry {
     bool operator==(const GlyphGeometry&) const = default;
 };
 
+// The bit of pixel column `pixelColumn` (0 to 7, 0 = leftmost) in its byte.
+constexpr std::uint8_t PixelMask(int pixelColumn)
+{
+    return static_cast<std::uint8_t>(0x80u >> pixelColumn);
+}
+
 // A 1-bit picture of one glyph, row-major; true is ink.
 class GlyphBitmap {
 public:

@@ -218,6 +218,8 @@ void TForm1::DrawPreview()
 void TForm1::DrawEditor()
 {
     m_grid->DrawEditor();
+    // A click without a pointer move acts on the byte now under the pointer.
+    Image3->ReportRestingPointer();
 }
 
 void TForm1::Button1Click()
@@ -244,6 +246,8 @@ void TForm1::Button2Click()
 {
     m_state.PageAddress = TypedAddress(Edit1);
     m_memoryView->Draw();
+    // The cells under a resting pointer change with the height.
+    Image1->ReportRestingPointer();
 }
 
 void TForm1::StepPage(std::int64_t delta)

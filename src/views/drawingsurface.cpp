@@ -1,5 +1,7 @@
 #include "views/drawingsurface.h"
 
+#include "core/glyphmodel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -77,7 +79,7 @@ void DrawingSurface::SetBytePixels(int x, int y, std::uint8_t value, QRgb colour
     auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
     for (int k = 0; k < 8; ++k) {
         const std::int64_t column = std::int64_t{x} + k;
-        if ((value & (0x80u >> k)) && column >= 0 && column < m_image.width())
+        if ((value & PixelMask(k)) && column >= 0 && column < m_image.width())
             line[column] = Opaque(colour);
     }
 }
@@ -143,6 +145,11 @@ void DrawingSurface::LineTo(int x, int y)
             py += sy;
         }
     }
+}
+
+void DrawByteBits(DrawingSurface& surface, std::uint8_t value, int row, int block, int column, int glyphHeight)
+{
+    surface.SetBytePixels(8 * column, row + block * glyphHeight, value, clBlack);
 }
 
 } // namespace kavrel

@@ -54,4 +54,8 @@ private:
     QPoint m_current;
 };
 
+// Paints the set bits of one byte as black pixels at true size: pixel column
+// k of the byte at x = 8 * column + k, y = row + block * glyphHeight.
+void DrawByteBits(DrawingSurface& surface, std::uint8_t value, int row, int block, int column, int glyphHeight);
+
 } // namespace kavrel

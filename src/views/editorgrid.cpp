@@ -1,6 +1,7 @@
 #include "views/editorgrid.h"
 
 #include "core/glyphlayout.h"
+#include "core/glyphmodel.h"
 #include "core/hexaddress.h"
 #include "views/imagebytes.h"
 #include "views/imagecontrol.h"
@@ -18,14 +19,6 @@ constexpr int CentreX = 132;
 constexpr int CentreY = 280;
 constexpr int Square = ZoomFactor;
 
-void DrawSquares(DrawingSurface& surface, std::uint8_t value, int left, int top)
-{
-    for (int k = 0; k < 8; ++k) {
-        if (value & (0x80u >> k))
-            surface.Rectangle(left + Square * k, top, left + Square * k + Square, top + Square);
-    }
-}
-
 } // namespace
 
 EditorGrid::EditorGrid(EditorState& state, ImageControl& control)
@@ -40,14 +33,9 @@ void EditorGrid::DrawEditor()
 {
     if (!m_state.ImageStream)
         return;
-    const std::vector<std::uint8_t> bytes =
-        ReadShownBytes(*m_state.ImageStream, m_state.SymbolAddress, GlyphByteCount(m_state));
-
-    const bool ordinary = m_state.IsOrdinaryLayout();
-    const int byteColumns = ordinary ? m_state.GlyphWidth : SubtitleWidthBytes;
-    const int rows = ordinary ? m_state.GlyphHeight : SubtitleRows;
-    const int width = 8 * Square * byteColumns;
-    const int height = Square * rows;
+    const GlyphBitmap glyph = ReadShownGlyph(m_state);
+    const int width = Square * glyph.Width();
+    const int height = Square * glyph.Height();
     m_control.setGeometry(CentreX - width / 2, CentreY - height / 2, width, height);
 
     m_surface.EnsureCreated();
@@ -57,22 +45,21 @@ void EditorGrid::DrawEditor()
 
     m_surface.SetPenColor(clBlack);
     m_surface.SetBrushColor(clBlack);
-    for (int column = 0; column < byteColumns; ++column) {
-        for (int row = 0; row < rows; ++row) {
-            // Column by column in the ordinary layout, row by row in the subtitle one.
-            const int index = ordinary ? column * rows + row : SubtitleWidthBytes * row + column;
-            DrawSquares(m_surface, bytes[static_cast<std::size_t>(index)], 8 * Square * column, Square * row);
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            if (glyph.Pixel(x, y))
+                m_surface.Rectangle(Square * x, Square * y, Square * x + Square, Square * y + Square);
         }
     }
 
     // Lines go over the squares and none along the outer border. The pen
     // stays silver: a toggled square is outlined with it.
     m_surface.SetPenColor(clSilver);
-    for (int line = 1; line < rows; ++line) {
+    for (int line = 1; line < glyph.Height(); ++line) {
         m_surface.MoveToEx(0, Square * line);
         m_surface.LineTo(width, Square * line);
     }
-    for (int line = 1; line < 8 * byteColumns; ++line) {
+    for (int line = 1; line < glyph.Width(); ++line) {
         m_surface.MoveToEx(Square * line, 0);
         m_surface.LineTo(Square * line, height);
     }
@@ -113,8 +100,7 @@ ToggleResult EditorGrid::Image3Click()
     // byte into the file. Nothing is written before the start of the image.
     if (!value || m_state.EditorByteAddress < 0)
         return ToggleResult::Failed;
-    // EditorBit is a pixel column, 0 = leftmost = bit 7.
-    const auto mask = static_cast<std::uint8_t>(0x80u >> (m_state.EditorBit & 7));
+    const std::uint8_t mask = PixelMask(m_state.EditorBit & 7);
     const auto changed = static_cast<std::uint8_t>(setting ? (*value | mask) : (*value & ~mask));
     if (!image.WriteImageByte(m_state.EditorByteAddress, changed))
         return ToggleResult::Failed;

@@ -1,6 +1,6 @@
 #include "views/glyphpreview.h"
 
-#include "core/glyphlayout.h"
+#include "core/glyphmodel.h"
 #include "core/hexaddress.h"
 #include "views/imagebytes.h"
 #include "views/imagecontrol.h"
@@ -29,8 +29,7 @@ void GlyphPreview::DrawPreview()
 {
     if (!m_state.ImageStream)
         return;
-    const std::vector<std::uint8_t> bytes =
-        ReadShownBytes(*m_state.ImageStream, m_state.SymbolAddress, GlyphByteCount(m_state));
+    const GlyphBitmap glyph = ReadShownGlyph(m_state);
 
     m_surface.EnsureCreated();
     m_surface.SetPenColor(clWhite);
@@ -38,24 +37,13 @@ void GlyphPreview::DrawPreview()
     // Clearing what the control showed so far, not just the new glyph's
     // area, leaves no stale pixels behind when a later glyph is larger.
     m_surface.Rectangle(0, 0, m_control.width(), m_control.height());
-
-    QSize shown;
-    if (m_state.IsOrdinaryLayout()) {
-        const int height = m_state.GlyphHeight;
-        for (int column = 0; column < m_state.GlyphWidth; ++column) {
-            for (int row = 0; row < height; ++row)
-                DrawByteBits(m_surface, bytes[static_cast<std::size_t>(column * height + row)], row, 0, column,
-                             height);
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            if (glyph.Pixel(x, y))
+                m_surface.SetPixel(x, y, clBlack);
         }
-        shown = QSize(8 * m_state.GlyphWidth, height);
-    } else {
-        for (int row = 0; row < SubtitleRows; ++row) {
-            for (int column = 0; column < SubtitleWidthBytes; ++column)
-                DrawByteBits(m_surface, bytes[static_cast<std::size_t>(SubtitleWidthBytes * row + column)], row, 0,
-                             column, m_state.GlyphHeight);
-        }
-        shown = QSize(8 * SubtitleWidthBytes, SubtitleRows);
     }
+    const QSize shown(glyph.Width(), glyph.Height());
     m_control.setGeometry(CentreX - shown.width() / 2, CentreY - shown.height() / 2, shown.width(), shown.height());
     m_control.update();
 }
@@ -63,11 +51,6 @@ void GlyphPreview::DrawPreview()
 QString PreviewCaption(const EditorState& state)
 {
     return QStringLiteral("Symbol at : 0x") + QString::fromStdString(FormatHexAddress(state.SymbolAddress));
-}
-
-void DrawByteBits(DrawingSurface& surface, std::uint8_t value, int row, int block, int column, int glyphHeight)
-{
-    surface.SetBytePixels(8 * column, row + block * glyphHeight, value, clBlack);
 }
 
 } // namespace kavrel

@@ -27,7 +27,4 @@ private:
 // The caption of the label above the grid: "Symbol at : 0x" and the address.
 QString PreviewCaption(const EditorState& state);
 
-// Paints the set bits of one byte as black pixels at true size.
-void DrawByteBits(DrawingSurface& surface, std::uint8_t value, int row, int block, int column, int glyphHeight);
-
 } // namespace kavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/editorstate.h"
+#include "core/glyphmodel.h"
 #include "core/imagestream.h"
 
 #include <algorithm>
@@ -17,6 +19,13 @@ inline std::vector<std::uint8_t> ReadShownBytes(ImageStream& image, std::int32_t
     if (!image.Read(offset, bytes))
         std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
     return bytes;
+}
+
+// The glyph at SymbolAddress in the shown geometry, fetched with one read.
+inline GlyphBitmap ReadShownGlyph(const EditorState& state)
+{
+    const GlyphGeometry geometry = GlyphGeometry::FromState(state);
+    return DecodeGlyph(geometry, ReadShownBytes(*state.ImageStream, state.SymbolAddress, geometry.ByteCount()));
 }
 
 } // namespace kavrel

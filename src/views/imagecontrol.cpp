@@ -34,9 +34,19 @@ void ImageControl::paintEvent(QPaintEvent* event)
     painter.drawImage(area.topLeft(), m_surface->Image(), area);
 }
 
+void ImageControl::ReportRestingPointer()
+{
+    if (!m_pointerOnScreen || !isEnabled())
+        return;
+    const QPoint position = mapFromGlobal(*m_pointerOnScreen);
+    if (rect().contains(position))
+        ReportPointer(position);
+}
+
 void ImageControl::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    m_pointerOnScreen = event->globalPosition().toPoint();
     // While a button is held the control keeps receiving moves from outside
     // it; the views only ever deal with positions on the control.
     if (rect().contains(position))
@@ -46,6 +56,7 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event)
 void ImageControl::mousePressEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    m_pointerOnScreen = event->globalPosition().toPoint();
     // A click acts on the last reported position, so that position has to
     // be the one under the press.
     if (event->button() == Qt::LeftButton && rect().contains(position) && position != m_lastReported)
@@ -56,6 +67,14 @@ void ImageControl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Clicked();
+}
+
+void ImageControl::leaveEvent(QEvent* event)
+{
+    // A pointer that comes back is reported afresh, even at the same pixel.
+    m_pointerOnScreen.reset();
+    m_lastReported = QPoint(-1, -1);
+    QWidget::leaveEvent(event);
 }
 
 void ImageControl::ReportPointer(QPoint position)

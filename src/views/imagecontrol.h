@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace kavrel {
 
 class DrawingSurface;
@@ -15,6 +17,10 @@ public:
     explicit ImageControl(QWidget* parent = nullptr);
 
     void SetSurface(const DrawingSurface* surface);
+    // Reports the pointer again where it now lies on the control, if it
+    // rests there: after a redraw or a move of the control the same screen
+    // point may show another pixel.
+    void ReportRestingPointer();
 
 signals:
     void PointerMoved(int x, int y);
@@ -25,12 +31,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void ReportPointer(QPoint position);
 
     const DrawingSurface* m_surface = nullptr;
     QPoint m_lastReported{-1, -1};
+    // Where the pointer was last seen over the control, in screen pixels.
+    std::optional<QPoint> m_pointerOnScreen;
 };
 
 } // namespace kavrel

@@ -1,7 +1,6 @@
 #include "views/memoryview.h"
 
 #include "core/glyphlayout.h"
-#include "views/glyphpreview.h"
 #include "views/imagebytes.h"
 #include "views/imagecontrol.h"
 

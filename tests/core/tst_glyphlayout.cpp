@@ -1,4 +1,5 @@
 #include "core/glyphlayout.h"
+#include "core/glyphmodel.h"
 
 #include <QTest>
 
@@ -148,7 +149,7 @@ void GlyphLayoutTest::glyphBytesFollowEachOther()
         }
     }
 
-    QCOMPARE(static_cast<std::int32_t>(visited.size()), GlyphByteCount(state));
+    QCOMPARE(static_cast<int>(visited.size()), GlyphGeometry::FromState(state).ByteCount());
     for (std::size_t i = 0; i < visited.size(); ++i)
         QCOMPARE(visited[i], symbol + static_cast<std::int32_t>(i));
 }
@@ -176,7 +177,7 @@ void GlyphLayoutTest::glyphByteCount()
     QFETCH(std::int32_t, height);
     QFETCH(std::int32_t, count);
     const EditorState state = subtitle ? Subtitle(0, width, height) : Ordinary(width, height);
-    QCOMPARE(GlyphByteCount(state), count);
+    QCOMPARE(GlyphGeometry::FromState(state).ByteCount(), count);
 }
 
 void GlyphLayoutTest::editorPointerNamesByteAndBit_data()
@@ -280,7 +281,6 @@ void GlyphLayoutTest::stepSizes()
     QFETCH(std::int32_t, glyph);
     QFETCH(std::int32_t, page);
     const EditorState state = subtitle ? Subtitle(0, width, height) : Ordinary(width, height);
-    QCOMPARE(ByteStep, std::int32_t{1});
     QCOMPARE(ColumnStep(state), column);
     QCOMPARE(GlyphStep(state), glyph);
     QCOMPARE(PageStep(state), page);

@@ -35,6 +35,8 @@ private slots:
     void settingPixelPastTheEndGrowsTheFile();
     void editShowsInTheMemoryViewAfterSet();
     void toggleBeforeTheImageStartWarnsAndRedraws();
+    void clickAfterAKeyboardRedrawWritesTheShownGlyph_data();
+    void clickAfterAKeyboardRedrawWritesTheShownGlyph();
 
 private:
     // Chooses the geometry of a data row: 0 = 8 x 20, 1 = 16 x 20,
@@ -247,6 +249,46 @@ void GlyphEditTest::toggleBeforeTheImageStartWarnsAndRedraws()
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
     const QString problem = m_fixture->CheckViews();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void GlyphEditTest::clickAfterAKeyboardRedrawWritesTheShownGlyph_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("readOut");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("mask");
+
+    // The same screen point: row 5, pixel 3 of the next glyph.
+    QTest::newRow("next glyph") << QStringLiteral("Button8") << QStringLiteral("Address 0x00060F19 Bit - 3") << 397081
+                                << 0x10;
+    // The grid moves under the pointer: row 4, pixel 7 of the subtitle glyph.
+    QTest::newRow("subtitle layout") << QStringLiteral("CheckBox1") << QStringLiteral("Address 0x00060F08 Bit - 7")
+                                     << 397064 << 0x01;
+}
+
+// The pointer rests on the grid while a key redraws it; a click without
+// moving writes the byte shown under the pointer, as the read-out says.
+void GlyphEditTest::clickAfterAKeyboardRedrawWritesTheShownGlyph()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, readOut);
+    QFETCH(int, address);
+    QFETCH(int, mask);
+
+    PointAt(m_window->Image3, QPoint(28, 44));
+    QCOMPARE(m_window->Label2->text(), QStringLiteral("Address 0x00060F05 Bit - 3"));
+    const QPoint onScreen = m_window->Image3->mapTo(m_window, QPoint(28, 44));
+    QWidget* key = ControlNamed(*m_window, control);
+    key->setFocus();
+    QTest::keyClick(key, Qt::Key_Space);
+    QCOMPARE(m_window->Label2->text(), readOut);
+
+    Click(m_window->Image3, m_window->Image3->mapFrom(m_window, onScreen));
+
+    QByteArray expected = m_fixture->Original;
+    expected[address] = static_cast<char>(expected.at(address) ^ mask);
+    QVERIFY(m_fixture->ImageBytes() == expected);
+    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
 }
 
 QTEST_MAIN(GlyphEditTest)

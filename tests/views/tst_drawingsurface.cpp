@@ -29,6 +29,8 @@ private slots:
     void lineContinuesFromItsEnd();
     void lineToItsOwnStartDrawsNothing();
     void linesOutsideTheBitmapAreClipped();
+    void byteBitsLandAtTheirPixels_data();
+    void byteBitsLandAtTheirPixels();
 };
 
 namespace {
@@ -278,6 +280,44 @@ void DrawingSurfaceTest::linesOutsideTheBitmapAreClipped()
     QCOMPARE(surface.GetPixel(2, 5), clBlack);
     QCOMPARE(surface.GetPixel(0, 7), clBlack);
     QCOMPARE(surface.GetPixel(7, 7), clBlack);
+}
+
+void DrawingSurfaceTest::byteBitsLandAtTheirPixels_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("glyphHeight");
+    QTest::addColumn<QList<QPoint>>("ink");
+    QTest::newRow("81 in the preview") << 0x81 << 4 << 0 << 0 << 20 << QList<QPoint>{{0, 4}, {7, 4}};
+    QTest::newRow("80 is the leftmost") << 0x80 << 0 << 0 << 1 << 20 << QList<QPoint>{{8, 0}};
+    QTest::newRow("01 is the rightmost") << 0x01 << 0 << 0 << 3 << 20 << QList<QPoint>{{31, 0}};
+    QTest::newRow("memory view block") << 0x42 << 2 << 3 << 5 << 20 << QList<QPoint>{{41, 62}, {46, 62}};
+    QTest::newRow("zero paints nothing") << 0x00 << 1 << 1 << 1 << 6 << QList<QPoint>{};
+}
+
+void DrawingSurfaceTest::byteBitsLandAtTheirPixels()
+{
+    QFETCH(int, value);
+    QFETCH(int, row);
+    QFETCH(int, block);
+    QFETCH(int, column);
+    QFETCH(int, glyphHeight);
+    QFETCH(QList<QPoint>, ink);
+    DrawingSurface surface(QSize(128, 261));
+    surface.EnsureCreated();
+    surface.SetPixel(0, 1, clSilver); // clear bits leave what was there
+    DrawByteBits(surface, static_cast<std::uint8_t>(value), row, block, column, glyphHeight);
+    QList<QPoint> drawn;
+    for (int y = 0; y < 261; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (surface.GetPixel(x, y) == clBlack)
+                drawn << QPoint(x, y);
+        }
+    }
+    QCOMPARE(drawn, ink);
+    QCOMPARE(surface.GetPixel(0, 1), clSilver);
 }
 
 QTEST_GUILESS_MAIN(DrawingSurfaceTest)

@@ -30,9 +30,13 @@ private slots:
     void releaseOutsideIsNoClick();
     void otherButtonsAreNoClick();
     void disabledControlReportsNothing();
+    void restingPointerIsReportedWhereItNowLies_data();
+    void restingPointerIsReportedWhereItNowLies();
+    void pointerThatLeftIsNotReported();
 
 private:
     void RecordEvents();
+    void RestPointerOn(QPoint position);
 
     QWidget* m_window = nullptr;
     ImageControl* m_control = nullptr;
@@ -81,6 +85,16 @@ void ImageControlTest::RecordEvents()
     connect(m_control, &ImageControl::PointerMoved, this,
             [this](int x, int y) { m_events << QStringLiteral("move %1,%2").arg(x).arg(y); });
     connect(m_control, &ImageControl::Clicked, this, [this] { m_events << QStringLiteral("click"); });
+}
+
+// Through the window, as the platform delivers moves; from a pixel beside,
+// since a move to where the pointer already is reports nothing.
+void ImageControlTest::RestPointerOn(QPoint position)
+{
+    const QPoint inWindow = m_control->mapTo(m_window, position);
+    QTest::mouseMove(m_window->windowHandle(), inWindow + QPoint(1, 0));
+    QTest::mouseMove(m_window->windowHandle(), inWindow);
+    QCOMPARE(m_events.last(), QStringLiteral("move %1,%2").arg(position.x()).arg(position.y()));
 }
 
 void ImageControlTest::showsNothingBeforeTheBitmapExists()
@@ -218,6 +232,42 @@ void ImageControlTest::disabledControlReportsNothing()
     QTest::mouseMove(m_control, QPoint(5, 5));
     QTest::mouseClick(m_control, Qt::LeftButton, {}, QPoint(6, 6));
     QCOMPARE(m_events, QStringList());
+}
+
+void ImageControlTest::restingPointerIsReportedWhereItNowLies_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("in place") << QRect(20, 30, 16, 18) << QStringList{QStringLiteral("move 5,6")};
+    QTest::newRow("moved under it") << QRect(22, 26, 16, 18) << QStringList{QStringLiteral("move 3,10")};
+    QTest::newRow("moved away") << QRect(40, 30, 16, 18) << QStringList();
+}
+
+void ImageControlTest::restingPointerIsReportedWhereItNowLies()
+{
+    QFETCH(QRect, geometry);
+    QFETCH(QStringList, reported);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    RestPointerOn(QPoint(5, 6));
+    m_events.clear();
+    m_control->setGeometry(geometry);
+    m_control->ReportRestingPointer();
+    QCOMPARE(m_events, reported);
+}
+
+void ImageControlTest::pointerThatLeftIsNotReported()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    RestPointerOn(QPoint(5, 6));
+    QTest::mouseMove(m_window->windowHandle(), QPoint(100, 100));
+    m_events.clear();
+    m_control->ReportRestingPointer();
+    QCOMPARE(m_events, QStringList());
+    // A press at the pixel last reported before it left reports it again.
+    QTest::mouseClick(m_control, Qt::LeftButton, {}, QPoint(5, 6));
+    QCOMPARE(m_events, (QStringList{QStringLiteral("move 5,6"), QStringLiteral("click")}));
 }
 
 QTEST_MAIN(ImageControlTest)
