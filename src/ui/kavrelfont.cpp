@@ -79,6 +79,23 @@ void SetCaption(QLabel* label, const QString& text)
     label->adjustSize();
 }
 
+// The points of the client area the preview and the grid are centred on.
+constexpr QPoint PreviewCentre(72, 68);
+constexpr QPoint GridCentre(132, 280);
+
+// Half the size, truncated, to the left and above.
+QRect CentredOn(QPoint centre, QSize size)
+{
+    return QRect(centre - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
+// A view's control shows just the part of its surface that was drawn.
+void Place(ImageControl* control, const QRect& geometry)
+{
+    control->setGeometry(geometry);
+    control->update();
+}
+
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
@@ -91,9 +108,12 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     setFixedSize(412, 473);
     CreateControls();
     FitCaptions(*this, {Label1, Label2, Label4, Label3, Label5, Label6});
-    m_memoryView = std::make_unique<MemoryView>(m_state, *Image1);
-    m_preview = std::make_unique<GlyphPreview>(m_state, *Image2);
-    m_grid = std::make_unique<EditorGrid>(m_state, *Image3);
+    m_memoryView = std::make_unique<MemoryView>(m_state);
+    Image1->SetSurface(&m_memoryView->Surface());
+    m_preview = std::make_unique<GlyphPreview>(m_state);
+    Image2->SetSurface(&m_preview->Surface());
+    m_grid = std::make_unique<EditorGrid>(m_state);
+    Image3->SetSurface(&m_grid->Surface());
     ConnectHandlers();
     FormCreate();
     Form2 = new TForm2(this);
@@ -210,14 +230,17 @@ std::string TForm1::LocalPath(const QString& name)
 
 void TForm1::DrawPreview()
 {
-    m_preview->DrawPreview();
-    if (m_state.ImageStream)
-        SetCaption(Label4, PreviewCaption(m_state));
+    const std::optional<QRect> shown = m_preview->DrawPreview();
+    if (!shown)
+        return;
+    Place(Image2, CentredOn(PreviewCentre, shown->size()));
+    SetCaption(Label4, PreviewCaption(m_state));
 }
 
 void TForm1::DrawEditor()
 {
-    m_grid->DrawEditor();
+    if (const std::optional<QRect> shown = m_grid->DrawEditor())
+        Place(Image3, CentredOn(GridCentre, shown->size()));
     // A click without a pointer move acts on the byte now under the pointer.
     Image3->ReportRestingPointer();
 }
@@ -245,7 +268,9 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     m_state.PageAddress = TypedAddress(Edit1);
-    m_memoryView->Draw();
+    // Left, top and width stay where the window put them.
+    if (const std::optional<QRect> shown = m_memoryView->Draw())
+        Place(Image1, QRect(Image1->pos(), shown->size()));
     // The cells under a resting pointer change with the height.
     Image1->ReportRestingPointer();
 }
@@ -314,7 +339,9 @@ void TForm1::Button10Click()
 
 void TForm1::Image1MouseMove(int x, int y)
 {
-    m_memoryView->Image1MouseMove(x, y);
+    const MemoryCell hover = m_memoryView->Image1MouseMove(x, y);
+    m_state.HoverColumn = hover.Column;
+    m_state.HoverRow = hover.Row;
 }
 
 void TForm1::Image1Click()
@@ -330,12 +357,19 @@ void TForm1::Image1Click()
 
 void TForm1::Image3MouseMove(int x, int y)
 {
-    SetCaption(Label2, m_grid->Image3MouseMove(x, y));
+    const GridPointer pointer = m_grid->Image3MouseMove(x, y);
+    m_state.EditorByteAddress = pointer.Hit.ByteAddress;
+    m_state.EditorBit = pointer.Hit.Bit;
+    m_state.EditorPointerX = x;
+    m_state.EditorPointerY = y;
+    SetCaption(Label2, pointer.ReadOut);
 }
 
 void TForm1::Image3Click()
 {
-    if (m_grid->Image3Click() == ToggleResult::Failed) {
+    const GridToggle toggle = m_grid->Image3Click();
+    Image3->update(toggle.Repainted);
+    if (toggle.Result == ToggleResult::Failed) {
         m_dialogs.ShowWarning(tr("Can not write."));
         // Show what the file really holds, not the edit that failed.
         DrawEditor();

@@ -4,7 +4,6 @@
 #include "core/glyphmodel.h"
 #include "core/hexaddress.h"
 #include "views/imagebytes.h"
-#include "views/imagecontrol.h"
 
 #include <optional>
 
@@ -14,29 +13,23 @@ namespace {
 
 // Four byte columns of 8 squares by 42 rows of squares.
 constexpr QSize GridBitmapSize(256, 336);
-// The point of the window the grid is centred on.
-constexpr int CentreX = 132;
-constexpr int CentreY = 280;
 constexpr int Square = ZoomFactor;
 
 } // namespace
 
-EditorGrid::EditorGrid(EditorState& state, ImageControl& control)
+EditorGrid::EditorGrid(const EditorState& state)
     : m_state(state)
-    , m_control(control)
     , m_surface(GridBitmapSize)
 {
-    m_control.SetSurface(&m_surface);
 }
 
-void EditorGrid::DrawEditor()
+std::optional<QRect> EditorGrid::DrawEditor()
 {
     if (!m_state.ImageStream)
-        return;
+        return std::nullopt;
     const GlyphBitmap glyph = ReadShownGlyph(m_state);
     const int width = Square * glyph.Width();
     const int height = Square * glyph.Height();
-    m_control.setGeometry(CentreX - width / 2, CentreY - height / 2, width, height);
 
     m_surface.EnsureCreated();
     m_surface.SetPenColor(clWhite);
@@ -63,27 +56,23 @@ void EditorGrid::DrawEditor()
         m_surface.MoveToEx(Square * line, 0);
         m_surface.LineTo(Square * line, height);
     }
-    m_control.update();
+    return QRect(0, 0, width, height);
 }
 
-QString EditorGrid::Image3MouseMove(int x, int y)
+GridPointer EditorGrid::Image3MouseMove(int x, int y) const
 {
     const EditorHit hit = EditorPointerToByte(m_state, x, y);
-    m_state.EditorByteAddress = hit.ByteAddress;
-    m_state.EditorBit = hit.Bit;
-    m_state.EditorPointerX = x;
-    m_state.EditorPointerY = y;
-    return QStringLiteral("Address 0x") + QString::fromStdString(FormatHexAddress(hit.ByteAddress)) +
-           QStringLiteral(" Bit - ") + QString::number(hit.Bit);
+    return {hit, QStringLiteral("Address 0x") + QString::fromStdString(FormatHexAddress(hit.ByteAddress)) +
+                     QStringLiteral(" Bit - ") + QString::number(hit.Bit)};
 }
 
-ToggleResult EditorGrid::Image3Click()
+GridToggle EditorGrid::Image3Click()
 {
     if (!m_state.ImageStream)
-        return ToggleResult::NotOnPixel;
+        return {};
     const QRgb colour = m_surface.GetPixel(m_state.EditorPointerX, m_state.EditorPointerY);
     if (colour != clBlack && colour != clWhite)
-        return ToggleResult::NotOnPixel;
+        return {};
     const bool setting = colour == clWhite;
 
     // The square turns first, with the pen DrawEditor left (silver), so it
@@ -92,19 +81,19 @@ ToggleResult EditorGrid::Image3Click()
     const int top = Square * (m_state.EditorPointerY / Square);
     m_surface.SetBrushColor(setting ? clBlack : clWhite);
     m_surface.Rectangle(left, top, left + Square, top + Square);
-    m_control.update(left, top, Square, Square);
+    const QRect square(left, top, Square, Square);
 
     ImageStream& image = *m_state.ImageStream;
     const std::optional<std::uint8_t> value = image.ReadImageByte(m_state.EditorByteAddress);
     // An unreadable byte is not guessed at: writing it would put a wrong
     // byte into the file. Nothing is written before the start of the image.
     if (!value || m_state.EditorByteAddress < 0)
-        return ToggleResult::Failed;
+        return {ToggleResult::Failed, square};
     const std::uint8_t mask = PixelMask(m_state.EditorBit & 7);
     const auto changed = static_cast<std::uint8_t>(setting ? (*value | mask) : (*value & ~mask));
     if (!image.WriteImageByte(m_state.EditorByteAddress, changed))
-        return ToggleResult::Failed;
-    return ToggleResult::Written;
+        return {ToggleResult::Failed, square};
+    return {ToggleResult::Written, square};
 }
 
 } // namespace kavrel

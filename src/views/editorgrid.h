@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/editorstate.h"
+#include "core/glyphlayout.h"
 #include "views/drawingsurface.h"
 
+#include <QRect>
 #include <QString>
 
-namespace kavrel {
+#include <optional>
 
-class ImageControl;
+namespace kavrel {
 
 // What a click on the grid did.
 enum class ToggleResult {
@@ -23,24 +25,36 @@ enum class ToggleResult {
     Failed,
 };
 
+struct GridToggle {
+    ToggleResult Result = ToggleResult::NotOnPixel;
+    // The square repainted on the surface; empty when nothing was drawn.
+    QRect Repainted;
+};
+
+// The byte and bit under the pointer and the read-out line that names them.
+struct GridPointer {
+    EditorHit Hit;
+    QString ReadOut; // "Address 0x... Bit - n"
+};
+
 // The current glyph enlarged eight times with silver grid lines; pointer
-// read-out and the pixel toggle that writes straight into the image.
+// read-out and the pixel toggle that writes straight into the image. It
+// changes no state: the window stores what it returns.
 class EditorGrid {
 public:
-    EditorGrid(EditorState& state, ImageControl& control);
+    explicit EditorGrid(const EditorState& state);
 
-    void DrawEditor();
-    // Keeps the pointer, byte address and bit in the state up to date and
-    // returns the read-out text ("Address 0x... Bit - n").
-    QString Image3MouseMove(int x, int y);
-    // Toggles the pixel under the last pointer position, decided by the
-    // colour on screen; repaints only that square.
-    ToggleResult Image3Click();
+    // Redraws from the image with one read and returns the part of the
+    // surface that shows the glyph; nothing is drawn while no image is open.
+    std::optional<QRect> DrawEditor();
+    GridPointer Image3MouseMove(int x, int y) const;
+    // Toggles the pixel under the pointer position kept in the state,
+    // decided by the colour on the surface; repaints only that square.
+    GridToggle Image3Click();
     const DrawingSurface& Surface() const { return m_surface; }
 
 private:
-    EditorState& m_state;
-    ImageControl& m_control;
+    const EditorState& m_state;
     DrawingSurface m_surface;
 };
 

@@ -3,7 +3,6 @@
 #include "core/glyphmodel.h"
 #include "core/hexaddress.h"
 #include "views/imagebytes.h"
-#include "views/imagecontrol.h"
 
 namespace kavrel {
 
@@ -11,41 +10,36 @@ namespace {
 
 // Room for the widest and tallest glyph.
 constexpr QSize PreviewBitmapSize(33, 42);
-// The point of the window the preview is centred on.
-constexpr int CentreX = 72;
-constexpr int CentreY = 68;
 
 } // namespace
 
-GlyphPreview::GlyphPreview(EditorState& state, ImageControl& control)
+GlyphPreview::GlyphPreview(const EditorState& state)
     : m_state(state)
-    , m_control(control)
     , m_surface(PreviewBitmapSize)
+    , m_shown(PreviewBitmapSize)
 {
-    m_control.SetSurface(&m_surface);
 }
 
-void GlyphPreview::DrawPreview()
+std::optional<QRect> GlyphPreview::DrawPreview()
 {
     if (!m_state.ImageStream)
-        return;
+        return std::nullopt;
     const GlyphBitmap glyph = ReadShownGlyph(m_state);
 
     m_surface.EnsureCreated();
     m_surface.SetPenColor(clWhite);
     m_surface.SetBrushColor(clWhite);
-    // Clearing what the control showed so far, not just the new glyph's
-    // area, leaves no stale pixels behind when a later glyph is larger.
-    m_surface.Rectangle(0, 0, m_control.width(), m_control.height());
+    // Clearing what was shown so far, not just the new glyph's area, leaves
+    // no stale pixels behind when a later glyph is larger.
+    m_surface.Rectangle(0, 0, m_shown.width(), m_shown.height());
     for (int y = 0; y < glyph.Height(); ++y) {
         for (int x = 0; x < glyph.Width(); ++x) {
             if (glyph.Pixel(x, y))
                 m_surface.SetPixel(x, y, clBlack);
         }
     }
-    const QSize shown(glyph.Width(), glyph.Height());
-    m_control.setGeometry(CentreX - shown.width() / 2, CentreY - shown.height() / 2, shown.width(), shown.height());
-    m_control.update();
+    m_shown = QSize(glyph.Width(), glyph.Height());
+    return QRect(QPoint(0, 0), m_shown);
 }
 
 QString PreviewCaption(const EditorState& state)

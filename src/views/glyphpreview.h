@@ -3,25 +3,29 @@
 #include "core/editorstate.h"
 #include "views/drawingsurface.h"
 
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 namespace kavrel {
 
-class ImageControl;
-
-// The current glyph at true size, re-centred on a fixed point of the window.
+// The current glyph at true size. It only draws: the window places the
+// control that shows the surface.
 class GlyphPreview {
 public:
-    GlyphPreview(EditorState& state, ImageControl& control);
+    explicit GlyphPreview(const EditorState& state);
 
-    // Redraws from the image with one read; keeps nothing between redraws.
-    void DrawPreview();
+    // Redraws from the image with one read and returns the part of the
+    // surface that shows the glyph; nothing is drawn while no image is open.
+    std::optional<QRect> DrawPreview();
     const DrawingSurface& Surface() const { return m_surface; }
 
 private:
-    EditorState& m_state;
-    ImageControl& m_control;
+    const EditorState& m_state;
     DrawingSurface m_surface;
+    // What the last redraw showed, the whole surface before the first.
+    QSize m_shown;
 };
 
 // The caption of the label above the grid: "Symbol at : 0x" and the address.

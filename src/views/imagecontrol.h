@@ -10,7 +10,7 @@ class DrawingSurface;
 
 // Shows a surface's bitmap unscaled, top-left aligned and clipped to the
 // control; reports pointer moves (in control pixels) and clicks, only while
-// enabled. The view that draws the surface sets the control's geometry.
+// enabled. The window sets the control's geometry.
 class ImageControl : public QWidget {
     Q_OBJECT
 public:

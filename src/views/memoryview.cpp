@@ -2,7 +2,6 @@
 
 #include "core/glyphlayout.h"
 #include "views/imagebytes.h"
-#include "views/imagecontrol.h"
 
 namespace kavrel {
 
@@ -14,18 +13,16 @@ constexpr int CellWidth = 8;
 
 } // namespace
 
-MemoryView::MemoryView(EditorState& state, ImageControl& control)
+MemoryView::MemoryView(const EditorState& state)
     : m_state(state)
-    , m_control(control)
     , m_surface(MemoryBitmapSize)
 {
-    m_control.SetSurface(&m_surface);
 }
 
-void MemoryView::Draw()
+std::optional<QRect> MemoryView::Draw()
 {
     if (!m_state.ImageStream)
-        return;
+        return std::nullopt;
     const int cellHeight = m_state.GlyphHeight;
     const std::vector<std::uint8_t> bytes =
         ReadShownBytes(*m_state.ImageStream, m_state.PageAddress, PageByteCount(m_state));
@@ -46,29 +43,24 @@ void MemoryView::Draw()
         }
     }
 
-    // Left, top and width stay where the window put them.
-    m_control.resize(m_control.width(), height);
-
     // The lines go over the pixels: the leftmost pixel of cell columns 1 to
     // 15 and the top row of cell rows 1 to 5 show silver.
     m_surface.SetPenColor(clSilver);
     for (int column = 1; column < MemoryViewColumns; ++column) {
         m_surface.MoveToEx(CellWidth * column, 0);
-        m_surface.LineTo(CellWidth * column, m_control.height());
+        m_surface.LineTo(CellWidth * column, height);
     }
     for (int cell = 1; cell < MemoryViewRows; ++cell) {
         m_surface.MoveToEx(0, cell * cellHeight);
         m_surface.LineTo(width, cell * cellHeight);
     }
-    m_control.update();
+    return QRect(0, 0, width, height);
 }
 
-void MemoryView::Image1MouseMove(int x, int y)
+MemoryCell MemoryView::Image1MouseMove(int x, int y) const
 {
-    m_state.HoverColumn = x / CellWidth;
     // Heights are 6 or more; the test only keeps a bad state from dividing by zero.
-    if (m_state.GlyphHeight > 0)
-        m_state.HoverRow = y / m_state.GlyphHeight;
+    return {x / CellWidth, m_state.GlyphHeight > 0 ? y / m_state.GlyphHeight : 0};
 }
 
 } // namespace kavrel

@@ -17,8 +17,8 @@ private slots:
     void cleanup();
 
     void drawsNothingWithoutAnImage();
-    void sizesAndCentresTheControl_data();
-    void sizesAndCentresTheControl();
+    void showsTheGlyphsArea_data();
+    void showsTheGlyphsArea();
     void drawsSquaresUnderSilverLines_data();
     void drawsSquaresUnderSilverLines();
     void inkSquaresShowTheLinesOnTheirTopAndLeft();
@@ -37,8 +37,8 @@ private:
 
 void EditorGridTest::init()
 {
-    SetUp(QRect(8, 112, 256, 336));
-    m_grid = std::make_unique<EditorGrid>(m_state, *m_control);
+    SetUp();
+    m_grid = std::make_unique<EditorGrid>(m_state);
 }
 
 void EditorGridTest::cleanup()
@@ -49,38 +49,36 @@ void EditorGridTest::cleanup()
 
 void EditorGridTest::drawsNothingWithoutAnImage()
 {
-    m_grid->DrawEditor();
+    QCOMPARE(m_grid->DrawEditor(), std::optional<QRect>());
     QVERIFY(!m_grid->Surface().IsCreated());
-    QCOMPARE(m_control->geometry(), QRect(8, 112, 256, 336));
 }
 
-void EditorGridTest::sizesAndCentresTheControl_data()
+void EditorGridTest::showsTheGlyphsArea_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("defaults") << QStringLiteral("ORD") << 1 << 20 << QRect(100, 200, 64, 160);
-    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6 << QRect(100, 256, 64, 48);
-    QTest::newRow("8 x 42") << QStringLiteral("ORD") << 1 << 42 << QRect(100, 112, 64, 336);
-    QTest::newRow("16 x 19") << QStringLiteral("ORD") << 2 << 19 << QRect(68, 204, 128, 152);
-    QTest::newRow("24 x 34") << QStringLiteral("ORD") << 3 << 34 << QRect(36, 144, 192, 272);
-    QTest::newRow("32 x 6") << QStringLiteral("ORD") << 4 << 6 << QRect(4, 256, 256, 48);
-    QTest::newRow("32 x 42 fills the bitmap") << QStringLiteral("ORD") << 4 << 42 << QRect(4, 112, 256, 336);
-    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36 << QRect(68, 208, 128, 144);
-    QTest::newRow("subtitle ignores the geometry") << QStringLiteral("SUB") << 4 << 6 << QRect(68, 208, 128, 144);
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("defaults") << QStringLiteral("ORD") << 1 << 20 << QRect(0, 0, 64, 160);
+    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6 << QRect(0, 0, 64, 48);
+    QTest::newRow("8 x 42") << QStringLiteral("ORD") << 1 << 42 << QRect(0, 0, 64, 336);
+    QTest::newRow("16 x 19") << QStringLiteral("ORD") << 2 << 19 << QRect(0, 0, 128, 152);
+    QTest::newRow("24 x 34") << QStringLiteral("ORD") << 3 << 34 << QRect(0, 0, 192, 272);
+    QTest::newRow("32 x 6") << QStringLiteral("ORD") << 4 << 6 << QRect(0, 0, 256, 48);
+    QTest::newRow("32 x 42 fills the bitmap") << QStringLiteral("ORD") << 4 << 42 << QRect(0, 0, 256, 336);
+    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36 << QRect(0, 0, 128, 144);
+    QTest::newRow("subtitle ignores the geometry") << QStringLiteral("SUB") << 4 << 6 << QRect(0, 0, 128, 144);
 }
 
-void EditorGridTest::sizesAndCentresTheControl()
+void EditorGridTest::showsTheGlyphsArea()
 {
     QFETCH(QString, layout);
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(QRect, geometry);
+    QFETCH(QRect, shown);
     Open(DistinctBytes(400));
     SetGlyph(layout, width, height);
-    m_grid->DrawEditor();
-    QCOMPARE(m_control->geometry(), geometry);
+    QCOMPARE(m_grid->DrawEditor(), std::optional<QRect>(shown));
 }
 
 void EditorGridTest::drawsSquaresUnderSilverLines_data()
@@ -248,25 +246,27 @@ void EditorGridTest::readOutNamesByteAndBitColumn()
     QFETCH(QString, text);
     SetGlyph(layout, width, height);
     m_state.SymbolAddress = symbol;
-    QCOMPARE(m_grid->Image3MouseMove(pointer.x(), pointer.y()), text);
-    QCOMPARE(m_state.EditorByteAddress, byte);
-    QCOMPARE(m_state.EditorBit, bit);
-    QCOMPARE(m_state.EditorPointerX, pointer.x());
-    QCOMPARE(m_state.EditorPointerY, pointer.y());
+    const GridPointer shown = m_grid->Image3MouseMove(pointer.x(), pointer.y());
+    QCOMPARE(shown.ReadOut, text);
+    QCOMPARE(shown.Hit.ByteAddress, byte);
+    QCOMPARE(shown.Hit.Bit, bit);
 }
 
 void EditorGridTest::readOutNeedsNoImage()
 {
     QVERIFY(!m_state.ImageStream);
-    QCOMPARE(m_grid->Image3MouseMove(9, 17), QStringLiteral("Address 0x00000002 Bit - 1"));
+    QCOMPARE(m_grid->Image3MouseMove(9, 17).ReadOut, QStringLiteral("Address 0x00000002 Bit - 1"));
 }
 
 void EditorGridTest::clickWithoutAnImageDoesNothing()
 {
-    m_grid->Image3MouseMove(10, 10);
-    QCOMPARE(m_grid->Image3Click(), ToggleResult::NotOnPixel);
+    m_state.EditorPointerX = 10;
+    m_state.EditorPointerY = 10;
+    const GridToggle toggle = m_grid->Image3Click();
+    QCOMPARE(toggle.Result, ToggleResult::NotOnPixel);
+    QVERIFY(toggle.Repainted.isEmpty());
     QVERIFY(!m_grid->Surface().IsCreated());
 }
 
-QTEST_MAIN(EditorGridTest)
+QTEST_GUILESS_MAIN(EditorGridTest)
 #include "tst_editorgrid.moc"

@@ -8,7 +8,7 @@
 
 using namespace kavrel;
 
-// The glyph at true size, re-centred on the window's point (72, 68).
+// The glyph at true size.
 class GlyphPreviewTest : public QObject, private ViewTestBed {
     Q_OBJECT
 
@@ -17,19 +17,18 @@ private slots:
     void cleanup();
 
     void drawsNothingWithoutAnImage();
-    void sizesAndCentresTheControl_data();
-    void sizesAndCentresTheControl();
+    void showsTheGlyphsArea_data();
+    void showsTheGlyphsArea();
     void drawsOrdinaryGlyphsColumnByColumn_data();
     void drawsOrdinaryGlyphsColumnByColumn();
     void drawsSubtitleGlyphsRowByRow();
     void drawsTheOuterBitsOfByte81();
     void bytesPastTheEndAreBackground();
     void bytesBeforeTheStartAreBackground();
-    void clearsWhatTheControlShowedBefore();
+    void clearsWhatTheLastRedrawShowed();
     void readsTheGlyphWithOneRead_data();
     void readsTheGlyphWithOneRead();
     void readsTheFileAgainOnEveryRedraw();
-    void controlShowsTheGlyph();
     void captionNamesTheAddress_data();
     void captionNamesTheAddress();
 
@@ -39,8 +38,8 @@ private:
 
 void GlyphPreviewTest::init()
 {
-    SetUp(QRect(56, 48, 33, 42));
-    m_preview = std::make_unique<GlyphPreview>(m_state, *m_control);
+    SetUp();
+    m_preview = std::make_unique<GlyphPreview>(m_state);
 }
 
 void GlyphPreviewTest::cleanup()
@@ -51,39 +50,37 @@ void GlyphPreviewTest::cleanup()
 
 void GlyphPreviewTest::drawsNothingWithoutAnImage()
 {
-    m_preview->DrawPreview();
+    QCOMPARE(m_preview->DrawPreview(), std::optional<QRect>());
     QVERIFY(!m_preview->Surface().IsCreated());
-    QCOMPARE(m_control->geometry(), QRect(56, 48, 33, 42));
 }
 
-void GlyphPreviewTest::sizesAndCentresTheControl_data()
+void GlyphPreviewTest::showsTheGlyphsArea_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("8 x 20") << QStringLiteral("ORD") << 1 << 20 << QRect(68, 58, 8, 20);
-    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6 << QRect(68, 65, 8, 6);
-    QTest::newRow("8 x 42") << QStringLiteral("ORD") << 1 << 42 << QRect(68, 47, 8, 42);
-    QTest::newRow("16 x 19") << QStringLiteral("ORD") << 2 << 19 << QRect(64, 59, 16, 19);
-    QTest::newRow("24 x 24") << QStringLiteral("ORD") << 3 << 24 << QRect(60, 56, 24, 24);
-    QTest::newRow("32 x 34") << QStringLiteral("ORD") << 4 << 34 << QRect(56, 51, 32, 34);
-    QTest::newRow("32 x 6") << QStringLiteral("ORD") << 4 << 6 << QRect(56, 65, 32, 6);
-    QTest::newRow("32 x 42") << QStringLiteral("ORD") << 4 << 42 << QRect(56, 47, 32, 42);
-    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36 << QRect(64, 59, 16, 18);
-    QTest::newRow("subtitle ignores the geometry") << QStringLiteral("SUB") << 4 << 6 << QRect(64, 59, 16, 18);
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("8 x 20") << QStringLiteral("ORD") << 1 << 20 << QRect(0, 0, 8, 20);
+    QTest::newRow("8 x 6") << QStringLiteral("ORD") << 1 << 6 << QRect(0, 0, 8, 6);
+    QTest::newRow("8 x 42") << QStringLiteral("ORD") << 1 << 42 << QRect(0, 0, 8, 42);
+    QTest::newRow("16 x 19") << QStringLiteral("ORD") << 2 << 19 << QRect(0, 0, 16, 19);
+    QTest::newRow("24 x 24") << QStringLiteral("ORD") << 3 << 24 << QRect(0, 0, 24, 24);
+    QTest::newRow("32 x 34") << QStringLiteral("ORD") << 4 << 34 << QRect(0, 0, 32, 34);
+    QTest::newRow("32 x 6") << QStringLiteral("ORD") << 4 << 6 << QRect(0, 0, 32, 6);
+    QTest::newRow("32 x 42") << QStringLiteral("ORD") << 4 << 42 << QRect(0, 0, 32, 42);
+    QTest::newRow("subtitle") << QStringLiteral("SUB") << 1 << 36 << QRect(0, 0, 16, 18);
+    QTest::newRow("subtitle ignores the geometry") << QStringLiteral("SUB") << 4 << 6 << QRect(0, 0, 16, 18);
 }
 
-void GlyphPreviewTest::sizesAndCentresTheControl()
+void GlyphPreviewTest::showsTheGlyphsArea()
 {
     QFETCH(QString, layout);
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(QRect, geometry);
+    QFETCH(QRect, shown);
     Open(DistinctBytes(400));
     SetGlyph(layout, width, height);
-    m_preview->DrawPreview();
-    QCOMPARE(m_control->geometry(), geometry);
+    QCOMPARE(m_preview->DrawPreview(), std::optional<QRect>(shown));
 }
 
 void GlyphPreviewTest::drawsOrdinaryGlyphsColumnByColumn_data()
@@ -172,7 +169,7 @@ void GlyphPreviewTest::bytesBeforeTheStartAreBackground()
     Open(QByteArray(100, '\xFF'));
     m_state.GlyphWidth = 2;
     m_state.SymbolAddress = -25;
-    m_preview->DrawPreview();
+    QCOMPARE(m_preview->DrawPreview(), std::optional<QRect>(QRect(0, 0, 16, 20)));
     const DrawingSurface& surface = m_preview->Surface();
     // Offsets -25 to -6 in the left column are before the image; -5 to 14
     // in the right one start five rows in.
@@ -180,10 +177,9 @@ void GlyphPreviewTest::bytesBeforeTheStartAreBackground()
         QCOMPARE(surface.GetPixel(3, y), clWhite);
         QCOMPARE(surface.GetPixel(11, y), y < 5 ? clWhite : clBlack);
     }
-    QCOMPARE(m_control->geometry(), QRect(64, 58, 16, 20));
 }
 
-void GlyphPreviewTest::clearsWhatTheControlShowedBefore()
+void GlyphPreviewTest::clearsWhatTheLastRedrawShowed()
 {
     QByteArray bytes(400, '\0');
     bytes.replace(0, 168, QByteArray(168, '\xFF'));
@@ -193,7 +189,7 @@ void GlyphPreviewTest::clearsWhatTheControlShowedBefore()
     m_preview->DrawPreview();
     QCOMPARE(m_preview->Surface().GetPixel(31, 41), clBlack);
 
-    // The smaller glyph clears the whole 32 x 42 the control showed, not
+    // The smaller glyph clears the whole 32 x 42 shown before, not
     // only its own 8 x 6.
     m_state.GlyphWidth = 1;
     m_state.GlyphHeight = 6;
@@ -250,20 +246,6 @@ void GlyphPreviewTest::readsTheFileAgainOnEveryRedraw()
     QCOMPARE(m_preview->Surface().GetPixel(2, 7), clBlack);
 }
 
-void GlyphPreviewTest::controlShowsTheGlyph()
-{
-    QByteArray bytes(40, '\0');
-    bytes[0] = '\x80';
-    bytes[19] = '\x01';
-    Open(bytes);
-    m_preview->DrawPreview();
-    const QImage shown = m_control->grab().toImage();
-    QCOMPARE(shown.size(), QSize(8, 20));
-    QCOMPARE(shown.pixel(0, 0) & 0xFFFFFF, clBlack);
-    QCOMPARE(shown.pixel(7, 19) & 0xFFFFFF, clBlack);
-    QCOMPARE(shown.pixel(1, 0) & 0xFFFFFF, clWhite);
-}
-
 void GlyphPreviewTest::captionNamesTheAddress_data()
 {
     QTest::addColumn<int>("address");
@@ -281,5 +263,5 @@ void GlyphPreviewTest::captionNamesTheAddress()
     QCOMPARE(PreviewCaption(m_state), caption);
 }
 
-QTEST_MAIN(GlyphPreviewTest)
+QTEST_GUILESS_MAIN(GlyphPreviewTest)
 #include "tst_glyphpreview.moc"

@@ -1,8 +1,10 @@
 #include "viewtestbed.h"
 
 #include "views/editorgrid.h"
+#include "views/imagecontrol.h"
 
 #include <QTest>
+#include <QWidget>
 
 #include <csignal>
 #include <memory>
@@ -38,9 +40,12 @@ private slots:
     void toggleOfAnUnreadableByteWritesNothing();
 
 private:
+    void Draw();
     void Show();
     void Click(QPoint position);
 
+    std::unique_ptr<QWidget> m_window;
+    ImageControl* m_control = nullptr;
     std::unique_ptr<EditorGrid> m_grid;
     QString m_readOut;
     QList<ToggleResult> m_results;
@@ -63,19 +68,44 @@ std::uint8_t ByteAt(const QByteArray& bytes, qsizetype index)
 
 void GridToggleTest::init()
 {
-    SetUp(QRect(8, 112, 256, 336));
-    m_grid = std::make_unique<EditorGrid>(m_state, *m_control);
+    SetUp();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(412, 473);
+    m_control = new ImageControl(m_window.get());
+    m_control->setGeometry(8, 112, 256, 336);
+    m_grid = std::make_unique<EditorGrid>(m_state);
+    m_control->SetSurface(&m_grid->Surface());
     m_readOut.clear();
     m_results.clear();
-    connect(m_control, &ImageControl::PointerMoved, this,
-            [this](int x, int y) { m_readOut = m_grid->Image3MouseMove(x, y); });
-    connect(m_control, &ImageControl::Clicked, this, [this] { m_results << m_grid->Image3Click(); });
+    // What the window keeps of each pointer move and click.
+    connect(m_control, &ImageControl::PointerMoved, this, [this](int x, int y) {
+        const GridPointer pointer = m_grid->Image3MouseMove(x, y);
+        m_state.EditorByteAddress = pointer.Hit.ByteAddress;
+        m_state.EditorBit = pointer.Hit.Bit;
+        m_state.EditorPointerX = x;
+        m_state.EditorPointerY = y;
+        m_readOut = pointer.ReadOut;
+    });
+    connect(m_control, &ImageControl::Clicked, this, [this] {
+        const GridToggle toggle = m_grid->Image3Click();
+        m_control->update(toggle.Repainted);
+        m_results << toggle.Result;
+    });
 }
 
 void GridToggleTest::cleanup()
 {
     m_grid.reset();
+    m_window.reset();
     TearDown();
+}
+
+// The control shows just the glyph, as the window places it.
+void GridToggleTest::Draw()
+{
+    const std::optional<QRect> shown = m_grid->DrawEditor();
+    QVERIFY(shown);
+    m_control->resize(shown->size());
 }
 
 void GridToggleTest::Show()
@@ -94,7 +124,7 @@ void GridToggleTest::pointerShowsByteAndBit()
     Open(QByteArray(2000, '\0'));
     m_state.GlyphWidth = 2;
     m_state.SymbolAddress = 1000;
-    m_grid->DrawEditor();
+    Draw();
     Show();
     QTest::mouseMove(m_control, QPoint(70, 41));
     QTRY_COMPARE(m_readOut, QStringLiteral("Address 0x00000401 Bit - 0"));
@@ -125,7 +155,7 @@ void GridToggleTest::clickSetsTheBitInTheFile()
     QFETCH(int, value);
     Open(QByteArray(40, '\0'));
     m_state.GlyphWidth = 2;
-    m_grid->DrawEditor();
+    Draw();
     // Right byte column, row 2: offset 20 + 2.
     Click(Inside(1, pixelColumn, 2));
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::Written});
@@ -145,7 +175,7 @@ void GridToggleTest::clickSetsTheBitInTheFile()
 void GridToggleTest::clickClearsTheBitInTheFile()
 {
     Open(QByteArray(20, '\xFF'));
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(0, 5, 7));
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::Written});
     QByteArray expected(20, '\xFF');
@@ -170,7 +200,7 @@ void GridToggleTest::clickOnAGridLineWritesNothing()
     QFETCH(QPoint, position);
     const QByteArray bytes = DistinctBytes(30);
     Open(bytes);
-    m_grid->DrawEditor();
+    Draw();
     const QImage before = m_grid->Surface().Image();
     Click(position);
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::NotOnPixel});
@@ -183,7 +213,7 @@ void GridToggleTest::twoClicksRestoreTheByte()
 {
     const QByteArray bytes = DistinctBytes(30);
     Open(bytes);
-    m_grid->DrawEditor();
+    Draw();
     const bool wasInk = ByteAt(bytes, 4) & 0x02;
     Click(Inside(0, 6, 4));
     Click(Inside(0, 6, 4));
@@ -195,7 +225,7 @@ void GridToggleTest::twoClicksRestoreTheByte()
 void GridToggleTest::clickOnTheNewOutlineDoesNothing()
 {
     Open(QByteArray(20, '\0'));
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(0, 2, 3)); // square 16..23 x 24..31
     // Its right edge was white before the toggle and is silver now.
     Click(QPoint(23, 28));
@@ -213,7 +243,7 @@ void GridToggleTest::subtitleRightHalfChangesTheSecondByte()
     m_state.LayoutMode = SubtitleLayout;
     m_state.GlyphHeight = 36;
     m_state.SymbolAddress = 10;
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(1, 0, 5));
     Click(Inside(0, 7, 5));
     QCOMPARE(m_results, (QList<ToggleResult>{ToggleResult::Written, ToggleResult::Written}));
@@ -226,7 +256,7 @@ void GridToggleTest::subtitleRightHalfChangesTheSecondByte()
 void GridToggleTest::screenColourDecidesNotTheFile()
 {
     Open(QByteArray(20, '\0'));
-    m_grid->DrawEditor();
+    Draw();
     // Changed behind the grid's back: the square is still white on screen.
     QVERIFY(m_state.ImageStream->WriteImageByte(6, 0xFF));
     Click(Inside(0, 0, 6));
@@ -240,7 +270,7 @@ void GridToggleTest::toggleRepaintsOnlyItsSquare()
     Open(DistinctBytes(200));
     m_state.GlyphWidth = 3;
     m_state.GlyphHeight = 24;
-    m_grid->DrawEditor();
+    Draw();
     const QImage before = m_grid->Surface().Image();
     Click(Inside(2, 4, 10));
     const QImage after = m_grid->Surface().Image();
@@ -257,7 +287,7 @@ void GridToggleTest::toggleRepaintsOnlyItsSquare()
 void GridToggleTest::toggleReadsAndWritesOneByte()
 {
     Open(QByteArray(20, '\0'));
-    m_grid->DrawEditor();
+    Draw();
     const ImageStream& image = *m_state.ImageStream;
     const std::uint64_t reads = image.ReadCalls();
     Click(Inside(0, 1, 1));
@@ -269,7 +299,7 @@ void GridToggleTest::settingPastTheEndGrowsTheFile()
 {
     Open(QByteArray(10, '\x11'));
     m_state.SymbolAddress = 8;
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(0, 7, 5)); // offset 13
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::Written});
     const QByteArray contents = m_image->Contents();
@@ -282,7 +312,7 @@ void GridToggleTest::toggleBeforeTheStartWritesNothing()
 {
     Open(QByteArray(20, '\xFF'));
     m_state.SymbolAddress = -20;
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(0, 2, 3)); // offset -17, drawn as background
     Click(Inside(0, 2, 19)); // offset -1
     QCOMPARE(m_results, (QList<ToggleResult>{ToggleResult::Failed, ToggleResult::Failed}));
@@ -297,7 +327,7 @@ void GridToggleTest::toggleOnAFullDeviceFails()
     // The full device reads as zeros and refuses every write.
     if (!OpenImage(m_state, "/dev/full"))
         QSKIP("/dev/full cannot be opened for reading and writing here");
-    m_grid->DrawEditor();
+    Draw();
     Click(Inside(0, 3, 2));
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::Failed});
 }
@@ -305,7 +335,7 @@ void GridToggleTest::toggleOnAFullDeviceFails()
 void GridToggleTest::toggleBeyondTheFileSizeLimitFails()
 {
     Open(QByteArray(10, '\0'));
-    m_grid->DrawEditor();
+    Draw();
     rlimit saved {};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
     if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 10)
@@ -335,7 +365,7 @@ void GridToggleTest::toggleOfAnUnreadableByteWritesNothing()
     if (!OpenImage(m_state, pipe))
         QSKIP("a named pipe cannot be opened as an image here");
     QVERIFY(!m_state.ImageStream->ReadImageByte(0));
-    m_grid->DrawEditor();
+    Draw();
     QCOMPARE(m_grid->Surface().GetPixel(3, 4), clWhite);
     Click(Inside(0, 0, 0));
     QCOMPARE(m_results, QList<ToggleResult>{ToggleResult::Failed});

@@ -17,8 +17,8 @@ private slots:
     void cleanup();
 
     void drawsNothingWithoutAnImage();
-    void setsOnlyTheControlHeight_data();
-    void setsOnlyTheControlHeight();
+    void showsSixCellRows_data();
+    void showsSixCellRows();
     void drawsCellsDownEachColumnUnderSilverLines_data();
     void drawsCellsDownEachColumnUnderSilverLines();
     void cellInColumn2Row3StartsAt300();
@@ -35,8 +35,8 @@ private:
 
 void MemoryViewTest::init()
 {
-    SetUp(QRect(272, 44, 128, 261));
-    m_view = std::make_unique<MemoryView>(m_state, *m_control);
+    SetUp();
+    m_view = std::make_unique<MemoryView>(m_state);
 }
 
 void MemoryViewTest::cleanup()
@@ -47,17 +47,16 @@ void MemoryViewTest::cleanup()
 
 void MemoryViewTest::drawsNothingWithoutAnImage()
 {
-    m_view->Draw();
+    QCOMPARE(m_view->Draw(), std::optional<QRect>());
     QVERIFY(!m_view->Surface().IsCreated());
-    QCOMPARE(m_control->geometry(), QRect(272, 44, 128, 261));
     QCOMPARE(m_view->Surface().Size(), QSize(128, 261));
 }
 
-void MemoryViewTest::setsOnlyTheControlHeight_data()
+void MemoryViewTest::showsSixCellRows_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("height");
-    QTest::addColumn<int>("controlHeight");
+    QTest::addColumn<int>("shownHeight");
     QTest::newRow("height 20") << QStringLiteral("ORD") << 20 << 120;
     QTest::newRow("height 6") << QStringLiteral("ORD") << 6 << 36;
     QTest::newRow("height 19") << QStringLiteral("ORD") << 19 << 114;
@@ -65,15 +64,14 @@ void MemoryViewTest::setsOnlyTheControlHeight_data()
     QTest::newRow("subtitle with 36") << QStringLiteral("SUB") << 36 << 216;
 }
 
-void MemoryViewTest::setsOnlyTheControlHeight()
+void MemoryViewTest::showsSixCellRows()
 {
     QFETCH(QString, layout);
     QFETCH(int, height);
-    QFETCH(int, controlHeight);
+    QFETCH(int, shownHeight);
     Open(DistinctBytes(100));
     SetGlyph(layout, 3, height); // the page has no glyph width
-    m_view->Draw();
-    QCOMPARE(m_control->geometry(), QRect(272, 44, 128, controlHeight));
+    QCOMPARE(m_view->Draw(), std::optional<QRect>(QRect(0, 0, 128, shownHeight)));
 }
 
 void MemoryViewTest::drawsCellsDownEachColumnUnderSilverLines_data()
@@ -212,12 +210,10 @@ void MemoryViewTest::hoverNamesTheCell()
     QFETCH(int, column);
     QFETCH(int, row);
     m_state.GlyphHeight = height;
-    m_view->Image1MouseMove(pointer.x(), pointer.y());
-    QCOMPARE(m_state.HoverColumn, column);
-    QCOMPARE(m_state.HoverRow, row);
-    QCOMPARE(m_state.SelectedColumn, 0);
-    QCOMPARE(m_state.SelectedRow, 0);
+    const MemoryCell hover = m_view->Image1MouseMove(pointer.x(), pointer.y());
+    QCOMPARE(hover.Column, column);
+    QCOMPARE(hover.Row, row);
 }
 
-QTEST_MAIN(MemoryViewTest)
+QTEST_GUILESS_MAIN(MemoryViewTest)
 #include "tst_memoryview.moc"

@@ -3,41 +3,28 @@
 #include "testimage.h"
 
 #include "core/editorstate.h"
-#include "views/imagecontrol.h"
 
 #include <QByteArray>
-#include <QRect>
 #include <QString>
 #include <QTest>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 
 namespace kavrel {
 
-// What the view tests share: a window of the main window's size holding one
-// image control, the editor state a view draws from, and the image file it
-// opens. A test class derives from it, builds the view under test after
-// SetUp and drops it before TearDown.
+// What the view tests share: the editor state a view draws from and the
+// image file it opens. A test class derives from it, builds the view under
+// test after SetUp and drops it before TearDown.
 class ViewTestBed {
 protected:
-    // A fresh window, a control at controlGeometry in it and default state.
-    void SetUp(const QRect& controlGeometry)
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(412, 473);
-        m_control = new ImageControl(m_window.get());
-        m_control->setGeometry(controlGeometry);
-        m_state = EditorState();
-    }
+    void SetUp() { m_state = EditorState(); }
 
-    // Closes the image before its file is removed, then the window.
+    // Closes the image before its file is removed.
     void TearDown()
     {
         m_state.ImageStream.reset();
         m_image.reset();
-        m_window.reset();
     }
 
     // Writes bytes to a new image file and opens it in the state.
@@ -54,8 +41,6 @@ protected:
         m_state.GlyphHeight = height;
     }
 
-    std::unique_ptr<QWidget> m_window;
-    ImageControl* m_control = nullptr;
     EditorState m_state;
     std::unique_ptr<TestImage> m_image;
 };
