@@ -24,10 +24,20 @@ std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFil
     return dialog.selectedFiles().constFirst();
 }
 
+// A message's text as the box shows it: each line break of the text, LF, CR,
+// or the two together in either order, ends one line. The box's text control
+// would take LF followed by CR for two breaks.
+QString ShownLines(QString text)
+{
+    return text.replace(QLatin1String("\n\r"), QLatin1String("\n"))
+        .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 void ShowMessage(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
     // No parent, so the box is centred on the screen.
-    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    QMessageBox box(icon, caption, ShownLines(text), QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

@@ -1,34 +1,20 @@
 #include "ui/radiogroup.h"
 
+#include "ui/classicgroupstyle.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
-#include <QProxyStyle>
 #include <QRadioButton>
 
 namespace kavrel {
-
-namespace {
-
-// Five items share 77 pixels: the style's usual 13-pixel indicator would
-// overlap its neighbours.
-class CompactIndicatorStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
-            return 11;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
-
-} // namespace
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
     : QGroupBox(title, parent)
     , m_buttons(new QButtonGroup(this))
 {
-    auto* style = new CompactIndicatorStyle;
+    auto* style = new ClassicGroupStyle;
+    setStyle(style);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items.at(i), this);
         button->setStyle(style);
@@ -59,11 +45,12 @@ QString RadioGroup::ItemText(int index) const
     return button ? button->text() : QString();
 }
 
-// The title's height, and so the items' places, follow the font.
+// The title's height, and so the items' places, follow the font and the
+// style.
 void RadioGroup::changeEvent(QEvent* event)
 {
     QGroupBox::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         PlaceItems();
 }
 
@@ -73,18 +60,19 @@ void RadioGroup::resizeEvent(QResizeEvent* event)
     PlaceItems();
 }
 
-// Items share the height below the title evenly, like a classic radio group.
+// Items share the frame's inside below the title evenly, what is left over
+// split above and below them, like a classic radio group.
 void RadioGroup::PlaceItems()
 {
     const QList<QAbstractButton*> buttons = m_buttons->buttons();
     if (buttons.isEmpty())
         return;
-    const int top = fontMetrics().height();
-    const int step = (height() - top - 2) / static_cast<int>(buttons.size());
-    for (QAbstractButton* button : buttons) {
-        const int index = m_buttons->id(button);
-        button->setGeometry(4, top + index * step, width() - 6, step);
-    }
+    const QRect inside = contentsRect();
+    const int count = static_cast<int>(buttons.size());
+    const int step = inside.height() / count;
+    const int top = inside.top() + inside.height() % count / 2;
+    for (QAbstractButton* button : buttons)
+        button->setGeometry(inside.left(), top + m_buttons->id(button) * step, inside.width(), step);
 }
 
 } // namespace kavrel

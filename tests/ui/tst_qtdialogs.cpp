@@ -1,0 +1,104 @@
+// The real message boxes: what a person sees of a warning's text.
+
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace kavrel;
+
+namespace {
+
+// What a person sees of a message box.
+struct ShownBox {
+    QString Caption;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    qsizetype Buttons = 0;
+    QString Text;
+    // Heights of the box's text label at its width: with the text it
+    // shows, and with two and three lines of the expected text.
+    int Height = 0;
+    int TwoLines = 0;
+    int ThreeLines = 0;
+};
+
+// The height the label needs at its width for `text`.
+int TextHeight(QLabel& label, const QString& text)
+{
+    const QString shown = label.text();
+    label.setText(text);
+    const int height = label.heightForWidth(label.width());
+    label.setText(shown);
+    return height;
+}
+
+// Records the next message box once it is shown, then closes it with its OK
+// button, as a person would.
+void AnswerNextBox(ShownBox& seen, const QString& first, const QString& second)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, first, second] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.Caption = box->windowTitle();
+        seen.Icon = box->icon();
+        seen.Buttons = box->buttons().size();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.Text = label->text();
+            seen.Height = label->heightForWidth(label->width());
+            seen.TwoLines = TextHeight(*label, first + QLatin1Char('\n') + second);
+            seen.ThreeLines = TextHeight(*label, first + QStringLiteral("\n\n") + second);
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void warningShowsEachLineBreakOnce_data();
+    void warningShowsEachLineBreakOnce();
+};
+
+void QtDialogsTest::warningShowsEachLineBreakOnce_data()
+{
+    QTest::addColumn<QString>("separator");
+
+    QTest::newRow("LF then CR") << QStringLiteral("\n\r");
+    QTest::newRow("CR then LF") << QStringLiteral("\r\n");
+    QTest::newRow("LF") << QStringLiteral("\n");
+    QTest::newRow("CR") << QStringLiteral("\r");
+}
+
+void QtDialogsTest::warningShowsEachLineBreakOnce()
+{
+    QFETCH(QString, separator);
+
+    const QString first = QStringLiteral("Value 5 is invalid.");
+    const QString second = QStringLiteral("Must be between 6 and 42.");
+    ShownBox seen;
+    AnswerNextBox(seen, first, second);
+
+    QtDialogs().ShowWarning(first + separator + second);
+
+    QCOMPARE(seen.Caption, QStringLiteral("Warning"));
+    QCOMPARE(seen.Icon, QMessageBox::Warning);
+    QCOMPARE(seen.Buttons, 1);
+    QVERIFY(seen.TwoLines < seen.ThreeLines);
+    QCOMPARE(seen.Height, seen.TwoLines);
+    QCOMPARE(seen.Text, first + QLatin1Char('\n') + second);
+}
+
+QTEST_MAIN(QtDialogsTest)
+#include "tst_qtdialogs.moc"
