@@ -1,38 +1,33 @@
 #include "core/hexaddress.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace kavrel {
 
 namespace {
 
-int HexDigitValue(char c)
+// Digits of `base` and nothing else, the value below 2^32. from_chars takes
+// no sign, prefix or blank for an unsigned type, and any number of leading
+// zeros.
+std::optional<std::uint32_t> Digits(std::string_view digits, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    std::uint32_t value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 // One or more hexadecimal digits and nothing else, value below 2^32,
 // taken as a signed 32-bit number.
 std::optional<std::int32_t> HexDigits(std::string_view digits)
 {
-    if (digits.empty())
+    const std::optional<std::uint32_t> value = Digits(digits, 16);
+    if (!value)
         return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return static_cast<std::int32_t>(*value);
 }
 
 std::string_view SkipLeadingSpaces(std::string_view text)
@@ -82,29 +77,14 @@ std::optional<std::int32_t> ConvertInteger(std::string_view text)
         text.remove_prefix(1);
     }
 
-    if (const std::size_t prefix = HexPrefixLength(text)) {
-        const auto hex = HexDigits(text.substr(prefix));
-        if (!hex)
-            return std::nullopt;
-        const auto magnitude = static_cast<std::uint32_t>(*hex);
-        return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-    }
-
-    if (text.empty())
+    const std::size_t prefix = HexPrefixLength(text);
+    const std::optional<std::uint32_t> magnitude = Digits(text.substr(prefix), prefix ? 16 : 10);
+    if (!magnitude)
         return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > 2147483648LL)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
+    // Hexadecimal text may use all 32 bits; decimal text must fit the sign.
+    if (!prefix && *magnitude > (negative ? 2147483648u : 2147483647u))
         return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - *magnitude : *magnitude);
 }
 
 } // namespace kavrel

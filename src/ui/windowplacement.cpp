@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace kavrel {
@@ -11,9 +12,7 @@ void CentreOnScreen(QWidget& window)
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect placed(QPoint(0, 0), window.size());
-    placed.moveCenter(screen->availableGeometry().center());
-    window.move(placed.topLeft());
+    window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()).topLeft());
 }
 
 } // namespace kavrel

@@ -230,6 +230,7 @@ void HexAddressTest::rejectsIntegerText_data()
     QTest::newRow("space after dollar") << QStringLiteral("$ 1F");
     QTest::newRow("two dollars") << QStringLiteral("$$1F");
     QTest::newRow("bad hex digit") << QStringLiteral("0x1G");
+    QTest::newRow("prefix twice") << QStringLiteral("0x0x1F");
     QTest::newRow("trailing junk after hex") << QStringLiteral("$1F;");
     QTest::newRow("one past highest") << QStringLiteral("2147483648");
     QTest::newRow("one past highest with plus") << QStringLiteral("+2147483648");
