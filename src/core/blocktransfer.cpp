@@ -1,13 +1,14 @@
 #include "core/blocktransfer.h"
 
 #include "core/filedescriptor.h"
-#include "core/glyphlayout.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kavrel {
@@ -21,9 +22,26 @@ std::vector<std::uint8_t> ChunkBuffer(std::int64_t total)
     return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::int64_t>(total, 1, ChunkSize)));
 }
 
+// The image itself, or a file another editor holds or that cannot be
+// checked for a holder: a guess here could overwrite another user's image.
 bool IsForbiddenPeer(const ImageStream& image, const std::string& path)
 {
-    return image.IsSameFile(path) || IsFileHeld(path);
+    return image.IsSameFile(path) || CheckFileHold(path) != FileHold::Free;
+}
+
+// What a merge copies: a file's size or a block device's. Anything else
+// (a FIFO, /dev/zero) has no size and could feed bytes without end.
+std::optional<std::int64_t> SourceSize(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    if (S_ISREG(info.st_mode))
+        return static_cast<std::int64_t>(info.st_size);
+    if (!S_ISBLK(info.st_mode))
+        return std::nullopt;
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    return end < 0 ? std::nullopt : std::optional<std::int64_t>(end);
 }
 
 // The file a save replaces: a symlink's target, so the link itself stays.
@@ -99,11 +117,12 @@ private:
 
 bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target)
 {
-    const std::int32_t count = AddWrapped(to, -std::int64_t{from});
+    // In 64 bits: To below From never wraps to a huge positive count.
+    const std::int64_t count = std::int64_t{to} - from;
     const auto imageSize = image.Size();
-    if (from < 0 || count < 0 || !imageSize || IsForbiddenPeer(image, target))
+    // A count of 0 means the whole image, wherever From points.
+    if ((count != 0 && from < 0) || count < 0 || !imageSize || IsForbiddenPeer(image, target))
         return false;
-    // A count of 0 means the whole image.
     const std::int64_t start = count == 0 ? 0 : from;
     const std::int64_t length = count == 0 ? *imageSize : count;
     if (start + length > *imageSize)
@@ -116,7 +135,8 @@ bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std
     std::vector<std::uint8_t> buffer = ChunkBuffer(length);
     for (std::int64_t done = 0; done < length;) {
         const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min<std::int64_t>(length - done, ChunkSize)));
-        if (!image.Read(start + done, part) || !file.Write(done, part))
+        // An image that shrank meanwhile fails the save, not pads it with zeros.
+        if (!image.ReadExactly(start + done, part) || !file.Write(done, part))
             return false;
         done += static_cast<std::int64_t>(part.size());
     }
@@ -128,22 +148,20 @@ bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source
     if (from < 0 || IsForbiddenPeer(image, source))
         return false;
     // Non-blocking, so a FIFO without a writer cannot hang the editor.
-    const FileDescriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0)
+    const FileDescriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const std::optional<std::int64_t> size = file.IsValid() ? SourceSize(file.Get()) : std::nullopt;
+    if (!size)
         return false;
-    std::vector<std::uint8_t> buffer = ChunkBuffer(info.st_size);
-    for (std::int64_t done = 0;;) {
-        const std::int64_t got = ReadFully(file.Get(), done, buffer);
-        if (got < 0)
+    std::vector<std::uint8_t> buffer = ChunkBuffer(*size);
+    for (std::int64_t done = 0; done < *size;) {
+        const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min<std::int64_t>(*size - done, ChunkSize)));
+        // A source that ends early fails the merge; each write is on the
+        // disk before the next chunk is read.
+        if (ReadFully(file.Get(), done, part) != static_cast<std::int64_t>(part.size()) || !image.Write(from + done, part))
             return false;
-        if (got == 0)
-            break;
-        if (!image.Write(from + done, std::span(buffer).first(static_cast<std::size_t>(got))))
-            return false;
-        done += got;
+        done += static_cast<std::int64_t>(part.size());
     }
-    return image.Flush();
+    return true;
 }
 
 } // namespace kavrel

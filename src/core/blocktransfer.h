@@ -10,14 +10,16 @@ namespace kavrel {
 // Copies image bytes [from, to) into `target`, replacing it only once every
 // byte is written and flushed; on failure an existing target stays as it
 // was. From equal to To copies the whole image. Refuses a negative From,
-// To below From, a span past the end of the image, and a target that is
-// the image itself or held by another editor.
+// To below From, a span past the end of the image or an image that ends
+// early, and a target that is the image itself, held by another editor or
+// that cannot be checked for a holder.
 bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target);
 
-// Copies the whole of `source` into the image at `from`, growing the image
-// when it runs past the end, then flushes the image. Refuses a negative
-// From and a source that is the image itself or held by another editor.
-// Bytes copied before a failure stay.
+// Copies the whole of `source` (a file or a block device, exactly its size)
+// into the image at `from`, growing the image when it runs past the end;
+// true once every byte is on the disk. Refuses a negative From, a source of
+// another kind, and a source that is the image itself, held by another
+// editor or that cannot be checked. Bytes copied before a failure stay.
 bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source);
 
 } // namespace kavrel

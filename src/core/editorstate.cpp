@@ -1,5 +1,7 @@
 #include "core/editorstate.h"
 
+#include <utility>
+
 namespace kavrel {
 
 bool OpenImage(EditorState& state, const std::string& path)
@@ -7,6 +9,11 @@ bool OpenImage(EditorState& state, const std::string& path)
     state.ImageStream.reset();
     state.ImageStream = ImageStream::Open(path);
     return state.ImageStream != nullptr;
+}
+
+bool CloseImage(EditorState& state)
+{
+    return ImageStream::Close(std::move(state.ImageStream));
 }
 
 } // namespace kavrel

@@ -35,5 +35,8 @@ struct EditorState {
 
 // Closes the current image first, so reopening the open file succeeds.
 bool OpenImage(EditorState& state, const std::string& path);
+// Flushes and closes the image, if one is open; false when the close
+// reports that written bytes may not have reached the disk.
+bool CloseImage(EditorState& state);
 
 } // namespace kavrel

@@ -1,23 +1,9 @@
 #include "core/glyphlayout.h"
 
 #include "core/glyphmodel.h"
+#include "core/wrappedaddress.h"
 
 namespace kavrel {
-
-std::int32_t AddWrapped(std::int32_t a, std::int64_t b)
-{
-    // Unsigned arithmetic wraps by definition; the conversion back is modular.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-namespace {
-
-std::int32_t MultiplyWrapped(std::int64_t a, std::int64_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-
-} // namespace
 
 std::int32_t GlyphByteOffset(const EditorState& state, int column, int row)
 {

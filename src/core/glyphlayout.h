@@ -15,8 +15,6 @@ inline constexpr int SubtitleWidthBytes = 2;
 inline constexpr int SubtitleRows = 18;
 inline constexpr int ZoomFactor = 8;
 
-std::int32_t AddWrapped(std::int32_t a, std::int64_t b);
-
 // Offset of the byte holding pixel row `row` of byte column `column`.
 std::int32_t GlyphByteOffset(const EditorState& state, int column, int row);
 

@@ -41,6 +41,19 @@ bool ReachedEndOfFile(int descriptor, std::int64_t position)
     return ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && position >= info.st_size;
 }
 
+// Reads `bytes` from `offset` on, zero-filled: bytes before offset 0 and
+// past the end stay 0. Returns the number of bytes that lie in the file,
+// or -1 on an I/O error.
+std::int64_t ReadFromFile(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes, std::uint64_t& calls)
+{
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t skipped = std::clamp<std::int64_t>(-offset, 0, size);
+    if (skipped == size)
+        return 0;
+    return ReadFully(descriptor, offset + skipped, bytes.subspan(static_cast<std::size_t>(skipped)), &calls);
+}
+
 } // namespace
 
 std::int64_t ReadFully(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
@@ -89,37 +102,43 @@ bool WriteFully(int descriptor, std::int64_t offset, std::span<const std::uint8_
 
 std::unique_ptr<ImageStream> ImageStream::Open(const std::string& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (!file.IsValid() || !LockExclusively(file.Get()))
+    // Non-blocking, so a FIFO or a terminal cannot hang the editor before
+    // it is refused; the flag means nothing to files and block devices.
+    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))
+        || !LockExclusively(file.Get()))
         return nullptr;
-    return std::unique_ptr<ImageStream>(new ImageStream(std::move(file)));
+    auto image = std::unique_ptr<ImageStream>(new ImageStream(std::move(file), path));
+    image->TakeMark();
+    return image;
 }
 
-ImageStream::ImageStream(FileDescriptor file)
-    : m_file(std::move(file))
+bool ImageStream::Close(std::unique_ptr<ImageStream> image)
 {
-}
-
-void ImageStream::Close()
-{
-    m_file.Reset();
-}
-
-bool ImageStream::Read(std::int64_t offset, std::span<std::uint8_t> bytes)
-{
-    if (!m_file.IsValid())
-        return false;
-    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    // Bytes before offset 0 stay 0; the file is read from 0 on.
-    const std::int64_t skipped = std::clamp<std::int64_t>(-offset, 0, size);
-    if (skipped == size)
+    if (!image)
         return true;
-    return ReadFully(m_file.Get(), offset + skipped, bytes.subspan(static_cast<std::size_t>(skipped)),
-                     &m_readCalls) >= 0;
+    const bool synced = image->Sync();
+    return image->m_file.Reset() && synced;
 }
 
-std::optional<std::uint8_t> ImageStream::ReadImageByte(std::int64_t offset)
+ImageStream::ImageStream(FileDescriptor file, std::string path)
+    : m_file(std::move(file))
+    , m_path(std::move(path))
+{
+}
+
+bool ImageStream::Read(std::int64_t offset, std::span<std::uint8_t> bytes) const
+{
+    return ReadFromFile(m_file.Get(), offset, bytes, m_readCalls) >= 0;
+}
+
+bool ImageStream::ReadExactly(std::int64_t offset, std::span<std::uint8_t> bytes) const
+{
+    return offset >= 0 && ReadFromFile(m_file.Get(), offset, bytes, m_readCalls) == static_cast<std::int64_t>(bytes.size());
+}
+
+std::optional<std::uint8_t> ImageStream::ReadImageByte(std::int64_t offset) const
 {
     std::uint8_t value = 0;
     if (!Read(offset, std::span(&value, 1)))
@@ -127,11 +146,19 @@ std::optional<std::uint8_t> ImageStream::ReadImageByte(std::int64_t offset)
     return value;
 }
 
+bool ImageStream::MayWriteAt(std::int64_t offset) const
+{
+    return offset >= 0 && !IsOrphaned();
+}
+
 bool ImageStream::Write(std::int64_t offset, std::span<const std::uint8_t> bytes)
 {
-    if (!m_file.IsValid() || offset < 0)
+    if (!MayWriteAt(offset))
         return false;
-    return WriteFully(m_file.Get(), offset, bytes, &m_writeCalls);
+    const bool written = WriteFully(m_file.Get(), offset, bytes, &m_writeCalls);
+    // Synced even after a failed write: bytes that did land must not sit
+    // in the cache unreported.
+    return Sync() && written;
 }
 
 bool ImageStream::WriteImageByte(std::int64_t offset, std::uint8_t value)
@@ -139,38 +166,92 @@ bool ImageStream::WriteImageByte(std::int64_t offset, std::uint8_t value)
     return Write(offset, std::span(&value, 1));
 }
 
+bool ImageStream::Truncate(std::int64_t size)
+{
+    if (!MayWriteAt(size))
+        return false;
+    const bool cut = ::ftruncate(m_file.Get(), static_cast<off_t>(size)) == 0;
+    return Sync() && cut;
+}
+
+bool ImageStream::Sync()
+{
+    const bool synced = ::fdatasync(m_file.Get()) == 0;
+    TakeMark();
+    return synced;
+}
+
 std::optional<std::int64_t> ImageStream::Size() const
 {
     struct stat info {};
-    if (!m_file.IsValid() || ::fstat(m_file.Get(), &info) == -1)
+    if (::fstat(m_file.Get(), &info) == -1)
         return std::nullopt;
-    return static_cast<std::int64_t>(info.st_size);
-}
-
-bool ImageStream::Flush()
-{
-    return m_file.Get() != -1 && ::fsync(m_file.Get()) == 0;
+    if (!S_ISBLK(info.st_mode))
+        return static_cast<std::int64_t>(info.st_size);
+    // A block device's size is not in its inode. Reads and writes are
+    // positioned, so moving the offset is harmless.
+    const off_t end = ::lseek(m_file.Get(), 0, SEEK_END);
+    if (end < 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(end);
 }
 
 bool ImageStream::IsSameFile(const std::string& path) const
 {
     struct stat mine {};
     struct stat theirs {};
-    if (!m_file.IsValid() || ::fstat(m_file.Get(), &mine) == -1 || ::stat(path.c_str(), &theirs) == -1)
+    if (::fstat(m_file.Get(), &mine) == -1 || ::stat(path.c_str(), &theirs) == -1)
         return false;
     return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
-bool IsFileHeld(const std::string& path)
+bool ImageStream::IsOrphaned() const
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.IsValid())
-        return false;
-    struct flock probe = WholeFileLock(F_WRLCK);
-    if (::fcntl(file.Get(), F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+    struct stat mine {};
+    if (::fstat(m_file.Get(), &mine) == -1 || mine.st_nlink == 0)
         return true;
+    return !IsSameFile(m_path);
+}
+
+std::optional<ImageStream::Mark> ImageStream::CurrentMark() const
+{
+    struct stat info {};
+    if (::fstat(m_file.Get(), &info) == -1)
+        return std::nullopt;
+    return Mark{static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+void ImageStream::TakeMark()
+{
+    m_mark = CurrentMark();
+}
+
+bool ImageStream::NoticeOutsideChange()
+{
+    const std::optional<Mark> now = CurrentMark();
+    if (now == m_mark)
+        return false;
+    m_mark = now;
+    return true;
+}
+
+FileHold CheckFileHold(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsValid())
+        return errno == ENOENT ? FileHold::Free : FileHold::Unknown;
+    struct flock probe = WholeFileLock(F_WRLCK);
+    if (::fcntl(file.Get(), F_OFD_GETLK, &probe) == 0) {
+        if (probe.l_type != F_UNLCK)
+            return FileHold::Held;
+    } else if (errno != EINVAL) {
+        return FileHold::Unknown;
+    }
     // The probe's own flock() goes again when the descriptor closes.
-    return ::flock(file.Get(), LOCK_EX | LOCK_NB) == -1 && errno == EWOULDBLOCK;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0)
+        return FileHold::Free;
+    return errno == EWOULDBLOCK ? FileHold::Held : FileHold::Unknown;
 }
 
 } // namespace kavrel

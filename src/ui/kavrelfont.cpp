@@ -3,9 +3,11 @@
 #include "core/blocktransfer.h"
 #include "core/glyphlayout.h"
 #include "core/hexaddress.h"
+#include "core/wrappedaddress.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
 #include "ui/iconimage.h"
+#include "ui/imagewarnings.h"
 #include "ui/radiogroup.h"
 #include "ui/windowfont.h"
 #include "ui/windowplacement.h"
@@ -252,6 +254,7 @@ void TForm1::Button1Click()
         return;
     m_openDialogName = *chosen;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
+    CloseCurrentImage();
     if (!OpenImage(m_state, LocalPath(path))) {
         m_dialogs.ShowErrorReport(tr("Cannot open file %1").arg(path));
         return;
@@ -367,10 +370,14 @@ void TForm1::Image3MouseMove(int x, int y)
 
 void TForm1::Image3Click()
 {
+    if (!m_state.ImageStream) {
+        m_dialogs.ShowWarning(tr("Can not write."));
+        return;
+    }
     const GridToggle toggle = m_grid->Image3Click();
     Image3->update(toggle.Repainted);
     if (toggle.Result == ToggleResult::Failed) {
-        m_dialogs.ShowWarning(tr("Can not write."));
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         // Show what the file really holds, not the edit that failed.
         DrawEditor();
     }
@@ -461,8 +468,10 @@ void TForm1::CheckBox1Click()
 
 void TForm1::Button11Click()
 {
-    if (!m_state.ImageStream)
+    if (!m_state.ImageStream) {
+        m_dialogs.ShowWarning(tr("Can not save."));
         return;
+    }
     const std::int32_t from = TypedAddress(Edit3);
     const std::int32_t to = TypedAddress(Edit4);
     const std::optional<QString> chosen = m_dialogs.ChooseSaveFile(this, m_saveDialogName);
@@ -475,15 +484,17 @@ void TForm1::Button11Click()
 
 void TForm1::Button12Click()
 {
-    if (!m_state.ImageStream)
+    if (!m_state.ImageStream) {
+        m_dialogs.ShowWarning(tr("Can not merge."));
         return;
+    }
     const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName);
     if (!chosen)
         return;
     m_openDialogName = *chosen;
     const bool merged = MergeBlock(*m_state.ImageStream, TypedAddress(Edit3), LocalPath(QFileInfo(*chosen).absoluteFilePath()));
     if (!merged)
-        m_dialogs.ShowWarning(tr("Can not merge."));
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
     Button2Click();
     DrawPreview();
@@ -492,7 +503,16 @@ void TForm1::Button12Click()
 
 void TForm1::FormClose()
 {
-    m_state.ImageStream.reset();
+    CloseCurrentImage();
+}
+
+void TForm1::CloseCurrentImage()
+{
+    if (!m_state.ImageStream)
+        return;
+    const QString path = ImagePath(*m_state.ImageStream);
+    if (!CloseImage(m_state))
+        m_dialogs.ShowWarning(CloseFailedWarning(path));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

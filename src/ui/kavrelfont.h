@@ -93,6 +93,8 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    // Closes the image, if one is open, and warns when the close fails.
+    void CloseCurrentImage();
     void CreateControls();
     void ConnectHandlers();
     void EnableAllControls();

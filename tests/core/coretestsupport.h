@@ -1,15 +1,15 @@
 #pragma once
 
+#include "support/filesizelimit.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <csignal>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 
 namespace kavrel::test {
 
@@ -42,39 +42,6 @@ inline std::string Native(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// Lowers the soft file size limit for its lifetime so that writes past it
-// fail with EFBIG instead of killing the process with SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        if (::getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
-            return;
-        if (m_saved.rlim_max != RLIM_INFINITY && m_saved.rlim_max < limit)
-            return;
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = limit;
-        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (m_active)
-            ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        if (m_savedHandler != SIG_ERR)
-            std::signal(SIGXFSZ, m_savedHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool IsActive() const { return m_active; }
-
-private:
-    rlimit m_saved {};
-    void (*m_savedHandler)(int) = SIG_ERR;
-    bool m_active = false;
-};
-
 // The helper program that takes or probes the editor's lock from a second
 // process, as another running editor would.
 inline QString ImageHolderProgram()
@@ -92,6 +59,20 @@ inline QString ProbeFromAnotherProcess(const QString& path, QProcess* process = 
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QString();
     return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+}
+
+// Runs the helper with `arguments` as the unprivileged user "nobody"
+// through setpriv (the caller is root) and returns its one line of output;
+// empty when it could not run.
+inline QString RunAsAnotherUser(const QStringList& arguments)
+{
+    QProcess helper;
+    helper.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                        QStringLiteral("--clear-groups"), ImageHolderProgram()}
+                                                + arguments);
+    if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit)
+        return QString();
+    return QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
 }
 
 // Keeps a file open as the image of a second process until Release().

@@ -1,7 +1,7 @@
 // A second process for the lock tests: another editor that holds an image,
 // or one that only tries to open it.
 //
-//   imageholder probe <path>   prints "held|free opened|refused" and ends
+//   imageholder probe <path>   prints "held|free|unknown opened|refused" and ends
 //   imageholder hold <path>    opens the image, prints "holding" and keeps it
 //                              until its standard input closes
 
@@ -20,9 +20,10 @@ int main(int argc, char** argv)
 
     if (mode == "probe") {
         // Asked before the open, which would take the lock itself.
-        const bool held = kavrel::IsFileHeld(path);
+        const kavrel::FileHold hold = kavrel::CheckFileHold(path);
         const auto image = kavrel::ImageStream::Open(path);
-        std::printf("%s %s\n", held ? "held" : "free", image ? "opened" : "refused");
+        const char* holdText = hold == kavrel::FileHold::Held ? "held" : hold == kavrel::FileHold::Free ? "free" : "unknown";
+        std::printf("%s %s\n", holdText, image ? "opened" : "refused");
         return 0;
     }
 

@@ -127,6 +127,8 @@ void BlockTransferTest::savesTheSpanOrTheWholeImage_data()
     QTest::newRow("both 0") << 0 << 0 << 0 << ImageSize;
     QTest::newRow("both at the end") << ImageSize << ImageSize << 0 << ImageSize;
     QTest::newRow("both far past the end") << Max32 << Max32 << 0 << ImageSize;
+    QTest::newRow("both FFFFFFFF") << -1 << -1 << 0 << ImageSize;
+    QTest::newRow("both lowest") << Min32 << Min32 << 0 << ImageSize;
 }
 
 void BlockTransferTest::savesTheSpanOrTheWholeImage()
@@ -161,6 +163,8 @@ void BlockTransferTest::refusedSaveLeavesTheTargetAlone_data()
     add("To at the highest", 0, Max32);
     // To - From wraps to a large positive count, which runs past the end.
     add("To wrapped below From", 10, Min32 + 5);
+    // Counted in 32 bits, 80000000 - 1 would wrap to 2 GiB.
+    add("From 1 to 80000000", 1, Min32);
 }
 
 // A refused save creates no file and leaves an existing one as it was,
@@ -371,6 +375,9 @@ void BlockTransferTest::refusedMergeWritesNothing_data()
     QTest::newRow("lowest From") << QStringLiteral("block.bin") << Min32;
     QTest::newRow("missing source") << QStringLiteral("missing.bin") << 0;
     QTest::newRow("a folder as source") << QStringLiteral("sub") << 0;
+    // Sources without a size: copied until they end, they would fill the disk.
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << 0;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << 0;
 }
 
 void BlockTransferTest::refusedMergeWritesNothing()
@@ -382,7 +389,8 @@ void BlockTransferTest::refusedMergeWritesNothing()
     QVERIFY(QFile::link(m_imagePath, Path(QStringLiteral("symlink.bin"))));
     QVERIFY(::link(Native(m_imagePath).c_str(), Native(Path(QStringLiteral("hardlink.bin"))).c_str()) == 0);
 
-    const QString path = m_dir->path() + QLatin1Char('/') + source;
+    QVERIFY(::mkfifo(Native(Path(QStringLiteral("fifo"))).c_str(), 0600) == 0);
+    const QString path = source.startsWith(QLatin1Char('/')) ? source : m_dir->path() + QLatin1Char('/') + source;
     QVERIFY(!MergeBlock(*m_image, from, Native(path)));
 
     QCOMPARE(ImageBytes(), m_original);

@@ -98,7 +98,7 @@ void EditorStateTest::opensAnExistingFile()
     QVERIFY(state.ImageStream);
     QCOMPARE(state.ImageStream->Size(), std::optional<std::int64_t>(50));
     QCOMPARE(state.ImageStream->ReadImageByte(49), std::optional<std::uint8_t>(static_cast<std::uint8_t>(PatternBytes(50, 1).at(49))));
-    QVERIFY(IsFileHeld(Native(m_first)));
+    QCOMPARE(CheckFileHold(Native(m_first)), FileHold::Held);
 }
 
 // The current image is closed before the file is opened again, so its own
@@ -113,7 +113,7 @@ void EditorStateTest::reopeningTheOpenFileSucceeds()
     QVERIFY(state.ImageStream);
     QCOMPARE(state.ImageStream->ReadImageByte(3), std::optional<std::uint8_t>(0x99));
     // The new stream holds the file just as the old one did.
-    QVERIFY(IsFileHeld(Native(m_first)));
+    QCOMPARE(CheckFileHold(Native(m_first)), FileHold::Held);
     QVERIFY(!ImageStream::Open(Native(m_first)));
 }
 
@@ -123,8 +123,8 @@ void EditorStateTest::openingAnotherFileReleasesTheFirst()
     QVERIFY(OpenImage(state, Native(m_first)));
     QVERIFY(OpenImage(state, Native(m_second)));
     QCOMPARE(state.ImageStream->Size(), std::optional<std::int64_t>(70));
-    QVERIFY(!IsFileHeld(Native(m_first)));
-    QVERIFY(IsFileHeld(Native(m_second)));
+    QCOMPARE(CheckFileHold(Native(m_first)), FileHold::Free);
+    QCOMPARE(CheckFileHold(Native(m_second)), FileHold::Held);
 }
 
 // The previous image is already closed when the open fails.
@@ -136,7 +136,7 @@ void EditorStateTest::aFailedOpenLeavesNoImage()
 
     QVERIFY(!OpenImage(state, Native(Path(QStringLiteral("missing.bin")))));
     QVERIFY(!state.ImageStream);
-    QVERIFY(!IsFileHeld(Native(m_first)));
+    QCOMPARE(CheckFileHold(Native(m_first)), FileHold::Free);
     QVERIFY(!QFile::exists(Path(QStringLiteral("missing.bin"))));
     QCOMPARE(state.PageAddress, 397056);
 

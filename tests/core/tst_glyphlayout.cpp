@@ -1,5 +1,6 @@
 #include "core/glyphlayout.h"
 #include "core/glyphmodel.h"
+#include "core/wrappedaddress.h"
 
 #include <QTest>
 

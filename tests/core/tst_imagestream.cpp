@@ -1,6 +1,8 @@
 #include "coretestsupport.h"
 
 #include "core/imagestream.h"
+#include "support/injectedfailure.h"
+#include "support/scratchdevices.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +16,16 @@
 #include <limits>
 #include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace kavrel;
 using namespace kavrel::test;
+
+Q_DECLARE_METATYPE(SystemCall)
 
 // The open image against real files: reads with zeros outside the file,
 // writes that grow it, the lock that keeps other editors out, and the
@@ -39,20 +45,28 @@ private slots:
     void refusesNegativeWrites_data();
     void refusesNegativeWrites();
     void openingAMissingFileFailsAndCreatesNothing();
-    void openingAFolderFails();
+    void refusesFilesThatAreNotImages_data();
+    void refusesFilesThatAreNotImages();
+    void opensABlockDeviceWithItsSize();
     void openingAReadOnlyFileFails();
     void secondOpenInTheSameProcessFails_data();
     void secondOpenInTheSameProcessFails();
     void closingReleasesTheFile();
-    void aClosedStreamDoesNothing();
     void anotherProcessCannotTakeTheImage();
     void anImageHeldByAnotherProcessCannotBeOpened();
     void otherLockingSchemesSeeTheImageHeld();
     void recognisesTheSameFile_data();
     void recognisesTheSameFile();
     void writePastTheFileSizeLimitIsReported();
-    void writeToAFullDeviceIsReported();
+    void writeToAFullFileSystemIsReported();
     void readErrorsAreReported();
+    void failedFlushOrCloseIsReported_data();
+    void failedFlushOrCloseIsReported();
+    void truncateCutsTheImage();
+    void writesNothingOnceTheFileLeftItsPath_data();
+    void writesNothingOnceTheFileLeftItsPath();
+    void noticesOnlyChangesByOthers();
+    void holdCheckFailsClosed();
     void fullTransfersStopAtTheEnd();
 
 private:
@@ -142,6 +156,9 @@ void ImageStreamTest::readsFileBytesAndZerosOutside()
     QVERIFY(ok);
     QCOMPARE(image->ReadCalls(), calls);
     QCOMPARE(image->WriteCalls(), quint64{0});
+    // Only a read that lies wholly in the file is exact.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    QCOMPARE(image->ReadExactly(offset, bytes), offset >= 0 && offset + count <= file.size());
 }
 
 void ImageStreamTest::readsByteByByte()
@@ -177,7 +194,6 @@ void ImageStreamTest::writeReplacesOnlyItsByte()
     expected += '\3';
     QCOMPARE(FileBytes(Path(QStringLiteral("image.bin"))), expected);
     QCOMPARE(image->Size(), std::optional<std::int64_t>(65));
-    QVERIFY(image->Flush());
 }
 
 void ImageStreamTest::writePastTheEndGrowsTheFile()
@@ -232,13 +248,7 @@ void ImageStreamTest::openingAMissingFileFailsAndCreatesNothing()
     const QString path = Path(QStringLiteral("missing.bin"));
     QVERIFY(!ImageStream::Open(Native(path)));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!IsFileHeld(Native(path)));
-}
-
-void ImageStreamTest::openingAFolderFails()
-{
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(!ImageStream::Open(Native(Path(QStringLiteral("folder")))));
+    QCOMPARE(CheckFileHold(Native(path)), FileHold::Free);
 }
 
 // Root may write any file, so the helper opens the files as an
@@ -301,10 +311,10 @@ void ImageStreamTest::secondOpenInTheSameProcessFails()
 
     // Built by hand: filePath() would tidy the spelling away.
     const std::string other = Native(m_dir->path() + QLatin1Char('/') + spelling);
-    QVERIFY(IsFileHeld(other));
+    QCOMPARE(CheckFileHold(other), FileHold::Held);
     QVERIFY(!ImageStream::Open(other));
     // The failed open neither broke the first one's hold nor its access.
-    QVERIFY(IsFileHeld(other));
+    QCOMPARE(CheckFileHold(other), FileHold::Held);
     QVERIFY(first->WriteImageByte(0, 0x11));
     QCOMPARE(first->ReadImageByte(0), std::optional<std::uint8_t>(0x11));
 }
@@ -315,35 +325,17 @@ void ImageStreamTest::closingReleasesTheFile()
     QVERIFY(image);
     const std::string path = Native(Path(QStringLiteral("image.bin")));
 
-    image->Close();
-    QVERIFY(!IsFileHeld(path));
+    QVERIFY(ImageStream::Close(std::move(image)));
+    QVERIFY(!image);
+    QCOMPARE(CheckFileHold(path), FileHold::Free);
     auto reopened = ImageStream::Open(path);
     QVERIFY(reopened);
-    QVERIFY(IsFileHeld(path));
+    QCOMPARE(CheckFileHold(path), FileHold::Held);
 
     // Destroying the stream closes the file as well.
     reopened.reset();
-    QVERIFY(!IsFileHeld(path));
+    QCOMPARE(CheckFileHold(path), FileHold::Free);
     QVERIFY(ImageStream::Open(path));
-}
-
-void ImageStreamTest::aClosedStreamDoesNothing()
-{
-    const QByteArray original = PatternBytes(8);
-    const auto image = OpenNew(QStringLiteral("image.bin"), original);
-    QVERIFY(image);
-    image->Close();
-
-    bool ok = true;
-    ReadAt(*image, 0, 4, &ok);
-    QVERIFY(!ok);
-    QVERIFY(!image->ReadImageByte(0));
-    QVERIFY(!image->WriteImageByte(0, 1));
-    QVERIFY(!image->Size());
-    QVERIFY(!image->Flush());
-    QVERIFY(!image->IsSameFile(Native(Path(QStringLiteral("image.bin")))));
-    QCOMPARE(FileBytes(Path(QStringLiteral("image.bin"))), original);
-    image->Close();
 }
 
 void ImageStreamTest::anotherProcessCannotTakeTheImage()
@@ -364,11 +356,11 @@ void ImageStreamTest::anImageHeldByAnotherProcessCannotBeOpened()
     OtherEditor other;
     QVERIFY(other.Hold(path));
 
-    QVERIFY(IsFileHeld(Native(path)));
+    QCOMPARE(CheckFileHold(Native(path)), FileHold::Held);
     QVERIFY(!ImageStream::Open(Native(path)));
 
     QVERIFY(other.Release());
-    QVERIFY(!IsFileHeld(Native(path)));
+    QCOMPARE(CheckFileHold(Native(path)), FileHold::Free);
     QVERIFY(ImageStream::Open(Native(path)));
 }
 
@@ -451,34 +443,6 @@ void ImageStreamTest::writePastTheFileSizeLimitIsReported()
     QCOMPARE(FileBytes(Path(QStringLiteral("image.bin"))), expected);
 }
 
-// The full device opens and locks like a file, reads as zeros and refuses
-// every write. Another test may hold it at the same moment.
-void ImageStreamTest::writeToAFullDeviceIsReported()
-{
-    const auto image = ImageStream::Open("/dev/full");
-    if (!image)
-        QSKIP("/dev/full cannot be opened and locked here");
-    QVERIFY(!image->WriteImageByte(0, 0x42));
-    const std::uint8_t run[] = {1, 2, 3, 4};
-    QVERIFY(!image->Write(100, run));
-}
-
-void ImageStreamTest::readErrorsAreReported()
-{
-    // A named pipe opens for reading and writing, but cannot be read at a position.
-    const std::string pipe = Native(Path(QStringLiteral("pipe")));
-    QVERIFY(::mkfifo(pipe.c_str(), 0600) == 0);
-    const auto image = ImageStream::Open(pipe);
-    if (!image)
-        QSKIP("a named pipe cannot be opened as an image here");
-    bool ok = true;
-    ReadAt(*image, 0, 4, &ok);
-    QVERIFY(!ok);
-    QVERIFY(!image->ReadImageByte(0));
-    // Below zero nothing is asked of the file, so nothing can fail.
-    QVERIFY(image->ReadImageByte(-1).has_value());
-}
-
 void ImageStreamTest::fullTransfersStopAtTheEnd()
 {
     const QByteArray file = PatternBytes(10);
@@ -504,6 +468,240 @@ void ImageStreamTest::fullTransfersStopAtTheEnd()
     QVERIFY(folder.IsValid());
     QCOMPARE(ReadFully(folder.Get(), 0, bytes), std::int64_t{-1});
     QVERIFY(!WriteFully(folder.Get(), 0, run));
+}
+
+void ImageStreamTest::refusesFilesThatAreNotImages_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("socket") << QStringLiteral("socket");
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero");
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null");
+    QTest::newRow("/dev/full") << QStringLiteral("/dev/full");
+}
+
+// Only files and block devices hold bytes at positions; the rest would
+// report writes that go nowhere, or never end when read.
+void ImageStreamTest::refusesFilesThatAreNotImages()
+{
+    QFETCH(QString, kind);
+    const QString path = kind.startsWith(QLatin1Char('/')) ? kind : Path(kind);
+    FileDescriptor socket;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(kind));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(Native(path).c_str(), 0600) == 0);
+    } else if (kind == QLatin1String("socket")) {
+        socket = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string name = Native(path);
+        QVERIFY(name.size() < sizeof(address.sun_path));
+        name.copy(address.sun_path, name.size());
+        QVERIFY(::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0);
+    }
+    QVERIFY(!ImageStream::Open(Native(path)));
+}
+
+void ImageStreamTest::opensABlockDeviceWithItsSize()
+{
+    const QString backing = Path(QStringLiteral("disk.img"));
+    const QByteArray original = PatternBytes(64 * 1024);
+    QVERIFY(WriteFileBytes(backing, original));
+    const LoopDevice device(backing);
+    if (!device.IsReady())
+        QSKIP("no loop device can be set up here (needs root and a free loop device)");
+
+    auto image = ImageStream::Open(Native(device.Path()));
+    QVERIFY(image);
+    // The device node's inode says 0 bytes; the device itself has 64 KiB.
+    QCOMPARE(image->Size(), std::optional<std::int64_t>(64 * 1024));
+    QVERIFY(image->WriteImageByte(100, 0x5A));
+    QVERIFY(!image->IsOrphaned());
+    QVERIFY(ImageStream::Close(std::move(image)));
+    QByteArray expected = original;
+    expected[100] = '\x5A';
+    QCOMPARE(FileBytes(backing), expected);
+}
+
+void ImageStreamTest::writeToAFullFileSystemIsReported()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
+    const SmallFileSystem small(Path(QStringLiteral("small")), 64);
+    if (!small.IsReady())
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QByteArray original = PatternBytes(1000);
+    const auto image = OpenNew(QStringLiteral("small/image.bin"), original);
+    QVERIFY(image);
+
+    const std::vector<std::uint8_t> tooLarge(256 * 1024, 0x33);
+    QVERIFY(!image->Write(1000, tooLarge));
+    // Where the file already has room, writes go on.
+    QVERIFY(image->WriteImageByte(10, 0x42));
+    QCOMPARE(image->ReadImageByte(10), std::optional<std::uint8_t>(0x42));
+}
+
+void ImageStreamTest::readErrorsAreReported()
+{
+    const auto image = OpenNew(QStringLiteral("image.bin"), PatternBytes(16));
+    QVERIFY(image);
+    const InjectedFailure failure(SystemCall::Read, Path(QStringLiteral("image.bin")));
+    QVERIFY(failure.IsArmed());
+
+    bool ok = true;
+    ReadAt(*image, 0, 4, &ok);
+    QVERIFY(!ok);
+    QVERIFY(!image->ReadImageByte(0));
+    std::vector<std::uint8_t> bytes(4);
+    QVERIFY(!image->ReadExactly(0, bytes));
+    // Below zero nothing is asked of the file, so nothing can fail.
+    QVERIFY(image->ReadImageByte(-1).has_value());
+}
+
+void ImageStreamTest::failedFlushOrCloseIsReported_data()
+{
+    QTest::addColumn<SystemCall>("call");
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("flush after a pixel write") << SystemCall::Sync << QStringLiteral("byte");
+    QTest::newRow("flush after a run of bytes") << SystemCall::Sync << QStringLiteral("run");
+    QTest::newRow("flush after a truncate") << SystemCall::Sync << QStringLiteral("truncate");
+    QTest::newRow("flush at close") << SystemCall::Sync << QStringLiteral("close");
+    QTest::newRow("close") << SystemCall::Close << QStringLiteral("close");
+}
+
+// A write-back error that only the flush or the close reports (a full
+// disk, a stick pulled out, a network file system) fails the operation.
+void ImageStreamTest::failedFlushOrCloseIsReported()
+{
+    QFETCH(SystemCall, call);
+    QFETCH(QString, operation);
+    auto image = OpenNew(QStringLiteral("image.bin"), PatternBytes(64));
+    QVERIFY(image);
+
+    bool succeeded = true;
+    {
+        const InjectedFailure failure(call, Path(QStringLiteral("image.bin")));
+        QVERIFY(failure.IsArmed());
+        const std::uint8_t run[] = {1, 2, 3};
+        if (operation == QLatin1String("byte"))
+            succeeded = image->WriteImageByte(3, 0x42);
+        else if (operation == QLatin1String("run"))
+            succeeded = image->Write(3, run);
+        else if (operation == QLatin1String("truncate"))
+            succeeded = image->Truncate(8);
+        else
+            succeeded = ImageStream::Close(std::move(image));
+    }
+    QVERIFY(!succeeded);
+}
+
+void ImageStreamTest::truncateCutsTheImage()
+{
+    const QByteArray original = PatternBytes(100);
+    const auto image = OpenNew(QStringLiteral("image.bin"), original);
+    QVERIFY(image);
+    const QString path = Path(QStringLiteral("image.bin"));
+
+    QVERIFY(image->Truncate(40));
+    QCOMPARE(image->Size(), std::optional<std::int64_t>(40));
+    QCOMPARE(FileBytes(path), original.left(40));
+    QVERIFY(!image->Truncate(-1));
+    QCOMPARE(FileBytes(path), original.left(40));
+    // Growing by truncation adds zeros.
+    QVERIFY(image->Truncate(60));
+    QCOMPARE(FileBytes(path), original.left(40) + QByteArray(20, '\0'));
+}
+
+void ImageStreamTest::writesNothingOnceTheFileLeftItsPath_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("orphaned");
+
+    QTest::newRow("removed") << QStringLiteral("remove") << true;
+    QTest::newRow("replaced by rename") << QStringLiteral("rename") << true;
+    QTest::newRow("removed, another link kept") << QStringLiteral("unlink") << true;
+    QTest::newRow("truncated in place") << QStringLiteral("truncate") << false;
+}
+
+// Edits into a file that is no longer at its path would vanish with it;
+// a file cut short in place is still the image.
+void ImageStreamTest::writesNothingOnceTheFileLeftItsPath()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, orphaned);
+    const QByteArray original = PatternBytes(64);
+    const QByteArray replacement = PatternBytes(64, 2);
+    const auto image = OpenNew(QStringLiteral("image.bin"), original);
+    QVERIFY(image);
+    const QString path = Path(QStringLiteral("image.bin"));
+
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(WriteFileBytes(Path(QStringLiteral("new.bin")), replacement));
+        QVERIFY(::rename(Native(Path(QStringLiteral("new.bin"))).c_str(), Native(path).c_str()) == 0);
+    } else if (change == QLatin1String("unlink")) {
+        QVERIFY(::link(Native(path).c_str(), Native(Path(QStringLiteral("kept.bin"))).c_str()) == 0);
+        QVERIFY(QFile::remove(path));
+    } else {
+        QVERIFY(QFile::resize(path, 10));
+    }
+
+    QCOMPARE(image->IsOrphaned(), orphaned);
+    QCOMPARE(image->WriteImageByte(5, 0x42), !orphaned);
+    QCOMPARE(image->Truncate(5), !orphaned);
+    std::vector<std::uint8_t> held(64);
+    QVERIFY(image->Read(0, held));
+    const QByteArray heldBytes(reinterpret_cast<const char*>(held.data()), 64);
+    if (orphaned) {
+        // What the editor still has is untouched, and so is what is now
+        // at the path.
+        QCOMPARE(heldBytes, original);
+        if (change == QLatin1String("rename"))
+            QCOMPARE(FileBytes(path), replacement);
+    } else {
+        QCOMPARE(FileBytes(path), original.left(5));
+    }
+}
+
+void ImageStreamTest::noticesOnlyChangesByOthers()
+{
+    const auto image = OpenNew(QStringLiteral("image.bin"), PatternBytes(64));
+    QVERIFY(image);
+    const QString path = Path(QStringLiteral("image.bin"));
+
+    QVERIFY(!image->NoticeOutsideChange());
+    QVERIFY(image->WriteImageByte(3, 0x11));
+    QVERIFY(image->Truncate(80));
+    QVERIFY(!image->NoticeOutsideChange());
+
+    // Another program writes past the lock, as dd would.
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::Append));
+    QCOMPARE(other.write("x", 1), qint64{1});
+    other.close();
+    QVERIFY(image->NoticeOutsideChange());
+    // Once per change.
+    QVERIFY(!image->NoticeOutsideChange());
+}
+
+// A file the check cannot open is not taken to be free.
+void ImageStreamTest::holdCheckFailsClosed()
+{
+    const QString path = Path(QStringLiteral("private.bin"));
+    QVERIFY(WriteFileBytes(path, PatternBytes(8)));
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    if (::geteuid() != 0) {
+        QCOMPARE(CheckFileHold(Native(path)), FileHold::Unknown);
+        return;
+    }
+    // Root may open any file: another user asks instead.
+    QCOMPARE(RunAsAnotherUser({QStringLiteral("probe"), path}), QStringLiteral("unknown refused"));
 }
 
 QTEST_GUILESS_MAIN(ImageStreamTest)

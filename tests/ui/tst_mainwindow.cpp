@@ -119,7 +119,7 @@ private slots:
     void failedOpenReportsTheFullPath();
     void failedFirstOpenKeepsControlsDisabled();
     void failedOpenClosesThePreviousImage();
-    void afterFailedOpenBlockCommandsShowNoDialog();
+    void afterFailedOpenWritingCommandsWarn();
     void afterFailedOpenNoControlTouchesTheClosedFile();
     void openAfterFailedOpenWorksAgain();
     void imageIsHeldWhileOpen();
@@ -630,7 +630,7 @@ void MainWindowTest::failedOpenClosesThePreviousImage()
         QVERIFY2(ControlNamed(*m_window, name)->isEnabled() == (name != QStringLiteral("Edit2")), qPrintable(name));
 }
 
-void MainWindowTest::afterFailedOpenBlockCommandsShowNoDialog()
+void MainWindowTest::afterFailedOpenWritingCommandsWarn()
 {
     QVERIFY(m_fixture->OpenImage());
     QVERIFY(!m_fixture->Open(m_fixture->PathOf(QStringLiteral("missing.bin"))));
@@ -641,10 +641,14 @@ void MainWindowTest::afterFailedOpenBlockCommandsShowNoDialog()
 
     Press(m_window->Button11);
     Press(m_window->Button12);
+    ClickAt(m_window->Image3, QPoint(3 * 8 + 4, 5 * 8 + 4));
 
+    // Each says it failed rather than doing nothing in silence, and asks
+    // for no file it could not use.
     QVERIFY(m_fixture->Dialogs.SaveStartNames.isEmpty());
     QCOMPARE(m_fixture->Dialogs.OpenStartNames.size(), openDialogs);
-    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+    QCOMPARE(m_fixture->Dialogs.Warnings, (QStringList{QStringLiteral("Can not save."), QStringLiteral("Can not merge."),
+                                                       QStringLiteral("Can not write.")}));
     QVERIFY(!QFileInfo::exists(m_fixture->PathOf(QStringLiteral("saved.bin"))));
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
 }
@@ -691,7 +695,7 @@ void MainWindowTest::imageIsHeldWhileOpen()
     QVERIFY(CanBeOpenedElsewhere(m_fixture->ImagePath));
     QVERIFY(m_fixture->OpenImage());
     QVERIFY(!CanBeOpenedElsewhere(m_fixture->ImagePath));
-    QVERIFY(IsFileHeld(QFile::encodeName(m_fixture->ImagePath).toStdString()));
+    QCOMPARE(CheckFileHold(QFile::encodeName(m_fixture->ImagePath).toStdString()), FileHold::Held);
 }
 
 void MainWindowTest::reopeningTheOpenImageSucceeds()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+
+namespace kavrel::test {
+
+// The system calls whose failures a test can inject. Linking
+// injectedfailure.cpp into a test puts wrappers in front of the C
+// library's own functions, so the code under test runs unchanged.
+enum class SystemCall {
+    Sync,  // fdatasync() and fsync()
+    Close, // close(), which releases the descriptor all the same
+    Read,  // pread()
+};
+
+// While it lives, `call` fails with `error` on every descriptor of the file
+// at `path` (the same device and inode, by whatever name, also once the
+// name is gone). One at a time.
+class InjectedFailure {
+public:
+    InjectedFailure(SystemCall call, const QString& path, int error = EIO);
+    ~InjectedFailure();
+    InjectedFailure(const InjectedFailure&) = delete;
+    InjectedFailure& operator=(const InjectedFailure&) = delete;
+
+    // False when the file could not be found to arm the failure.
+    bool IsArmed() const { return m_armed; }
+
+private:
+    bool m_armed = false;
+};
+
+} // namespace kavrel::test
