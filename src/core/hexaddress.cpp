@@ -57,15 +57,20 @@ std::string FormatHexAddress(std::int32_t value)
 
 std::int32_t ParseHexAddress(std::string_view text)
 {
+    return ParseExactHexAddress(text).value_or(0);
+}
+
+std::optional<std::int32_t> ParseExactHexAddress(std::string_view text)
+{
     // Without a "$" one is put in front of the whole text, leading blanks
-    // included: then only bare digits convert, so " 1F" gives 0 while
-    // "1F", "$1F" and " $1F" give 31.
+    // included: then only bare digits convert, so " 1F" does not convert
+    // while "1F", "$1F" and " $1F" give 31.
     if (text.find('$') == std::string_view::npos)
-        return HexDigits(text).value_or(0);
+        return HexDigits(text);
     text = SkipLeadingSpaces(text);
     if (!text.starts_with('$'))
-        return 0;
-    return HexDigits(text.substr(1)).value_or(0);
+        return std::nullopt;
+    return HexDigits(text.substr(1));
 }
 
 std::optional<std::int32_t> ConvertInteger(std::string_view text)

@@ -15,6 +15,10 @@ std::string FormatHexAddress(std::int32_t value);
 // gives 0, never an error.
 std::int32_t ParseHexAddress(std::string_view text);
 
+// The same conversion, empty where ParseHexAddress gives 0 for bad text:
+// for tools where a typo must not silently mean offset 0.
+std::optional<std::int32_t> ParseExactHexAddress(std::string_view text);
+
 // Integer text as the custom height field takes it: optional leading spaces,
 // then an optional sign and either decimal digits or hexadecimal digits after
 // "$", "x" or "0x", with nothing after them. Empty when it does not convert.

@@ -81,6 +81,8 @@ void HexAddressTest::parsesHexadecimalText_data()
     QTest::newRow("mixed case") << QStringLiteral("$0005d3C8") << std::int32_t{381896};
     QTest::newRow("default To") << QStringLiteral("0005F90C") << std::int32_t{391436};
     QTest::newRow("one digit") << QStringLiteral("7") << std::int32_t{7};
+    QTest::newRow("zero") << QStringLiteral("0") << std::int32_t{0};
+    QTest::newRow("dollar, eight zeros") << QStringLiteral("$00000000") << std::int32_t{0};
 }
 
 void HexAddressTest::parsesHexadecimalText()
@@ -88,6 +90,7 @@ void HexAddressTest::parsesHexadecimalText()
     QFETCH(QString, text);
     QFETCH(std::int32_t, value);
     QCOMPARE(ParseHexAddress(text.toStdString()), value);
+    QCOMPARE(ParseExactHexAddress(text.toStdString()), std::optional<std::int32_t>(value));
 }
 
 void HexAddressTest::badAddressTextGivesZero_data()
@@ -122,6 +125,7 @@ void HexAddressTest::badAddressTextGivesZero()
 {
     QFETCH(QString, text);
     QCOMPARE(ParseHexAddress(text.toStdString()), std::int32_t{0});
+    QCOMPARE(ParseExactHexAddress(text.toStdString()), std::optional<std::int32_t>());
 }
 
 void HexAddressTest::valuesSurviveARoundTrip_data()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kavrel::cli {
+
+// Each subcommand takes the words after its name and returns the exit
+// status; it throws UsageError or CommandFailure (see options.h).
+int RunExport(const QStringList& words);
+int RunImport(const QStringList& words);
+
+} // namespace kavrel::cli

@@ -1,0 +1,107 @@
+// kavrelfont-cli: the editor's glyph work for scripts, without a window.
+//
+// Adding a subcommand: write <name>command.cpp with
+// `int Run<Name>(const QStringList& words)` that describes its command line
+// in an Arguments (options.h), declare it in commands.h, add it to
+// SubCommands below (saying whether it draws text, which needs the
+// offscreen GUI platform) and to CMakeLists.txt. Throw UsageError for a bad
+// command line and CommandFailure for work that cannot be done before
+// anything is written; main turns them into messages and exit statuses.
+
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+using namespace kavrel::cli;
+
+struct SubCommand {
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const QStringList& words);
+    // Fonts need a GUI application; pictures and files alone do not, and
+    // do without its start-up cost and warnings.
+    bool DrawsText = false;
+};
+
+const std::array SubCommands{
+    SubCommand{"export", "write a run of glyphs into a PNG sheet", RunExport},
+    SubCommand{"import", "write the glyphs of a PNG sheet into the image", RunImport},
+};
+
+void PrintUsage(std::FILE* stream)
+{
+    std::fprintf(stream, "Usage: %s COMMAND [options] ...\n       %s COMMAND --help\n\nCommands:\n", ProgramName,
+                 ProgramName);
+    for (const SubCommand& command : SubCommands)
+        std::fprintf(stream, "  %-10s %s\n", command.Name, command.Summary);
+    std::fprintf(stream, "\nExit status: 0 done, 1 failed with nothing written, 2 bad usage.\n");
+}
+
+int RunSubCommand(const SubCommand& command, char* argv[], const QStringList& words)
+{
+    // Qt takes options such as -platform from its own arguments; it gets
+    // only the program's name so that every word is checked here.
+    int qtArgc = 1;
+    std::unique_ptr<QCoreApplication> application;
+    if (command.DrawsText) {
+        // Text is drawn without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(qtArgc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(qtArgc, argv);
+    }
+    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KAVREL_VERSION));
+    try {
+        return command.Run(words);
+    } catch (const UsageError& error) {
+        PrintError(QString::fromStdString(error.what()));
+        std::fprintf(stderr, "Try '%s %s --help'.\n", ProgramName, command.Name);
+        return ExitUsage;
+    } catch (const CommandFailure& error) {
+        PrintError(QString::fromStdString(error.what()));
+        return ExitFailed;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("out of memory"));
+        return ExitFailed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+
+    if (words.isEmpty()) {
+        PrintUsage(stderr);
+        return ExitUsage;
+    }
+    const QString first = words.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        PrintUsage(stdout);
+        return ExitDone;
+    }
+    if (first == QLatin1String("--version")) {
+        std::printf("%s %s\n", ProgramName, KAVREL_VERSION);
+        return ExitDone;
+    }
+    for (const SubCommand& command : SubCommands) {
+        if (first == QLatin1String(command.Name))
+            return RunSubCommand(command, argv, words);
+    }
+    PrintError(QStringLiteral("unknown command \"%1\"").arg(first));
+    PrintUsage(stderr);
+    return ExitUsage;
+}

@@ -1,0 +1,138 @@
+#include "cli/options.h"
+
+#include "core/hexaddress.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kavrel::cli {
+
+namespace {
+
+const QString WidthOption = QStringLiteral("width");
+const QString HeightOption = QStringLiteral("height");
+const QString SubtitleOption = QStringLiteral("subtitle");
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("kavrelfont-cli", text);
+}
+
+} // namespace
+
+Arguments::Arguments(const QString& command, const QString& description)
+    : m_command(command)
+{
+    m_parser.setApplicationDescription(description);
+    // Not addHelpOption(): its --help-all lists Qt's own options, which
+    // this tool does not pass on.
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, Tr("Shows this help.")));
+    // The command's own name comes first, so the usage line shows it.
+    m_parser.addPositionalArgument(command, QString(), command);
+}
+
+void Arguments::AddPositional(const QString& name, const QString& description)
+{
+    m_positionalNames.append(name);
+    m_parser.addPositionalArgument(name, description);
+}
+
+void Arguments::AddValueOption(const QString& name, const QString& valueName, const QString& description)
+{
+    m_parser.addOption(QCommandLineOption(name, description, valueName));
+}
+
+void Arguments::AddFlag(const QString& name, const QString& description)
+{
+    m_parser.addOption(QCommandLineOption(name, description));
+}
+
+void Arguments::AddGeometryOptions()
+{
+    AddValueOption(WidthOption, QStringLiteral("8|16|24|32"), Tr("Glyph width in pixels."));
+    AddValueOption(HeightOption, QStringLiteral("N"), Tr("Glyph height in rows, 6 to 42."));
+    AddFlag(SubtitleOption, Tr("The 16 x 18 subtitle layout, stored row by row."));
+}
+
+bool Arguments::Parse(const QStringList& words)
+{
+    if (!m_parser.parse(QStringList{QCoreApplication::applicationFilePath(), m_command} + words))
+        throw UsageError(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(m_parser.helpText()), stdout);
+        return false;
+    }
+    m_positionals = m_parser.positionalArguments().mid(1);
+    if (m_positionals.size() < m_positionalNames.size())
+        throw UsageError(Tr("%1 needs %2.").arg(m_command, m_positionalNames.mid(m_positionals.size()).join(QLatin1Char(' '))));
+    if (m_positionals.size() > m_positionalNames.size())
+        throw UsageError(Tr("Unexpected argument \"%1\".").arg(m_positionals.at(m_positionalNames.size())));
+    return true;
+}
+
+std::optional<std::int32_t> Arguments::Address(const QString& name) const
+{
+    if (!m_parser.isSet(name))
+        return std::nullopt;
+    const QString text = m_parser.value(name);
+    const auto address = ParseExactHexAddress(text.toStdString());
+    if (!address)
+        throw UsageError(Tr("--%1 \"%2\" is not a hexadecimal address.").arg(name, text));
+    return address;
+}
+
+std::optional<int> Arguments::Number(const QString& name, int lowest, int highest) const
+{
+    if (!m_parser.isSet(name))
+        return std::nullopt;
+    const QString text = m_parser.value(name);
+    bool ok = !text.isEmpty() && std::ranges::all_of(text, [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int value = ok ? text.toInt(&ok) : 0;
+    if (!ok || value < lowest || value > highest)
+        throw UsageError(Tr("--%1 \"%2\" is not a number from %3 to %4.").arg(name, text).arg(lowest).arg(highest));
+    return value;
+}
+
+std::optional<GlyphGeometry> Arguments::Geometry() const
+{
+    const auto width = Number(WidthOption, 8, 32);
+    if (width && *width % 8 != 0)
+        throw UsageError(Tr("--width \"%1\" is not 8, 16, 24 or 32.").arg(*width));
+    const auto height = Number(HeightOption, 6, 42);
+    if (m_parser.isSet(SubtitleOption))
+        return GlyphGeometry::Subtitle();
+    if (!width && !height)
+        return std::nullopt;
+    if (!width || !height)
+        throw UsageError(Tr("The glyph geometry needs both --width and --height, or --subtitle."));
+    return GlyphGeometry::Ordinary(*width / 8, *height);
+}
+
+std::unique_ptr<ImageStream> OpenImageFile(const QString& path)
+{
+    const std::string native = NativePath(path);
+    if (!QFileInfo::exists(path))
+        throw CommandFailure(Tr("The image %1 does not exist.").arg(path));
+    if (IsFileHeld(native))
+        throw CommandFailure(Tr("The image %1 is held by another program; close it there first.").arg(path));
+    auto image = ImageStream::Open(native);
+    if (!image)
+        throw CommandFailure(Tr("The image %1 cannot be opened for reading and writing.").arg(path));
+    return image;
+}
+
+void PrintError(const QString& message)
+{
+    std::fprintf(stderr, "%s: %s\n", ProgramName, qPrintable(message));
+}
+
+std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace kavrel::cli

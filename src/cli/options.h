@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/glyphmodel.h"
+#include "core/imagestream.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace kavrel::cli {
+
+inline constexpr char ProgramName[] = "kavrelfont-cli";
+
+enum ExitStatus : int {
+    ExitDone = 0,
+    ExitFailed = 1, // the command could not be done and wrote nothing
+    ExitUsage = 2,  // the command line is wrong
+};
+
+// A command line that is wrong: an unknown option, a missing argument or a
+// value that is not a valid number, address or geometry. Ends with status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A command that cannot be done. Thrown only before anything is written;
+// ends with status 1.
+class CommandFailure : public std::runtime_error {
+public:
+    explicit CommandFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// One subcommand's command line, parsed strictly: every value given must
+// convert, where the editor's own fields would read bad text as 0.
+class Arguments {
+public:
+    Arguments(const QString& command, const QString& description);
+
+    void AddPositional(const QString& name, const QString& description);
+    void AddValueOption(const QString& name, const QString& valueName, const QString& description);
+    void AddFlag(const QString& name, const QString& description);
+    // --width, --height and --subtitle, read by Geometry().
+    void AddGeometryOptions();
+
+    // Takes the words after the subcommand's name. False when --help was
+    // asked for, after printing the help. Throws UsageError.
+    bool Parse(const QStringList& words);
+
+    QString Command() const { return m_command; }
+    QString Positional(int index) const { return m_positionals.value(index); }
+    bool IsSet(const QString& name) const { return m_parser.isSet(name); }
+    // Empty when the option is not given.
+    std::optional<std::int32_t> Address(const QString& name) const;
+    std::optional<int> Number(const QString& name, int lowest, int highest) const;
+    // Empty when none of the geometry options is given; throws UsageError
+    // for an incomplete or invalid one.
+    std::optional<GlyphGeometry> Geometry() const;
+
+private:
+    QString m_command;
+    QCommandLineParser m_parser;
+    QStringList m_positionalNames;
+    QStringList m_positionals;
+};
+
+// Opens the image as the editor does, with its lock; an image held by
+// another editor or tool is refused. Throws CommandFailure.
+std::unique_ptr<ImageStream> OpenImageFile(const QString& path);
+
+// "kavrelfont-cli: message" on standard error.
+void PrintError(const QString& message);
+
+std::string NativePath(const QString& path);
+
+} // namespace kavrel::cli
