@@ -17,11 +17,12 @@ namespace kavrel {
 
 namespace {
 
-// PNG text keywords of a sheet.
+// PNG text keywords of a sheet. Not plain "Width" and "Height": ImageMagick
+// takes those for its own properties and renames them when it saves.
 const QString OffsetKey = QStringLiteral("Offset");
 const QString LayoutKey = QStringLiteral("Layout");
-const QString WidthKey = QStringLiteral("Width");
-const QString HeightKey = QStringLiteral("Height");
+const QString WidthKey = QStringLiteral("Glyph Width");
+const QString HeightKey = QStringLiteral("Glyph Height");
 const QString CountKey = QStringLiteral("Count");
 const QString ColumnsKey = QStringLiteral("Columns");
 const QString ScaleKey = QStringLiteral("Scale");

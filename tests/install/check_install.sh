@@ -40,6 +40,9 @@ desktop=$share/applications/$app_id.desktop
 metainfo=$share/metainfo/$app_id.metainfo.xml
 
 [ -x "$prefix/$bindir/$program" ] || fail "no executable $bindir/$program"
+# The command-line tool sits beside the editor and runs from there.
+[ "$("$prefix/$bindir/kavrelfont-cli" --version)" = "kavrelfont-cli $version" ] ||
+    fail "no working $bindir/kavrelfont-cli of version $version"
 [ -f "$desktop" ] || fail "no desktop file $desktop"
 [ -f "$metainfo" ] || fail "no metainfo $metainfo"
 [ -s "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
