@@ -64,7 +64,7 @@ int RunImport(const QStringList& words)
         throw CommandFailure(Tr("The size of the image cannot be read."));
     if (const QString error = CheckSheetFits(contents.Sheet, *size); !error.isEmpty())
         throw CommandFailure(error);
-    if (!image->Write(contents.Sheet.Offset, contents.Bytes) || !image->Flush()) {
+    if (!image->Write(contents.Sheet.Offset, contents.Bytes)) {
         PrintError(Tr("Writing the image failed; its bytes from the sheet's address on may be partly written."));
         return ExitFailed;
     }

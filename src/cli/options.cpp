@@ -117,7 +117,7 @@ std::unique_ptr<ImageStream> OpenImageFile(const QString& path)
     const std::string native = NativePath(path);
     if (!QFileInfo::exists(path))
         throw CommandFailure(Tr("The image %1 does not exist.").arg(path));
-    if (IsFileHeld(native))
+    if (CheckFileHold(native) == FileHold::Held)
         throw CommandFailure(Tr("The image %1 is held by another program; close it there first.").arg(path));
     auto image = ImageStream::Open(native);
     if (!image)
