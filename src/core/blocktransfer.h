@@ -7,9 +7,9 @@
 
 namespace kavrel {
 
-// Copies image bytes [from, to) into `target`, replacing it only once every
-// byte is written and flushed; on failure an existing target stays as it
-// was. From equal to To copies the whole image. Refuses a negative From,
+// Copies image bytes [from, to) into `target` (see BlockTarget for how an
+// existing target is replaced or written in place); true once every byte
+// is on the disk. A target the user may not write is refused. From equal to To copies the whole image. Refuses a negative From,
 // To below From, a span past the end of the image or an image that ends
 // early, and a target that is the image itself, held by another editor or
 // that cannot be checked for a holder.

@@ -2,10 +2,16 @@
 // or one that only tries to open it.
 //
 //   imageholder probe <path>   prints "held|free|unknown opened|refused" and ends
+//   imageholder save <image> <from> <to> <target>
+//                              saves a block as Save Block does and prints
+//                              "saved" or "refused"
 //   imageholder hold <path>    opens the image, prints "holding" and keeps it
 //                              until its standard input closes
 
+#include "core/blocktransfer.h"
 #include "core/imagestream.h"
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <string_view>
@@ -13,6 +19,12 @@
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string_view(argv[1]) == "save") {
+        const auto image = kavrel::ImageStream::Open(argv[2]);
+        const bool saved = image && kavrel::SaveBlock(*image, std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+        std::puts(saved ? "saved" : "refused");
+        return 0;
+    }
     if (argc != 3)
         return 2;
     const std::string_view mode = argv[1];

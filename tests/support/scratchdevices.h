@@ -42,7 +42,7 @@ public:
     SmallFileSystem(const QString& folder, int kibibytes)
         : m_folder(QFile::encodeName(folder))
     {
-        const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k";
+        const QByteArray options = "mode=0755,size=" + QByteArray::number(kibibytes) + "k";
         m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
     }
     ~SmallFileSystem()
