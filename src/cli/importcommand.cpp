@@ -7,6 +7,8 @@
 
 #include <limits>
 
+#include <utility>
+
 namespace kavrel::cli {
 
 namespace {
@@ -58,13 +60,14 @@ int RunImport(const QStringList& words)
     if (at)
         contents.Sheet.Offset = *at;
 
-    const auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0));
     const auto size = image->Size();
     if (!size)
         throw CommandFailure(Tr("The size of the image cannot be read."));
     if (const QString error = CheckSheetFits(contents.Sheet, *size); !error.isEmpty())
         throw CommandFailure(error);
-    if (!image->Write(contents.Sheet.Offset, contents.Bytes)) {
+    // Write is durable; the checked close catches a late write-back error.
+    if (!image->Write(contents.Sheet.Offset, contents.Bytes) || !ImageStream::Close(std::move(image))) {
         PrintError(Tr("Writing the image failed; its bytes from the sheet's address on may be partly written."));
         return ExitFailed;
     }
