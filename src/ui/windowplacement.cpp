@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
 
 namespace kavrel {
@@ -12,7 +11,12 @@ void CentreOnScreen(QWidget& window)
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()).topLeft());
+    // QStyle::alignedRect would round an odd margin the other way, one pixel
+    // lower than the classic window on a 768-pixel screen.
+    QRect placed(QPoint(0, 0), window.size());
+    placed.moveCenter(screen->availableGeometry().center());
+    // A window's geometry is its client area; move() would place the frame there.
+    window.setGeometry(placed);
 }
 
 } // namespace kavrel

@@ -1,46 +1,13 @@
 #pragma once
 
 #include "support/filesizelimit.h"
+#include "support/testfiles.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <random>
-#include <string>
-
 namespace kavrel::test {
-
-// Bytes from a fixed-seed generator: no run of them repeats elsewhere, so a
-// copy taken from the wrong offset shows.
-inline QByteArray PatternBytes(qsizetype count, unsigned seed = 1)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(count, '\0');
-    for (qsizetype i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
-inline bool WriteFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Read past the editor's lock, which only keeps other editors out.
-inline QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline std::string Native(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 // The helper program that takes or probes the editor's lock from a second
 // process, as another running editor would.

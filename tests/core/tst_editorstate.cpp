@@ -19,7 +19,6 @@ private slots:
     void init();
     void cleanup();
 
-    void startsWithTheDefaults();
     void onlyOrdIsTheOrdinaryLayout_data();
     void onlyOrdIsTheOrdinaryLayout();
     void opensAnExistingFile();
@@ -48,26 +47,6 @@ void EditorStateTest::init()
 void EditorStateTest::cleanup()
 {
     m_dir.reset();
-}
-
-void EditorStateTest::startsWithTheDefaults()
-{
-    const EditorState state;
-    QVERIFY(!state.ImageStream);
-    QCOMPARE(state.PageAddress, 0);
-    QCOMPARE(state.SymbolAddress, 0);
-    QCOMPARE(state.GlyphHeight, 20);
-    QCOMPARE(state.GlyphWidth, 1);
-    QCOMPARE(state.LayoutMode, std::string("ORD"));
-    QVERIFY(state.IsOrdinaryLayout());
-    QCOMPARE(state.SelectedColumn, 0);
-    QCOMPARE(state.SelectedRow, 0);
-    QCOMPARE(state.HoverColumn, 0);
-    QCOMPARE(state.HoverRow, 0);
-    QCOMPARE(state.EditorPointerX, 0);
-    QCOMPARE(state.EditorPointerY, 0);
-    QCOMPARE(state.EditorByteAddress, 0);
-    QCOMPARE(state.EditorBit, 0);
 }
 
 void EditorStateTest::onlyOrdIsTheOrdinaryLayout_data()

@@ -127,7 +127,7 @@ void BlockCommandsTest::saveWithDefaultFields()
 
     Save(target);
 
-    const QByteArray saved = ReadFile(target);
+    const QByteArray saved = FileBytes(target);
     QCOMPARE(saved.size(), qsizetype{9540});
     QVERIFY(saved == m_fixture->Original.sliced(381896, 391436 - 381896));
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
@@ -162,7 +162,7 @@ void BlockCommandsTest::saveRange()
     Save(target);
 
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
-    QVERIFY(ReadFile(target) == m_fixture->Original.sliced(start, count));
+    QVERIFY(FileBytes(target) == m_fixture->Original.sliced(start, count));
 }
 
 void BlockCommandsTest::saveFromEqualToSavesTheWholeImage()
@@ -177,7 +177,7 @@ void BlockCommandsTest::saveFromEqualToSavesTheWholeImage()
     Save(target);
 
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
-    QVERIFY(ReadFile(target) == image);
+    QVERIFY(FileBytes(target) == image);
 }
 
 void BlockCommandsTest::saveReplacesAnExistingFile()
@@ -187,7 +187,7 @@ void BlockCommandsTest::saveReplacesAnExistingFile()
     Save(target);
 
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
-    QVERIFY(ReadFile(target) == m_fixture->Original.sliced(DefaultFrom, 9540));
+    QVERIFY(FileBytes(target) == m_fixture->Original.sliced(DefaultFrom, 9540));
 }
 
 void BlockCommandsTest::saveRefused_data()
@@ -236,7 +236,7 @@ void BlockCommandsTest::saveRefusedLeavesAnExistingTargetAlone()
     Save(target);
 
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{CanNotSave});
-    QVERIFY(ReadFile(target) == before);
+    QVERIFY(FileBytes(target) == before);
 }
 
 void BlockCommandsTest::saveOntoTheOpenImage_data()
@@ -279,7 +279,7 @@ void BlockCommandsTest::saveOntoAFileHeldByAnotherEditor()
     Save(target);
 
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{CanNotSave});
-    QVERIFY(ReadFile(target) == before);
+    QVERIFY(FileBytes(target) == before);
 }
 
 void BlockCommandsTest::cancelledSaveWritesNothing()

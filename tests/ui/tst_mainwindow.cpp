@@ -25,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -103,6 +104,7 @@ private slots:
     void startToolTips_data();
     void startToolTips();
     void startState();
+    void clientAreaIsCentredOnTheScreen();
     void controlsAreCreatedInTableOrder();
     void controlsCarryTheirNames();
     void aboutIconShowsItsPicture();
@@ -334,6 +336,27 @@ void MainWindowTest::startState()
     QCOMPARE(state.SymbolAddress, 0);
     QCOMPARE(state.SelectedColumn, 0);
     QCOMPARE(state.SelectedRow, 0);
+    QCOMPARE(state.HoverColumn, 0);
+    QCOMPARE(state.HoverRow, 0);
+    QCOMPARE(state.EditorPointerX, 0);
+    QCOMPARE(state.EditorPointerY, 0);
+    QCOMPARE(state.EditorByteAddress, 0);
+    QCOMPARE(state.EditorBit, 0);
+}
+
+// The client area, not the frame, sits at the centre of the screen.
+void MainWindowTest::clientAreaIsCentredOnTheScreen()
+{
+    const QScreen* screen = m_window->screen();
+    QVERIFY(screen);
+    const QRect available = screen->availableGeometry();
+    const QRect client(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+    QVERIFY2(std::abs(client.left() - available.left() - (available.right() - client.right())) <= 1,
+             qPrintable(QStringLiteral("client area %1 to %2 across a screen of %3 to %4")
+                            .arg(client.left()).arg(client.right()).arg(available.left()).arg(available.right())));
+    QVERIFY2(std::abs(client.top() - available.top() - (available.bottom() - client.bottom())) <= 1,
+             qPrintable(QStringLiteral("client area %1 to %2 down a screen of %3 to %4")
+                            .arg(client.top()).arg(client.bottom()).arg(available.top()).arg(available.bottom())));
 }
 
 void MainWindowTest::controlsAreCreatedInTableOrder()
@@ -588,7 +611,7 @@ void MainWindowTest::failedOpenReportsTheFullPath()
     } else if (why == QStringLiteral("folder")) {
         QVERIFY(QDir().mkdir(path));
     }
-    const QByteArray before = ReadFile(path);
+    const QByteArray before = FileBytes(path);
 
     QVERIFY(!m_fixture->Open(path));
 
@@ -596,7 +619,7 @@ void MainWindowTest::failedOpenReportsTheFullPath()
     QCOMPARE(m_fixture->Dialogs.ErrorReports, QStringList{QStringLiteral("Cannot open file ") + fullPath});
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Kavrel Font Editor"));
-    QVERIFY(!QFileInfo::exists(path) || ReadFile(path) == before);
+    QVERIFY(!QFileInfo::exists(path) || FileBytes(path) == before);
 }
 
 void MainWindowTest::failedFirstOpenKeepsControlsDisabled()
@@ -687,7 +710,7 @@ void MainWindowTest::openAfterFailedOpenWorksAgain()
     m_fixture->Dialogs.SaveAnswers.enqueue(m_fixture->PathOf(QStringLiteral("saved.bin")));
     Press(m_window->Button11);
     QCOMPARE(m_fixture->Dialogs.SaveStartNames.size(), 1);
-    QCOMPARE(ReadFile(m_fixture->PathOf(QStringLiteral("saved.bin"))), m_fixture->Original.mid(DefaultFrom, 9540));
+    QCOMPARE(FileBytes(m_fixture->PathOf(QStringLiteral("saved.bin"))), m_fixture->Original.mid(DefaultFrom, 9540));
 }
 
 void MainWindowTest::imageIsHeldWhileOpen()

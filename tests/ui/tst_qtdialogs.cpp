@@ -1,8 +1,10 @@
-// The real message boxes: what a person sees of a warning's text.
+// The real message boxes: what a person sees of a warning and of the error
+// report.
 
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QAbstractButton>
@@ -69,6 +71,9 @@ class QtDialogsTest : public QObject {
 private slots:
     void warningShowsEachLineBreakOnce_data();
     void warningShowsEachLineBreakOnce();
+    void errorReportAddsAFullStopAfterLaterCharacters_data();
+    void errorReportAddsAFullStopAfterLaterCharacters();
+    void errorReportIsCaptionedWithTheProgramsFileName();
 };
 
 void QtDialogsTest::warningShowsEachLineBreakOnce_data()
@@ -98,6 +103,46 @@ void QtDialogsTest::warningShowsEachLineBreakOnce()
     QVERIFY(seen.TwoLines < seen.ThreeLines);
     QCOMPARE(seen.Height, seen.TwoLines);
     QCOMPARE(seen.Text, first + QLatin1Char('\n') + second);
+}
+
+void QtDialogsTest::errorReportAddsAFullStopAfterLaterCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a letter") << QStringLiteral("Cannot open file /tmp/image") << QStringLiteral("Cannot open file /tmp/image.");
+    QTest::newRow("the integer error") << QStringLiteral("'x' is not a valid integer value")
+                                       << QStringLiteral("'x' is not a valid integer value.");
+    QTest::newRow("a slash sorts after") << QStringLiteral("Cannot open file /tmp/")
+                                         << QStringLiteral("Cannot open file /tmp/.");
+    QTest::newRow("a digit") << QStringLiteral("Cannot open file /tmp/7") << QStringLiteral("Cannot open file /tmp/7.");
+    QTest::newRow("a full stop already") << QStringLiteral("Cannot open file /tmp/a.") << QStringLiteral("Cannot open file /tmp/a.");
+    QTest::newRow("a hyphen sorts before") << QStringLiteral("Cannot open file /tmp/a-")
+                                           << QStringLiteral("Cannot open file /tmp/a-");
+    QTest::newRow("a quote sorts before") << QStringLiteral("'x'") << QStringLiteral("'x'");
+}
+
+void QtDialogsTest::errorReportAddsAFullStopAfterLaterCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    ShownBox seen;
+    AnswerNextBox(seen, shown, QString());
+
+    QtDialogs().ShowErrorReport(text);
+
+    QCOMPARE(seen.Text, shown);
+}
+
+void QtDialogsTest::errorReportIsCaptionedWithTheProgramsFileName()
+{
+    ShownBox seen;
+    AnswerNextBox(seen, QString(), QString());
+
+    QtDialogs().ShowErrorReport(QStringLiteral("Cannot open file /tmp/image"));
+
+    QCOMPARE(seen.Caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QCOMPARE(seen.Icon, QMessageBox::Critical);
+    QCOMPARE(seen.Buttons, 1);
 }
 
 QTEST_MAIN(QtDialogsTest)

@@ -83,14 +83,6 @@ QPoint ClickableCentre(QAbstractButton* button)
 
 } // namespace
 
-QByteArray PatternBytes(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7) ^ (i >> 7) ^ (i >> 13) ^ (seed * 0x5B));
-    return bytes;
-}
-
 std::uint8_t ByteAt(const QByteArray& bytes, qint64 offset)
 {
     if (offset < 0 || offset >= bytes.size())
@@ -156,26 +148,6 @@ QString CheckEditorGrid(const QImage& shown, const QByteArray& bytes, std::int32
         }
     }
     return {};
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-bool PokeFile(const QString& path, qint64 offset, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
 }
 
 void Type(QLineEdit* edit, const QString& text)
@@ -256,8 +228,9 @@ WindowFixture::WindowFixture()
     : Window(std::make_unique<TForm1>(Dialogs))
 {
     ImagePath = PathOf(QStringLiteral("firmware.bin"));
-    Original = PatternBytes(TestImageSize);
-    WriteFile(ImagePath, Original);
+    // A seed no other file of the tests uses.
+    Original = PatternBytes(TestImageSize, 0);
+    WriteFileBytes(ImagePath, Original);
     Window->show();
 }
 
@@ -275,7 +248,7 @@ QString WindowFixture::PathOf(const QString& name) const
 QString WindowFixture::MakeFile(const QString& name, const QByteArray& bytes) const
 {
     const QString path = PathOf(name);
-    WriteFile(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
 }
 
@@ -294,7 +267,7 @@ QByteArray WindowFixture::Scramble(qint64 offset, qint64 count) const
     QByteArray inverted = bytes.mid(offset, count);
     for (char& value : inverted)
         value = static_cast<char>(~value);
-    PokeFile(ImagePath, offset, inverted);
+    PokeFileBytes(ImagePath, offset, inverted);
     bytes.replace(offset, inverted.size(), inverted);
     return bytes;
 }
@@ -302,7 +275,7 @@ QByteArray WindowFixture::Scramble(qint64 offset, qint64 count) const
 QString WindowFixture::CheckViews() const
 {
     const EditorState& state = Window->State();
-    const QByteArray bytes = ReadFile(m_openPath);
+    const QByteArray bytes = FileBytes(m_openPath);
     const Geometry geometry{state.GlyphWidth, state.GlyphHeight, !state.IsOrdinaryLayout()};
     QString problem = CheckMemoryView(Shown(Window->Image1), bytes, state.PageAddress, state.GlyphHeight);
     if (problem.isEmpty())

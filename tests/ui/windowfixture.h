@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 #include "ui/kavrelfont.h"
 
 #include <QByteArray>
@@ -30,10 +31,10 @@ inline constexpr std::int32_t DefaultFrom = 0x0005D3C8;
 inline constexpr std::int32_t DefaultTo = 0x0005F90C;
 inline constexpr qint64 TestImageSize = 512 * 1024;
 
-// Bytes whose value follows from their offset, so a run taken from the
-// wrong place, or a byte left out, shows. `seed` gives other files other
-// bytes.
-QByteArray PatternBytes(qint64 size, int seed = 0);
+using test::FileBytes;
+using test::PatternBytes;
+using test::PokeFileBytes;
+using test::WriteFileBytes;
 
 // A byte of `bytes`, 0 beyond its end or before its start, as the views
 // read the image.
@@ -54,11 +55,6 @@ QImage Shown(QWidget* control);
 QString CheckMemoryView(const QImage& shown, const QByteArray& bytes, std::int32_t page, int height);
 QString CheckPreview(const QImage& shown, const QByteArray& bytes, std::int32_t symbol, Geometry geometry);
 QString CheckEditorGrid(const QImage& shown, const QByteArray& bytes, std::int32_t symbol, Geometry geometry);
-
-// Reads and writes files behind the editor's back.
-QByteArray ReadFile(const QString& path);
-bool WriteFile(const QString& path, const QByteArray& bytes);
-bool PokeFile(const QString& path, qint64 offset, const QByteArray& bytes);
 
 // Replaces a line edit's text by typing, as a user would.
 void Type(QLineEdit* edit, const QString& text);
@@ -99,7 +95,7 @@ public:
     // window then shows the file in its caption.
     bool Open(const QString& path);
     bool OpenImage() { return Open(ImagePath); }
-    QByteArray ImageBytes() const { return ReadFile(ImagePath); }
+    QByteArray ImageBytes() const { return FileBytes(ImagePath); }
     // Inverts `count` bytes of the image file from `offset` on behind the
     // editor's back, so a view that is redrawn shows the change and one that
     // is not keeps the old bytes. Returns the image's new bytes.

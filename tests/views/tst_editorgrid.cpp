@@ -76,7 +76,7 @@ void EditorGridTest::showsTheGlyphsArea()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QRect, shown);
-    Open(DistinctBytes(400));
+    Open(test::PatternBytes(400));
     SetGlyph(layout, width, height);
     QCOMPARE(m_grid->DrawEditor(), std::optional<QRect>(shown));
 }
@@ -99,7 +99,7 @@ void EditorGridTest::drawsSquaresUnderSilverLines()
     QFETCH(QString, layout);
     QFETCH(int, width);
     QFETCH(int, height);
-    const QByteArray bytes = DistinctBytes(600);
+    const QByteArray bytes = test::PatternBytes(600);
     Open(bytes);
     SetGlyph(layout, width, height);
     m_state.SymbolAddress = 123;
@@ -150,7 +150,7 @@ void EditorGridTest::inkSquaresShowTheLinesOnTheirTopAndLeft()
 
 void EditorGridTest::leavesThePenSilver()
 {
-    Open(DistinctBytes(100));
+    Open(test::PatternBytes(100));
     m_grid->DrawEditor();
     QCOMPARE(m_grid->Surface().PenColor(), clSilver);
     m_state.LayoutMode = SubtitleLayout;
@@ -193,7 +193,7 @@ void EditorGridTest::readsTheGlyphWithOneRead()
     QFETCH(QString, layout);
     QFETCH(int, width);
     QFETCH(int, height);
-    Open(DistinctBytes(1000));
+    Open(test::PatternBytes(1000));
     SetGlyph(layout, width, height);
     m_state.SymbolAddress = 500;
     const ImageStream& image = *m_state.ImageStream;

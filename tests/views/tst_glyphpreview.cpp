@@ -78,7 +78,7 @@ void GlyphPreviewTest::showsTheGlyphsArea()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QRect, shown);
-    Open(DistinctBytes(400));
+    Open(test::PatternBytes(400));
     SetGlyph(layout, width, height);
     QCOMPARE(m_preview->DrawPreview(), std::optional<QRect>(shown));
 }
@@ -98,7 +98,7 @@ void GlyphPreviewTest::drawsOrdinaryGlyphsColumnByColumn()
 {
     QFETCH(int, width);
     QFETCH(int, height);
-    const QByteArray bytes = DistinctBytes(500);
+    const QByteArray bytes = test::PatternBytes(500);
     Open(bytes);
     m_state.GlyphWidth = width;
     m_state.GlyphHeight = height;
@@ -118,7 +118,7 @@ void GlyphPreviewTest::drawsOrdinaryGlyphsColumnByColumn()
 
 void GlyphPreviewTest::drawsSubtitleGlyphsRowByRow()
 {
-    const QByteArray bytes = DistinctBytes(200);
+    const QByteArray bytes = test::PatternBytes(200);
     Open(bytes);
     m_state.LayoutMode = SubtitleLayout;
     m_state.GlyphWidth = 3;
@@ -226,7 +226,7 @@ void GlyphPreviewTest::readsTheGlyphWithOneRead()
     QFETCH(QString, layout);
     QFETCH(int, width);
     QFETCH(int, height);
-    Open(DistinctBytes(1000));
+    Open(test::PatternBytes(1000));
     SetGlyph(layout, width, height);
     m_state.SymbolAddress = 300;
     const ImageStream& image = *m_state.ImageStream;

@@ -2,13 +2,12 @@
 
 #include "views/editorgrid.h"
 #include "views/imagecontrol.h"
+#include "support/filesizelimit.h"
 
 #include <QTest>
 #include <QWidget>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kavrel;
@@ -198,7 +197,7 @@ void GridToggleTest::clickOnAGridLineWritesNothing_data()
 void GridToggleTest::clickOnAGridLineWritesNothing()
 {
     QFETCH(QPoint, position);
-    const QByteArray bytes = DistinctBytes(30);
+    const QByteArray bytes = test::PatternBytes(30);
     Open(bytes);
     Draw();
     const QImage before = m_grid->Surface().Image();
@@ -211,7 +210,7 @@ void GridToggleTest::clickOnAGridLineWritesNothing()
 
 void GridToggleTest::twoClicksRestoreTheByte()
 {
-    const QByteArray bytes = DistinctBytes(30);
+    const QByteArray bytes = test::PatternBytes(30);
     Open(bytes);
     Draw();
     const bool wasInk = ByteAt(bytes, 4) & 0x02;
@@ -267,7 +266,7 @@ void GridToggleTest::screenColourDecidesNotTheFile()
 
 void GridToggleTest::toggleRepaintsOnlyItsSquare()
 {
-    Open(DistinctBytes(200));
+    Open(test::PatternBytes(200));
     m_state.GlyphWidth = 3;
     m_state.GlyphHeight = 24;
     Draw();
@@ -336,19 +335,13 @@ void GridToggleTest::toggleBeyondTheFileSizeLimitFails()
 {
     Open(QByteArray(10, '\0'));
     Draw();
-    rlimit saved {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 10)
-        QSKIP("the hard file size limit is too small");
-    // A write past the limit fails with EFBIG once the signal is ignored.
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 10;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
-    Click(Inside(0, 0, 15)); // offset 15, past the limit
-    Click(Inside(0, 0, 4)); // offset 4, within it
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    {
+        const test::FileSizeLimit limit(10);
+        if (!limit.IsActive())
+            QSKIP("the file size limit cannot be lowered here");
+        Click(Inside(0, 0, 15)); // offset 15, past the limit
+        Click(Inside(0, 0, 4)); // offset 4, within it
+    }
     QCOMPARE(m_results, (QList<ToggleResult>{ToggleResult::Failed, ToggleResult::Written}));
     QByteArray expected(10, '\0');
     expected[4] = '\x80';

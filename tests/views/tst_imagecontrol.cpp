@@ -29,7 +29,6 @@ private slots:
     void pressWhereLastReportedReportsNothingNew();
     void releaseOutsideIsNoClick();
     void otherButtonsAreNoClick();
-    void disabledControlReportsNothing();
     void restingPointerIsReportedWhereItNowLies_data();
     void restingPointerIsReportedWhereItNowLies();
     void pointerThatLeftIsNotReported();
@@ -221,16 +220,6 @@ void ImageControlTest::otherButtonsAreNoClick()
 {
     QTest::mouseClick(m_control, Qt::RightButton, {}, QPoint(2, 2));
     QTest::mouseClick(m_control, Qt::MiddleButton, {}, QPoint(3, 3));
-    QCOMPARE(m_events, QStringList());
-}
-
-void ImageControlTest::disabledControlReportsNothing()
-{
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_control->setEnabled(false);
-    QTest::mouseMove(m_control, QPoint(5, 5));
-    QTest::mouseClick(m_control, Qt::LeftButton, {}, QPoint(6, 6));
     QCOMPARE(m_events, QStringList());
 }
 

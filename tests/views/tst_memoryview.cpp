@@ -69,7 +69,7 @@ void MemoryViewTest::showsSixCellRows()
     QFETCH(QString, layout);
     QFETCH(int, height);
     QFETCH(int, shownHeight);
-    Open(DistinctBytes(100));
+    Open(test::PatternBytes(100));
     SetGlyph(layout, 3, height); // the page has no glyph width
     QCOMPARE(m_view->Draw(), std::optional<QRect>(QRect(0, 0, 128, shownHeight)));
 }
@@ -88,7 +88,7 @@ void MemoryViewTest::drawsCellsDownEachColumnUnderSilverLines()
 {
     QFETCH(QString, layout);
     QFETCH(int, height);
-    const QByteArray bytes = DistinctBytes(96 * 42 + 500);
+    const QByteArray bytes = test::PatternBytes(96 * 42 + 500);
     Open(bytes);
     m_state.LayoutMode = layout.toStdString();
     m_state.GlyphHeight = height;
@@ -158,7 +158,7 @@ void MemoryViewTest::readsThePageWithOneRead_data()
 void MemoryViewTest::readsThePageWithOneRead()
 {
     QFETCH(int, height);
-    Open(DistinctBytes(96 * 42 + 100));
+    Open(test::PatternBytes(96 * 42 + 100));
     m_state.GlyphHeight = height;
     m_state.PageAddress = 50;
     const ImageStream& image = *m_state.ImageStream;
