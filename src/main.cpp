@@ -1,8 +1,9 @@
 #include "ui/dialogs.h"
-#include "ui/kavrelfont.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 
 #include <csignal>
 
@@ -16,11 +17,15 @@ int main(int argc, char* argv[])
     // The pictures live in the window library, whose resource registration
     // the linker drops unless it is asked for by name.
     Q_INIT_RESOURCE(kavrelfont);
+    // The settings file goes to the usual XDG place, ~/.config/Kavrel/kavrelfont.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("kavrelfont"));
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.kavrel.FontEditor"));
     kavrel::QtDialogs dialogs;
-    kavrel::TForm1 form1(dialogs);
+    QSettings settings;
+    kavrel::MainWindow window(dialogs, settings);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
-    form1.show();
+    window.show();
     return application.exec();
 }

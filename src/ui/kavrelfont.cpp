@@ -210,6 +210,8 @@ void TForm1::ConnectHandlers()
     connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
     connect(RadioGroup1, &RadioGroup::Click, this, &TForm1::RadioGroup1Click);
     connect(RadioGroup2, &RadioGroup::Click, this, &TForm1::RadioGroup2Click);
+    // Enter in the address field runs "Set", as after Go to Address.
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button2Click);
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::Edit2KeyPress);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
 }
@@ -250,14 +252,18 @@ void TForm1::DrawEditor()
 void TForm1::Button1Click()
 {
     const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName);
-    if (!chosen)
-        return;
-    m_openDialogName = *chosen;
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    if (chosen)
+        OpenImageFile(*chosen);
+}
+
+bool TForm1::OpenImageFile(const QString& name)
+{
+    m_openDialogName = name;
+    const QString path = QFileInfo(name).absoluteFilePath();
     CloseCurrentImage();
     if (!OpenImage(m_state, LocalPath(path))) {
         m_dialogs.ShowErrorReport(tr("Cannot open file %1").arg(path));
-        return;
+        return false;
     }
     setWindowTitle(path);
     EnableAllControls();
@@ -266,6 +272,14 @@ void TForm1::Button1Click()
     m_state.SymbolAddress = TypedAddress(Edit1);
     DrawEditor();
     DrawPreview();
+    emit ImageOpened(path);
+    return true;
+}
+
+void TForm1::SetDialogNames(const QString& openName, const QString& saveName)
+{
+    m_openDialogName = openName;
+    m_saveDialogName = saveName;
 }
 
 void TForm1::Button2Click()

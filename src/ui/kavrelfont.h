@@ -34,6 +34,14 @@ public:
     const EditorState& State() const { return m_state; }
     TForm2* About() const { return Form2; }
 
+    // Opens an image as Open does once its dialog has answered; false (after
+    // the same report) when the image cannot be opened.
+    bool OpenImageFile(const QString& name);
+    // The names the open and save dialogs start from.
+    QString OpenDialogName() const { return m_openDialogName; }
+    QString SaveDialogName() const { return m_saveDialogName; }
+    void SetDialogNames(const QString& openName, const QString& saveName);
+
     ImageControl* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -63,6 +71,10 @@ public:
     QLineEdit* Edit3 = nullptr;
     QLineEdit* Edit4 = nullptr;
     QPushButton* Button12 = nullptr;
+
+signals:
+    // After an image was opened, with its full path.
+    void ImageOpened(const QString& path);
 
 public slots:
     void Button1Click();

@@ -45,7 +45,7 @@ block="$WORK_DIR/block.bin"
 image_size=524288
 first_page=397056 # 00060F00, where the memory view and the editor start
 
-# --- expected positions, all in client pixels of the 412 x 473 window ---
+# --- expected positions, all in pixels of the 412 x 473 client area ---
 memory_left=272 memory_top=44
 grid_centre_x=132 grid_centre_y=280
 
@@ -87,9 +87,13 @@ app_find_main_window
 caption=$(window_name "$MAIN_WINDOW")
 say "  main window $MAIN_WINDOW '$caption' at $WIN_X,$WIN_Y, $WIN_WIDTH x $WIN_HEIGHT"
 [ "$caption" = "Kavrel Font Editor" ] || fail "caption before Open is '$caption'"
-[ "$WIN_WIDTH x $WIN_HEIGHT" = "412 x 473" ] || fail "client area is $WIN_WIDTH x $WIN_HEIGHT, not 412 x 473"
+say "  menu bar $CLIENT_TOP pixels high above the client area"
+[ "$CLIENT_TOP" -gt 10 ] && [ "$CLIENT_TOP" -lt 60 ] || fail "no menu bar above the client area: window is $WIN_WIDTH x $WIN_HEIGHT"
+[ "$WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP))" = "412 x 473" ] ||
+    fail "client area is $WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP)), not 412 x 473"
 # Centred on the 1024 x 768 screen.
-[ "$WIN_X,$WIN_Y" = "306,147" ] || fail "window placed at $WIN_X,$WIN_Y, not centred at 306,147"
+centred="306,$(((768 - WIN_HEIGHT) / 2))"
+[ "$WIN_X,$WIN_Y" = "$centred" ] || fail "window placed at $WIN_X,$WIN_Y, not centred at $centred"
 
 say "Pressing Open and typing the image's path"
 click $((8 + 37)) $((8 + 12))
@@ -151,7 +155,7 @@ say "  $output/e2e-window.png"
 # centre) and every pixel of the memory view (silver on the cell lines), as
 # it was when the view was last drawn: a pixel click does not redraw it.
 grey_pixels() { # x y width height -> one grey value 0..255 per line
-    convert "$output/e2e-window.png" -crop "$3x$4+$1+$2" +repage -colorspace gray -depth 8 gray:- |
+    convert "$output/e2e-window.png" -crop "$3x$4+$1+$(($2 + CLIENT_TOP))" +repage -colorspace gray -depth 8 gray:- |
         od -An -tu1 -v | tr -s ' ' '\n' | sed '/^$/d'
 }
 file_bytes() { od -An -tu1 -v -j "$2" -N "$3" "$1" | tr -s ' ' '\n' | sed '/^$/d'; }

@@ -4,8 +4,9 @@
 # both processes and belongs in an EXIT trap.
 # Needs: Xvfb (xvfb), xdpyinfo (x11-utils), xdotool, import (imagemagick).
 # Positions given to the click and hover functions are pixels in the main
-# window's client area; without a window manager the client area is the
-# whole X window and sits where the program placed it.
+# window's 412 x 473 client area. Without a window manager the X window is
+# the whole main window and sits where the program placed it; the client
+# area fills its bottom, CLIENT_TOP pixels down, below the menu bar.
 
 XVFB_PID=""
 APP_PID=""
@@ -13,6 +14,8 @@ APP_STATUS=""
 MAIN_WINDOW=""
 WIN_X=0
 WIN_Y=0
+CLIENT_HEIGHT=473
+CLIENT_TOP=0
 STARTED_US=${EPOCHREALTIME/./}
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -134,6 +137,7 @@ app_find_main_window() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$MAIN_WINDOW")"
     WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+    CLIENT_TOP=$((HEIGHT - CLIENT_HEIGHT))
 }
 
 window_name() { xdotool getwindowname "$1" 2>/dev/null; }
@@ -142,10 +146,10 @@ main_caption_is() { [ "$(window_name "$MAIN_WINDOW")" = "$1" ]; }
 
 # hover X Y / click X Y: pointer to a client position of the main window,
 # then (click) a press and release of the left button.
-hover() { xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + $2))"; }
+hover() { xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + CLIENT_TOP + $2))"; }
 
 click() {
-    xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + $2))" click 1
+    xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + CLIENT_TOP + $2))" click 1
 }
 
 # The window that holds the keyboard focus, as a decimal id.
