@@ -21,7 +21,7 @@ MainWindowFixture::MainWindowFixture()
 {
     ImagePath = PathOf(QStringLiteral("firmware.bin"));
     Original = PatternBytes(TestImageSize);
-    WriteFile(ImagePath, Original);
+    WriteFileBytes(ImagePath, Original);
     Start();
 }
 
@@ -57,7 +57,7 @@ QString MainWindowFixture::PathOf(const QString& name) const
 QString MainWindowFixture::MakeFile(const QString& name, const QByteArray& bytes) const
 {
     const QString path = PathOf(name);
-    WriteFile(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
 }
 
