@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/testfiles.h"
 #include "views/fontsheet.h"
 
 #include <QByteArray>
@@ -8,20 +9,16 @@
 #include <QString>
 
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
 
 namespace kavrel::test {
 
-// Bytes from a fixed-seed generator, so every glyph differs from the next.
+// The tests' byte pattern as glyph bytes, so every glyph differs from the next.
 inline std::vector<std::uint8_t> SheetPatternBytes(std::size_t count, unsigned seed = 7)
 {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(generator() & 0xFF);
-    return bytes;
+    const QByteArray bytes = PatternBytes(static_cast<qsizetype>(count), seed);
+    return {bytes.begin(), bytes.end()};
 }
 
 // The picture pixel at the top left of glyph pixel (x, y) of glyph `index`.

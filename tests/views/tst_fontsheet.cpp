@@ -4,7 +4,6 @@
 #include "support/sheetfixtures.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,18 +43,6 @@ private slots:
 };
 
 namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QByteArray AsBytes(std::span<const std::uint8_t> bytes)
 {
@@ -109,7 +96,7 @@ void FontSheetTest::roundTripsThroughTheImage()
     const QString imagePath = folder.filePath(QStringLiteral("image.bin"));
     const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
     const std::vector<std::uint8_t> original = SheetPatternBytes(static_cast<std::size_t>(sheet.Offset + sheet.ByteCount() + 50));
-    QVERIFY(WriteFile(imagePath, AsBytes(original)));
+    QVERIFY(WriteFileBytes(imagePath, AsBytes(original)));
 
     auto image = ImageStream::Open(imagePath.toStdString());
     QVERIFY(image);
@@ -347,7 +334,7 @@ void FontSheetTest::refusesAPictureTooLargeForImageEditors()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString imagePath = folder.filePath(QStringLiteral("image.bin"));
-    QVERIFY(WriteFile(imagePath, QByteArray(200000, '\0')));
+    QVERIFY(WriteFileBytes(imagePath, QByteArray(200000, '\0')));
     auto image = ImageStream::Open(imagePath.toStdString());
     QVERIFY(image);
     QString error;
