@@ -72,7 +72,7 @@ bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std
     return file->Commit();
 }
 
-bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source)
+bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source, const SaveReplaced& saveReplaced)
 {
     if (from < 0 || IsForbiddenPeer(image, source))
         return false;
@@ -80,6 +80,8 @@ bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source
     const FileDescriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     const std::optional<std::int64_t> size = file.IsValid() ? SourceSize(file.Get()) : std::nullopt;
     if (!size)
+        return false;
+    if (saveReplaced && !saveReplaced(from, *size))
         return false;
     std::vector<std::uint8_t> buffer = ChunkBuffer(*size);
     for (std::int64_t done = 0; done < *size;) {

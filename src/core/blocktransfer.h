@@ -3,6 +3,7 @@
 #include "core/imagestream.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kavrel {
@@ -15,11 +16,17 @@ namespace kavrel {
 // that cannot be checked for a holder.
 bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target);
 
+// Called with the run of image bytes a write will replace, before anything
+// is written; false refuses the write.
+using SaveReplaced = std::function<bool(std::int64_t offset, std::int64_t length)>;
+
 // Copies the whole of `source` (a file or a block device, exactly its size)
 // into the image at `from`, growing the image when it runs past the end;
 // true once every byte is on the disk. Refuses a negative From, a source of
 // another kind, and a source that is the image itself, held by another
-// editor or that cannot be checked. Bytes copied before a failure stay.
-bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source);
+// editor or that cannot be checked. `saveReplaced`, when given, is asked
+// first. Bytes copied before a failure stay.
+bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source,
+                const SaveReplaced& saveReplaced = {});
 
 } // namespace kavrel

@@ -60,6 +60,15 @@ void QtDialogs::ShowWarning(const QString& text)
     ShowMessage(QMessageBox::Warning, QCoreApplication::translate("Dialogs", "Warning"), text);
 }
 
+bool QtDialogs::Confirm(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDialogs::ShowErrorReport(const QString& text)
 {
     ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), ErrorReportText(text));

@@ -20,6 +20,8 @@ public:
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) = 0;
     // A modal "Warning" box with one "OK" button.
     virtual void ShowWarning(const QString& text) = 0;
+    // A modal question with "Yes" and "No"; true for "Yes". Esc answers "No".
+    virtual bool Confirm(const QString& text) = 0;
     // The report of an error no command catches, captioned with the
     // application's title.
     virtual void ShowErrorReport(const QString& text) = 0;
@@ -31,6 +33,7 @@ public:
     std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) override;
     void ShowWarning(const QString& text) override;
+    bool Confirm(const QString& text) override;
     void ShowErrorReport(const QString& text) override;
 };
 

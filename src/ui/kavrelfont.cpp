@@ -9,6 +9,8 @@
 #include "ui/iconimage.h"
 #include "ui/imagewarnings.h"
 #include "ui/radiogroup.h"
+#include "ui/undoactions.h"
+#include "ui/undohistory.h"
 #include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 #include "views/editorgrid.h"
@@ -16,6 +18,7 @@
 #include "views/imagecontrol.h"
 #include "views/memoryview.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -116,6 +120,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     Image2->SetSurface(&m_preview->Surface());
     m_grid = std::make_unique<EditorGrid>(m_state);
     Image3->SetSurface(&m_grid->Surface());
+    m_history = std::make_unique<UndoHistory>(m_state, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    m_undoActions = new UndoActions(*m_history, *this);
     ConnectHandlers();
     FormCreate();
     Form2 = new TForm2(this);
@@ -214,6 +220,10 @@ void TForm1::ConnectHandlers()
     connect(Edit1, &QLineEdit::returnPressed, this, &TForm1::Button2Click);
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::Edit2KeyPress);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    connect(m_undoActions->Undo, &QAction::triggered, this, &TForm1::UndoClick);
+    connect(m_undoActions->Redo, &QAction::triggered, this, &TForm1::RedoClick);
+    connect(m_undoActions->Revert, &QAction::triggered, this, &TForm1::RevertClick);
+    connect(m_history.get(), &UndoHistory::ImageChanged, this, &TForm1::RedrawAfterUndo);
 }
 
 void TForm1::EnableAllControls()
@@ -263,8 +273,10 @@ bool TForm1::OpenImageFile(const QString& name)
     CloseCurrentImage();
     if (!OpenImage(m_state, LocalPath(path))) {
         m_dialogs.ShowErrorReport(tr("Cannot open file %1").arg(path));
+        RestartHistory();
         return false;
     }
+    RestartHistory();
     setWindowTitle(path);
     EnableAllControls();
     Edit2->setEnabled(false);
@@ -388,7 +400,13 @@ void TForm1::Image3Click()
         m_dialogs.ShowWarning(tr("Can not write."));
         return;
     }
-    const GridToggle toggle = m_grid->Image3Click();
+    const auto write = [this](std::int32_t offset, std::uint8_t value) {
+        const QString text = tr("Pixel at %1 bit %2")
+                                 .arg(QString::fromStdString(FormatHexAddress(offset)))
+                                 .arg(m_state.EditorBit);
+        return m_history->Write(text, offset, std::span(&value, 1), Redraw::Glyph);
+    };
+    const GridToggle toggle = m_grid->Image3Click(write);
     Image3->update(toggle.Repainted);
     if (toggle.Result == ToggleResult::Failed) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
@@ -506,7 +524,11 @@ void TForm1::Button12Click()
     if (!chosen)
         return;
     m_openDialogName = *chosen;
-    const bool merged = MergeBlock(*m_state.ImageStream, TypedAddress(Edit3), LocalPath(QFileInfo(*chosen).absoluteFilePath()));
+    const std::int32_t from = TypedAddress(Edit3);
+    const std::string source = LocalPath(QFileInfo(*chosen).absoluteFilePath());
+    const bool merged = m_history->Record(tr("Merge Block"), [&](const SaveReplaced& saveReplaced) {
+        return MergeBlock(*m_state.ImageStream, from, source, saveReplaced);
+    });
     if (!merged)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
@@ -515,8 +537,47 @@ void TForm1::Button12Click()
     DrawEditor();
 }
 
+void TForm1::UndoClick()
+{
+    if (m_undoActions->Undo->isEnabled() && !m_history->Undo())
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+}
+
+void TForm1::RedoClick()
+{
+    if (m_undoActions->Redo->isEnabled() && !m_history->Redo())
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+}
+
+void TForm1::RevertClick()
+{
+    if (!m_history->CanRevert())
+        return;
+    const QString question = tr("Revert the image to what it was when it was opened? "
+                                "%1 bytes will be written back and its size set to %2 bytes.")
+                                 .arg(m_history->BytesToRevert())
+                                 .arg(m_history->OpenedSize());
+    if (m_dialogs.Confirm(question) && !m_history->RevertToOpened())
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+}
+
+void TForm1::RedrawAfterUndo(Redraw views)
+{
+    if (views == Redraw::AllViews)
+        Button2Click();
+    DrawPreview();
+    DrawEditor();
+}
+
+void TForm1::RestartHistory()
+{
+    if (m_history->Restart())
+        m_dialogs.ShowWarning(tr("The undo history was cleared: another image was opened."));
+}
+
 void TForm1::FormClose()
 {
+    m_history->Clear();
     CloseCurrentImage();
 }
 

@@ -21,6 +21,9 @@ class ImageControl;
 class MemoryView;
 class RadioGroup;
 class TForm2;
+class UndoActions;
+class UndoHistory;
+enum class Redraw;
 
 // The main window: every control of the editor, the one EditorState, and
 // the handlers that change the state and then redraw the views in a fixed
@@ -33,6 +36,10 @@ public:
 
     const EditorState& State() const { return m_state; }
     TForm2* About() const { return Form2; }
+    // Every write into the image goes through here.
+    UndoHistory& History() { return *m_history; }
+    // Undo, Redo and Revert to Opened, for the menus.
+    const UndoActions& EditActions() const { return *m_undoActions; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -98,6 +105,9 @@ public slots:
     void RadioGroup2Click();
     void Edit2KeyPress();
     void CheckBox1Click();
+    void UndoClick();
+    void RedoClick();
+    void RevertClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,6 +124,11 @@ private:
     bool ApplyHeight();
     void DrawPreview();
     void DrawEditor();
+    // Redraws what an undone or redone command changed.
+    void RedrawAfterUndo(Redraw views);
+    // Starts the history again for the image now open, or drops it when
+    // none is, saying so when entries went.
+    void RestartHistory();
     void StepPage(std::int64_t delta);
     void StepByte(std::int64_t delta);
     void StepSymbol(std::int64_t delta);
@@ -125,6 +140,8 @@ private:
     std::unique_ptr<MemoryView> m_memoryView;
     std::unique_ptr<GlyphPreview> m_preview;
     std::unique_ptr<EditorGrid> m_grid;
+    std::unique_ptr<UndoHistory> m_history;
+    UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;

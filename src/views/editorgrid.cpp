@@ -66,7 +66,7 @@ GridPointer EditorGrid::Image3MouseMove(int x, int y) const
                      QStringLiteral(" Bit - ") + QString::number(hit.Bit)};
 }
 
-GridToggle EditorGrid::Image3Click()
+GridToggle EditorGrid::Image3Click(const PixelWriter& write)
 {
     if (!m_state.ImageStream)
         return {};
@@ -91,7 +91,7 @@ GridToggle EditorGrid::Image3Click()
         return {ToggleResult::Failed, square};
     const std::uint8_t mask = PixelMask(m_state.EditorBit & 7);
     const auto changed = static_cast<std::uint8_t>(setting ? (*value | mask) : (*value & ~mask));
-    if (!image.WriteImageByte(m_state.EditorByteAddress, changed))
+    if (!write(m_state.EditorByteAddress, changed))
         return {ToggleResult::Failed, square};
     return {ToggleResult::Written, square};
 }

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kavrel {
@@ -37,6 +39,9 @@ struct GridPointer {
     QString ReadOut; // "Address 0x... Bit - n"
 };
 
+// Writes the toggled byte into the image; false when it did not reach it.
+using PixelWriter = std::function<bool(std::int32_t offset, std::uint8_t value)>;
+
 // The current glyph enlarged eight times with silver grid lines; pointer
 // read-out and the pixel toggle that writes straight into the image. It
 // changes no state: the window stores what it returns.
@@ -49,8 +54,9 @@ public:
     std::optional<QRect> DrawEditor();
     GridPointer Image3MouseMove(int x, int y) const;
     // Toggles the pixel under the pointer position kept in the state,
-    // decided by the colour on the surface; repaints only that square.
-    GridToggle Image3Click();
+    // decided by the colour on the surface; repaints only that square and
+    // hands the changed byte to `write`.
+    GridToggle Image3Click(const PixelWriter& write);
     const DrawingSurface& Surface() const { return m_surface; }
 
 private:

@@ -17,6 +17,9 @@ public:
     QStringList OpenStartNames;
     QStringList SaveStartNames;
     QStringList Warnings;
+    // Answers to Confirm; an empty script answers "No".
+    QQueue<bool> ConfirmAnswers;
+    QStringList Questions;
     QStringList ErrorReports;
 
     std::optional<QString> ChooseOpenFile(QWidget*, const QString& lastName) override
@@ -30,6 +33,11 @@ public:
         return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
     }
     void ShowWarning(const QString& text) override { Warnings.append(text); }
+    bool Confirm(const QString& text) override
+    {
+        Questions.append(text);
+        return !ConfirmAnswers.isEmpty() && ConfirmAnswers.dequeue();
+    }
     void ShowErrorReport(const QString& text) override { ErrorReports.append(text); }
 };
 

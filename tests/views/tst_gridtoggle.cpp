@@ -85,8 +85,12 @@ void GridToggleTest::init()
         m_state.EditorPointerY = y;
         m_readOut = pointer.ReadOut;
     });
-    connect(m_control, &ImageControl::Clicked, this, [this] {
-        const GridToggle toggle = m_grid->Image3Click();
+    // Straight into the image, as the window's writer does without its history.
+    const PixelWriter write = [this](std::int32_t offset, std::uint8_t value) {
+        return m_state.ImageStream->WriteImageByte(offset, value);
+    };
+    connect(m_control, &ImageControl::Clicked, this, [this, write] {
+        const GridToggle toggle = m_grid->Image3Click(write);
         m_control->update(toggle.Repainted);
         m_results << toggle.Result;
     });

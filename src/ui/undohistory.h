@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/blocktransfer.h"
+#include "core/editorstate.h"
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace kavrel {
+
+// Which views a write changes, so that undoing or redoing it redraws them
+// as the command itself did.
+enum class Redraw {
+    Glyph,    // the preview and the editor grid (a pixel toggle)
+    AllViews, // memory view, preview and editor grid
+};
+
+// The undo history of the open image. Every write into the image goes
+// through here: it keeps the bytes a write replaces and the image's size
+// before it, so that Undo puts them back and Redo writes the change again.
+//
+// How a writing command uses it:
+//   - one run of bytes it has in memory:
+//         if (!history.Write(tr("Paste Glyph at %1").arg(...), offset, bytes))
+//             dialogs.ShowWarning(tr("Can not write."));
+//     Write keeps the old bytes, writes and flushes the new ones, and adds
+//     an entry only when that succeeded; after a failure the image holds
+//     what it held before, as far as it can be written back.
+//   - a run it streams itself (Merge Block): Record hands the command a
+//     SaveReplaced that it calls with the run before it writes anything.
+// The window redraws the views on ImageChanged, sent after every undo,
+// redo and revert, whether it succeeded or not.
+//
+// QUndoStack keeps the entries, their order and their texts; the file work
+// is done here before the stack moves, so that a write that fails leaves
+// the entry where it was.
+class UndoHistory : public QObject {
+    Q_OBJECT
+public:
+    // Runs over this many bytes go to a file in `cacheFolder`.
+    static constexpr std::int64_t MemoryLimit = std::int64_t{1} << 20;
+
+    // Works on the state's image as it is at each call.
+    UndoHistory(EditorState& state, QString cacheFolder, QObject* parent = nullptr);
+    ~UndoHistory() override;
+
+    // Writes `bytes` at `offset` as one entry shown as `text` ("Pixel at
+    // 00060F05 bit 3"). Writes nothing and adds nothing when no image is
+    // open or the old bytes cannot be kept. Returns whether every byte
+    // reached the disk.
+    bool Write(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes,
+               Redraw views = Redraw::AllViews);
+    // For a command that writes one run by its own means. `write` gets a
+    // SaveReplaced to call with the run before it writes; the entry is
+    // named "`name` at <offset> (<n> bytes)". It is added whenever the run
+    // was saved and is not empty, also when the write then failed part way,
+    // so that bytes already written can be undone. Returns what `write`
+    // returned.
+    bool Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write);
+
+    // Puts the bytes and size before the last entry back (Undo) or writes
+    // the change again (Redo), durably. False when there is nothing to do or
+    // the write failed; the entry then stays where it was.
+    bool Undo();
+    bool Redo();
+
+    // Writes back every byte changed since the image was opened and gives
+    // it its opened size, as one entry that can be undone.
+    bool RevertToOpened();
+    bool CanRevert() const;
+    // The bytes inside the opened image that RevertToOpened writes back.
+    std::int64_t BytesToRevert() const;
+    // The image's size when it was opened.
+    std::int64_t OpenedSize() const { return m_openedSize; }
+
+    // The history starts again from the image as it is now (after Open).
+    // True when entries were dropped.
+    bool Restart();
+    // Drops every entry: the image is gone or was changed by another
+    // program, so the history no longer applies. True when entries were
+    // dropped.
+    bool Clear();
+
+    // Texts and the undo/redo state, for the Edit menu.
+    const QUndoStack& Stack() const { return m_stack; }
+    // The folder where long runs are kept.
+    const QString& CacheFolder() const { return m_cacheFolder; }
+
+signals:
+    // The image changed through undo, redo or revert: redraw `views`.
+    void ImageChanged(Redraw views);
+
+private:
+    bool Move(bool undo);
+    std::string Folder() const;
+
+    EditorState& m_state;
+    QString m_cacheFolder;
+    QUndoStack m_stack;
+    // Whether the bottom of the stack is the image as it was opened.
+    bool m_fromOpened = false;
+    std::int64_t m_openedSize = 0;
+};
+
+} // namespace kavrel
