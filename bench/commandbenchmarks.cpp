@@ -144,8 +144,9 @@ const std::vector<Command>& Commands()
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t iteration) {
              MovePointer(h.Form().Image3, iteration % 2 == 0 ? OtherGridPixel : GridPixel);
          }},
-        // Each click flips the pixel back: set and clear alternate.
-        {.Id = "GridClick", .Caption = "grid click (toggle)", .Redraws = GlyphViews, .ExtraReads = 1, .Writes = 1,
+        // Each click flips the pixel back: set and clear alternate. The byte
+        // is read by the toggle and again by the undo history, which keeps it.
+        {.Id = "GridClick", .Caption = "grid click (toggle)", .Redraws = GlyphViews, .ExtraReads = 2, .Writes = 1,
          .Setup = PointAtGridPixel,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
              QTest::mouseClick(h.Form().Image3, Qt::LeftButton, {}, GridPixel);
@@ -186,7 +187,8 @@ const std::vector<Command>& Commands()
              h.Dialogs().SaveAnswers.enqueue(h.SaveTarget());
              h.Form().Button11->click();
          }},
-        {.Id = "MergeBlock", .Caption = "Merge Block", .Redraws = AllViews, .Writes = 1, .Flushes = true,
+        // The undo history reads the bytes the block replaces.
+        {.Id = "MergeBlock", .Caption = "Merge Block", .Redraws = AllViews, .ExtraReads = 1, .Writes = 1, .Flushes = true,
          .Run = [](BenchHarness& h, const ImageSpec&, std::int64_t) {
              h.Dialogs().OpenAnswers.enqueue(h.MergeSource());
              h.Form().Button12->click();

@@ -6,6 +6,7 @@
 #include "medianreporter.h"
 #include "peakmemory.h"
 #include "summary.h"
+#include "undobenchmarks.h"
 
 #include <QApplication>
 
@@ -69,6 +70,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<kavrel::RegisteredBenchmark> registered = kavrel::RegisterBenchmarks(harness);
+    const kavrel::UndoBenchmarks undoBenchmarks(harness);
+    if (!undoBenchmarks.Error().isEmpty()) {
+        std::cerr << "kavrelfont_bench: " << qPrintable(undoBenchmarks.Error()) << "\n";
+        return 1;
+    }
     kavrel::MedianReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                             : benchmark::ConsoleReporter::OO_Tabular);
     if (!listOnly)
@@ -88,6 +94,7 @@ int main(int argc, char** argv)
         peaks.push_back({image->Label, kavrel::MeasurePeakMemory(image->Path)});
 
     kavrel::PrintSummary(std::cout, registered, reporter, peaks);
+    undoBenchmarks.PrintSummary(std::cout, reporter);
     benchmark::Shutdown();
 
     bool failed = !reporter.Failures().empty();

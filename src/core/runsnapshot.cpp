@@ -10,7 +10,7 @@ namespace kavrel {
 
 namespace {
 
-constexpr std::int64_t ChunkSize = std::int64_t{1} << 20;
+constexpr std::int64_t ChunkSize = std::int64_t{8} << 20;
 
 std::vector<std::uint8_t> ChunkBuffer(std::int64_t total)
 {
