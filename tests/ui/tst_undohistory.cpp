@@ -3,6 +3,9 @@
 
 #include "windowfixture.h"
 
+#include "support/injectedfailure.h"
+#include "support/scratchdevices.h"
+
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "views/drawingsurface.h"
@@ -62,6 +65,8 @@ private slots:
     void newCommandAfterUndoDropsTheRedo();
     void revertAsksFirstAndNamesTheBytes();
     void openingAnotherImageClearsTheHistory();
+    void failedUndoKeepsTheEntry();
+    void undoOnAFullFileSystemKeepsTheEntry();
 
 private:
     // Sets up the data row's command, runs it, and returns the image's
@@ -297,6 +302,72 @@ void UndoHistoryTest::openingAnotherImageClearsTheHistory()
     QVERIFY(cache.entryList(QDir::Files).isEmpty());
     QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
     QVERIFY(m_fixture->Dialogs.Warnings.constFirst().contains(QStringLiteral("undo history")));
+}
+
+// A flush that fails (a write-back error) warns, leaves the entry where it
+// was and the file as it was; once the disk is well again, undo works.
+void UndoHistoryTest::failedUndoKeepsTheEntry()
+{
+    ClickAt(m_window->Image3, PixelSquare(4));
+    const QByteArray edited = m_fixture->ImageBytes();
+    const UndoActions& actions = m_window->EditActions();
+    {
+        const test::InjectedFailure failure(test::SystemCall::Sync, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        actions.Undo->trigger();
+    }
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Pixel at 00060F05 bit 4"));
+    QVERIFY(!actions.Redo->isEnabled());
+    QVERIFY(m_fixture->ImageBytes() == edited);
+    const QString problem = m_fixture->CheckViews();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    actions.Undo->trigger();
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
+}
+
+// Undoing a revert that cut the image short has to grow it again; on a
+// full file system that fails without losing the entry.
+void UndoHistoryTest::undoOnAFullFileSystemKeepsTheEntry()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const test::SmallFileSystem small(folder.path(), 128);
+    if (!small.IsReady())
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QString path = folder.filePath(QStringLiteral("small.bin"));
+    const QByteArray original = PatternBytes(16 * 1024, 7);
+    QVERIFY(WriteFile(path, original));
+    QVERIFY(m_fixture->Open(path));
+    Merge(QStringLiteral("00003000"), PatternBytes(32 * 1024, 8));
+    const QByteArray merged = ReadFile(path);
+    QCOMPARE(merged.size(), 0x3000 + 32 * 1024);
+    m_fixture->Dialogs.ConfirmAnswers.enqueue(true);
+    m_window->EditActions().Revert->trigger();
+    QVERIFY(ReadFile(path) == original);
+
+    // Every block the revert freed goes to another file.
+    const QString filler = folder.filePath(QStringLiteral("filler.bin"));
+    QFile fill(filler);
+    QVERIFY(fill.open(QIODevice::WriteOnly));
+    while (fill.write(QByteArray(4096, 'x')) == 4096 && fill.flush()) {
+    }
+    fill.close();
+    const UndoActions& actions = m_window->EditActions();
+    actions.Undo->trigger();
+
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Revert to Opened"));
+    QVERIFY(ReadFile(path) == original);
+    const QString problem = m_fixture->CheckViews();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QVERIFY(QFile::remove(filler));
+    actions.Undo->trigger();
+    QVERIFY(ReadFile(path) == merged);
+    m_window->close();
 }
 
 QTEST_MAIN(UndoHistoryTest)
