@@ -2,6 +2,7 @@
 
 #include "ui/iconimage.h"
 #include "ui/kavrelfont.h"
+#include "ui/undoactions.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -59,6 +60,9 @@ MainMenu::MainMenu(TForm1& form, QWidget* parent)
     setObjectName(QStringLiteral("mainMenu"));
     CreateFileMenu();
     m_edit = AddOptionalMenu(tr("&Edit"), QStringLiteral("editMenu"));
+    const UndoActions& undo = m_form.EditActions();
+    m_edit->addActions({undo.Undo, undo.Redo});
+    AddFileItem(undo.Revert);
     CreateGoMenu();
     m_tools = AddOptionalMenu(tr("&Tools"), QStringLiteral("toolsMenu"));
     CreateHelpMenu();

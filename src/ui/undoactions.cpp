@@ -17,6 +17,9 @@ UndoActions::UndoActions(const UndoHistory& history, QWidget& window)
     , Revert(new QAction(tr("Revert to Opened..."), &window))
     , m_history(history)
 {
+    Undo->setObjectName(QStringLiteral("actionUndo"));
+    Redo->setObjectName(QStringLiteral("actionRedo"));
+    Revert->setObjectName(QStringLiteral("actionRevert"));
     Undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     window.addActions({Undo, Redo, Revert});

@@ -114,18 +114,17 @@ void MainMenuTest::menusAndTheirNames()
 
 void MainMenuTest::editAndToolsShowOnlyWithItems()
 {
+    // Edit holds Undo and Redo from the start.
     MainMenu* menu = m_fixture->Window->Menu();
-    QCOMPARE(VisibleMenuTitles(menu), (QStringList{QStringLiteral("&File"), QStringLiteral("&Go"), QStringLiteral("&Help")}));
+    const QStringList withoutTools{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
+                                   QStringLiteral("&Help")};
+    QCOMPARE(VisibleMenuTitles(menu), withoutTools);
 
-    QAction* item = menu->EditMenu()->addAction(QStringLiteral("Undo"));
     QAction* tool = menu->ToolsMenu()->addAction(QStringLiteral("Find Fonts"));
     QCOMPARE(VisibleMenuTitles(menu), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
                                                    QStringLiteral("&Tools"), QStringLiteral("&Help")}));
-    menu->EditMenu()->removeAction(item);
-    QCOMPARE(VisibleMenuTitles(menu), (QStringList{QStringLiteral("&File"), QStringLiteral("&Go"), QStringLiteral("&Tools"),
-                                                   QStringLiteral("&Help")}));
     menu->ToolsMenu()->removeAction(tool);
-    QCOMPARE(VisibleMenuTitles(menu), (QStringList{QStringLiteral("&File"), QStringLiteral("&Go"), QStringLiteral("&Help")}));
+    QCOMPARE(VisibleMenuTitles(menu), withoutTools);
 }
 
 void MainMenuTest::fileItemsGoBeforeQuit()
@@ -136,7 +135,8 @@ void MainMenuTest::fileItemsGoBeforeQuit()
     const QList<QAction*> items = menu->FileMenu()->actions();
     const qsizetype at = items.indexOf(exportItem);
     QVERIFY(at > 0);
-    QCOMPARE(items.at(at - 1)->objectName(), QStringLiteral("actionMergeBlock"));
+    QCOMPARE(items.at(at - 2)->objectName(), QStringLiteral("actionMergeBlock"));
+    QCOMPARE(items.at(at - 1)->objectName(), QStringLiteral("actionRevert"));
     QVERIFY(items.at(at + 1)->isSeparator());
     QCOMPARE(items.at(at + 2)->objectName(), QStringLiteral("actionQuit"));
     QCOMPARE(items.size(), at + 3);
