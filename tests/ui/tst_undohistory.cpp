@@ -90,7 +90,7 @@ void UndoHistoryTest::init()
 {
     SetUp(false);
     m_fixture->Original = PatternBytes(ImageSize);
-    QVERIFY(WriteFile(m_fixture->ImagePath, m_fixture->Original));
+    QVERIFY(test::WriteFileBytes(m_fixture->ImagePath, m_fixture->Original));
     QVERIFY(m_fixture->OpenImage());
 }
 
@@ -249,7 +249,7 @@ void UndoHistoryTest::largeMergeKeepsItsOldBytesInTheCache()
     const QDir cache(m_window->History().CacheFolder());
     const QStringList kept = cache.entryList(QDir::Files);
     QCOMPARE(kept.size(), 1);
-    QVERIFY(ReadFile(cache.filePath(kept.constFirst())) == m_fixture->Original.mid(0x10000, length));
+    QVERIFY(test::FileBytes(cache.filePath(kept.constFirst())) == m_fixture->Original.mid(0x10000, length));
 
     m_window->close();
     QVERIFY(cache.entryList(QDir::Files).isEmpty());
@@ -339,14 +339,14 @@ void UndoHistoryTest::undoOnAFullFileSystemKeepsTheEntry()
         QSKIP("no small file system can be mounted here (needs root)");
     const QString path = folder.filePath(QStringLiteral("small.bin"));
     const QByteArray original = PatternBytes(16 * 1024, 7);
-    QVERIFY(WriteFile(path, original));
+    QVERIFY(test::WriteFileBytes(path, original));
     QVERIFY(m_fixture->Open(path));
     Merge(QStringLiteral("00003000"), PatternBytes(32 * 1024, 8));
-    const QByteArray merged = ReadFile(path);
+    const QByteArray merged = test::FileBytes(path);
     QCOMPARE(merged.size(), 0x3000 + 32 * 1024);
     m_fixture->Dialogs.ConfirmAnswers.enqueue(true);
     m_window->EditActions().Revert->trigger();
-    QVERIFY(ReadFile(path) == original);
+    QVERIFY(test::FileBytes(path) == original);
 
     // Every block the revert freed goes to another file.
     const QString filler = folder.filePath(QStringLiteral("filler.bin"));
@@ -360,13 +360,13 @@ void UndoHistoryTest::undoOnAFullFileSystemKeepsTheEntry()
 
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
     QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Revert to Opened"));
-    QVERIFY(ReadFile(path) == original);
+    QVERIFY(test::FileBytes(path) == original);
     const QString problem = m_fixture->CheckViews();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     QVERIFY(QFile::remove(filler));
     actions.Undo->trigger();
-    QVERIFY(ReadFile(path) == merged);
+    QVERIFY(test::FileBytes(path) == merged);
     m_window->close();
 }
 
