@@ -8,6 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/iconimage.h"
 #include "ui/imagewarnings.h"
+#include "ui/imagewatcher.h"
 #include "ui/radiogroup.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
@@ -123,6 +124,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     m_history = std::make_unique<UndoHistory>(m_state, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     m_undoActions = new UndoActions(*m_history, *this);
     ConnectHandlers();
+    m_watcher = new ImageWatcher(this);
+    connect(m_watcher, &ImageWatcher::ChangedElsewhere, this, &TForm1::ImageChangedElsewhere);
     FormCreate();
     Form2 = new TForm2(this);
     CentreOnScreen(*this);
@@ -277,6 +280,7 @@ bool TForm1::OpenImageFile(const QString& name)
         return false;
     }
     RestartHistory();
+    m_watcher->Watch(m_state.ImageStream.get());
     setWindowTitle(path);
     EnableAllControls();
     Edit2->setEnabled(false);
@@ -411,6 +415,7 @@ void TForm1::Image3Click()
     if (toggle.Result == ToggleResult::Failed) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         // Show what the file really holds, not the edit that failed.
+        Button2Click();
         DrawEditor();
     }
     DrawPreview();
@@ -586,8 +591,18 @@ void TForm1::CloseCurrentImage()
     if (!m_state.ImageStream)
         return;
     const QString path = ImagePath(*m_state.ImageStream);
+    m_watcher->Watch(nullptr);
     if (!CloseImage(m_state))
         m_dialogs.ShowWarning(CloseFailedWarning(path));
+}
+
+void TForm1::ImageChangedElsewhere(bool replaced)
+{
+    const QString path = ImagePath(*m_state.ImageStream);
+    Button2Click();
+    DrawPreview();
+    DrawEditor();
+    m_dialogs.ShowWarning(replaced ? OrphanedImageWarning(path) : ChangedImageWarning(path));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -17,6 +17,7 @@ class Dialogs;
 class EditorGrid;
 class GlyphPreview;
 class IconImage;
+class ImageWatcher;
 class ImageControl;
 class MemoryView;
 class RadioGroup;
@@ -117,6 +118,9 @@ private:
     void FormClose();
     // Closes the image, if one is open, and warns when the close fails.
     void CloseCurrentImage();
+    // Another program changed or replaced the image: every view shows the
+    // file again, and the user hears of it once.
+    void ImageChangedElsewhere(bool replaced);
     void CreateControls();
     void ConnectHandlers();
     void EnableAllControls();
@@ -143,6 +147,7 @@ private:
     std::unique_ptr<UndoHistory> m_history;
     UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;
+    ImageWatcher* m_watcher = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;

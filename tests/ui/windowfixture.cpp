@@ -17,6 +17,9 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // The window's pictures are compiled into its library, which registers
 // them only when asked to by name, as the program's start-up does.
 static void RegisterPictures()
@@ -267,7 +270,14 @@ QByteArray WindowFixture::Scramble(qint64 offset, qint64 count) const
     QByteArray inverted = bytes.mid(offset, count);
     for (char& value : inverted)
         value = static_cast<char>(~value);
+    // The time of the last change stays, so the editor's watch for other
+    // programs does not see the change and redraw on its own.
+    struct stat before {};
+    const QByteArray native = QFile::encodeName(ImagePath);
+    ::stat(native.constData(), &before);
     PokeFileBytes(ImagePath, offset, inverted);
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ::utimensat(AT_FDCWD, native.constData(), times, 0);
     bytes.replace(offset, inverted.size(), inverted);
     return bytes;
 }

@@ -98,7 +98,9 @@ public:
     QByteArray ImageBytes() const { return FileBytes(ImagePath); }
     // Inverts `count` bytes of the image file from `offset` on behind the
     // editor's back, so a view that is redrawn shows the change and one that
-    // is not keeps the old bytes. Returns the image's new bytes.
+    // is not keeps the old bytes. The file keeps its time of last change, so
+    // the editor does not take it for a change by another program. Returns
+    // the image's new bytes.
     QByteArray Scramble(qint64 offset, qint64 count) const;
 
     // Every view matches the file last opened, for the current state.
