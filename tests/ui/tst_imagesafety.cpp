@@ -119,7 +119,7 @@ void ImageSafetyTest::removedOrReplacedImageWarnsAndCanBeRescued()
     m_fixture->Dialogs.SaveAnswers.enqueue(path);
     Press(m_window->Button11);
     QCOMPARE(m_fixture->Dialogs.Warnings.size(), 2);
-    QCOMPARE(ReadFile(path), m_fixture->Original);
+    QCOMPARE(FileBytes(path), m_fixture->Original);
 }
 
 void ImageSafetyTest::changeByAnotherProgramRedrawsAndWarnsOnce()
