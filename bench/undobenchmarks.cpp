@@ -233,6 +233,8 @@ void UndoHistoryLine(std::ostream& out, const MedianReporter& results, const cha
 
 void UndoBenchmarks::PrintSummary(std::ostream& out, const MedianReporter& results) const
 {
+    out << "\nA durable pixel edit (grid click with its repaints) against a bare pwrite + fdatasync of one byte:\n";
+    UndoHistoryLine(out, results, "GridClick/512KiB", DurableByte);
     out << "\nUndo and redo (medians), against the least the same write can cost:\n";
     for (const char* toggle : {UndoToggle, RedoToggle})
         UndoHistoryLine(out, results, toggle, DurableByte);
