@@ -114,6 +114,29 @@ std::unique_ptr<ImageStream> ImageStream::Open(const std::string& path)
     return image;
 }
 
+std::unique_ptr<ImageStream> ImageStream::OpenForReading(const std::string& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)))
+        return nullptr;
+    auto image = std::unique_ptr<ImageStream>(new ImageStream(std::move(file), path));
+    image->TakeMark();
+    return image;
+}
+
+std::unique_ptr<ImageStream> ImageStream::ShareForReading() const
+{
+    // The copy shares the open file and so its lock, which goes only when
+    // both are closed.
+    FileDescriptor copy(::fcntl(m_file.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy.IsValid())
+        return nullptr;
+    auto image = std::unique_ptr<ImageStream>(new ImageStream(std::move(copy), m_path));
+    image->TakeMark();
+    return image;
+}
+
 bool ImageStream::Close(std::unique_ptr<ImageStream> image)
 {
     if (!image)

@@ -25,6 +25,12 @@ public:
     // Flushes and closes the image; false when the close reports that
     // written bytes may not have reached the disk.
     static bool Close(std::unique_ptr<ImageStream> image);
+    // Opens an existing file for reading only and without the lock, for
+    // tools that only look at an image; writes through it fail.
+    static std::unique_ptr<ImageStream> OpenForReading(const std::string& path);
+    // A second stream on this same open file, so that another thread can
+    // read it with its own stream; null when none can be made.
+    std::unique_ptr<ImageStream> ShareForReading() const;
 
     ~ImageStream() = default;
     ImageStream(const ImageStream&) = delete;

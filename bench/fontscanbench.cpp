@@ -1,0 +1,198 @@
+// Measures the font finder against a bare sequential read of the same file
+// from the page cache, on real-content and sparse images of 64 MiB and
+// 2 GiB, then its peak memory in a fresh process and how soon it stops
+// when cancelled.
+//   kavrelfont_scanbench [benchmark options]
+#include "core/fontscan.h"
+#include "core/imagestream.h"
+#include "medianreporter.h"
+#include "support/fontfixtures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace kavrel;
+
+constexpr const char* PeakChildFlag = "--kavrel_scan_peak_of=";
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+// The chunk the finder reads at a time, so that the bare read is the same
+// sequence of read calls.
+constexpr std::size_t ReadChunk = 1 << 20;
+
+struct ScanImage {
+    std::string Label;
+    std::int64_t Bytes;
+    bool Sparse;
+    QString Path;
+};
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+}
+
+// Real content: the machine's libraries with fonts among them, repeated.
+// Sparse: a hole with one font near its start.
+bool CreateImage(const ScanImage& image)
+{
+    QFile file(image.Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(image.Bytes))
+        return false;
+    const test::FixtureFont font = test::ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    if (image.Sparse)
+        return file.seek(3 * MiB + 12345) && file.write(font.Bytes) == font.Bytes.size();
+    QByteArray block = test::FillerBytes(test::Filler::MachineCode, 64 * MiB, 1);
+    block.replace(5 * MiB + 777, font.Bytes.size(), font.Bytes);
+    for (std::int64_t at = 0; at < image.Bytes; at += block.size()) {
+        if (!file.seek(at) || file.write(block.constData(), std::min<std::int64_t>(block.size(), image.Bytes - at)) < 0)
+            return false;
+    }
+    return file.flush();
+}
+
+void BareRead(benchmark::State& state, const ScanImage& image)
+{
+    const auto stream = ImageStream::OpenForReading(image.Path.toStdString());
+    std::vector<std::uint8_t> buffer(ReadChunk);
+    for (auto _ : state) {
+        for (std::int64_t at = 0; at < image.Bytes; at += static_cast<std::int64_t>(ReadChunk)) {
+            if (!stream || !stream->Read(at, buffer))
+                state.SkipWithError("read failed");
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(state.iterations() * image.Bytes);
+}
+
+void Scan(benchmark::State& state, const ScanImage& image)
+{
+    const auto stream = ImageStream::OpenForReading(image.Path.toStdString());
+    std::size_t fonts = 0;
+    for (auto _ : state) {
+        const FontScanResult result = FontScanner::Scan(*stream, std::stop_token());
+        if (result.Outcome != FontScanOutcome::Finished)
+            state.SkipWithError("scan failed");
+        fonts = result.Fonts.size();
+    }
+    state.counters["fonts"] = static_cast<double>(fonts);
+    state.SetBytesProcessed(state.iterations() * image.Bytes);
+}
+
+// In a fresh process: the peak before and after a scan of the image.
+int RunPeakChild(const QString& path)
+{
+    const long idle = PeakResidentKiB();
+    const auto stream = ImageStream::OpenForReading(path.toStdString());
+    if (!stream)
+        return 1;
+    const FontScanResult result = FontScanner::Scan(*stream, std::stop_token());
+    std::cout << "idle=" << idle << " scanned=" << PeakResidentKiB() << " fonts=" << result.Fonts.size() << "\n";
+    return result.Outcome == FontScanOutcome::Finished ? 0 : 1;
+}
+
+// Milliseconds from the stop request to the scan's return, the worst of a
+// few tries, each cancelled part way through the image.
+double CancelMilliseconds(const ScanImage& image)
+{
+    const auto stream = ImageStream::OpenForReading(image.Path.toStdString());
+    double worst = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point returned;
+        std::jthread scan([&] {
+            FontScanner::Scan(*stream, stop.get_token());
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + 40 * attempt));
+        const auto requested = std::chrono::steady_clock::now();
+        stop.request_stop();
+        scan.join();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(returned - requested).count());
+    }
+    return worst;
+}
+
+double Rate(const MedianReporter& results, const std::string& name, std::int64_t bytes)
+{
+    const MedianReporter::Result* result = results.Find(name);
+    return result && result->Microseconds > 0 ? static_cast<double>(bytes) / result->Microseconds / 1000 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string_view(argv[1]).starts_with(PeakChildFlag)) {
+        QCoreApplication application(argc, argv);
+        return RunPeakChild(QString::fromLocal8Bit(argv[1] + std::strlen(PeakChildFlag)));
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    // Fonts are rendered and read through Qt's font machinery.
+    QGuiApplication application(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    QTemporaryDir folder;
+    std::vector<ScanImage> images{
+        {"real 64 MiB", 64 * MiB, false, folder.filePath(QStringLiteral("real64.img"))},
+        {"sparse 64 MiB", 64 * MiB, true, folder.filePath(QStringLiteral("sparse64.img"))},
+        {"real 2 GiB", 2048 * MiB, false, folder.filePath(QStringLiteral("real2g.img"))},
+        {"sparse 2 GiB", 2048 * MiB, true, folder.filePath(QStringLiteral("sparse2g.img"))},
+    };
+    for (const ScanImage& image : images) {
+        if (!folder.isValid() || !CreateImage(image)) {
+            std::cerr << "kavrelfont_scanbench: cannot create " << image.Label << "\n";
+            return 1;
+        }
+    }
+    for (const ScanImage& image : images) {
+        benchmark::RegisterBenchmark(("BareRead/" + image.Label).c_str(), BareRead, image)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("FontScan/" + image.Label).c_str(), Scan, image)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
+    MedianReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::cout << "\nFont finder against a bare sequential read from the page cache (target: ratio >= 0.25)\n";
+    for (const ScanImage& image : images) {
+        const double read = Rate(reporter, "BareRead/" + image.Label, image.Bytes);
+        const double scan = Rate(reporter, "FontScan/" + image.Label, image.Bytes);
+        if (read <= 0 || scan <= 0)
+            continue;
+        const double ratio = scan / read;
+        std::printf("  %-14s bare read %7.2f GB/s   scan %7.2f GB/s   ratio %.2f %s\n", image.Label.c_str(), read, scan,
+                    ratio, ratio >= 0.25 ? "met" : "NOT MET");
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(PeakChildFlag) + images[2].Path});
+    child.waitForFinished(-1);
+    const QString output = QString::fromLatin1(child.readAllStandardOutput());
+    const long idle = output.section(QStringLiteral("idle="), 1).section(QLatin1Char(' '), 0, 0).toLong();
+    const long scanned = output.section(QStringLiteral("scanned="), 1).section(QLatin1Char(' '), 0, 0).toLong();
+    const double growth = (scanned - idle) / 1024.0;
+    std::printf("Peak memory, scan of %s in a fresh process: idle %ld KiB, after the scan %ld KiB, growth %.1f MiB (target: <= 64) %s\n",
+                images[2].Label.c_str(), idle, scanned, growth, child.exitCode() == 0 && growth <= 64 ? "met" : "NOT MET");
+
+    const double cancel = CancelMilliseconds(images[2]);
+    std::printf("Cancel: worst of 5 stops during a scan of %s took %.1f ms (target: <= 100) %s\n", images[2].Label.c_str(),
+                cancel, cancel <= 100 ? "met" : "NOT MET");
+    benchmark::Shutdown();
+    return reporter.Failures().empty() ? 0 : 1;
+}

@@ -1,0 +1,729 @@
+#include "core/fontdetector.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int MinHeight = 6;
+constexpr int MaxHeight = 42;
+constexpr int MaxWidthBytes = 4;
+// Enough glyph columns for the row statistics to mean something, and not so
+// many that a long seed costs more than it tells.
+constexpr std::size_t MinAnalysisBytes = 2048;
+constexpr std::size_t MaxAnalysisBytes = 16384;
+// A run of blank glyphs this long is fill, not the spaces of a font.
+constexpr std::int64_t MaxBlankRun = 48;
+constexpr std::int64_t MinInkedGlyphs = 16;
+
+std::uint64_t LoadWord(const std::uint8_t* bytes)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// One bit set in the top bit of every zero byte of `word`.
+std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+struct Range {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    std::size_t Size() const { return End - Begin; }
+};
+
+// The layout's view of the byte stream: where one row lies under the next,
+// how many bytes a row of a byte column takes, and the period of its columns.
+struct Frame {
+    GlyphGeometry Geometry;
+    int RowStride = 1;   // bytes from a row to the next in the same byte column
+    int RowBytes = 1;    // bytes that start a glyph row at a glyph boundary
+    int ColumnBytes = 1; // period of the byte columns in the stream
+    int GlyphBytes = 1;
+};
+
+Frame FrameOf(const GlyphGeometry& geometry)
+{
+    Frame frame;
+    frame.Geometry = geometry;
+    frame.RowStride = geometry.ByteIndex(0, 1) - geometry.ByteIndex(0, 0);
+    frame.GlyphBytes = geometry.ByteCount();
+    const bool columnsFollow = geometry.ByteIndex(1, 0) == geometry.Height;
+    frame.RowBytes = columnsFollow ? 1 : geometry.WidthBytes;
+    frame.ColumnBytes = columnsFollow ? geometry.Height : frame.GlyphBytes;
+    return frame;
+}
+
+// The share of the variance of per-byte ink that the byte's position within
+// a period explains, less what noise alone would explain.
+double PeriodStructure(const std::vector<std::uint8_t>& ink, int period)
+{
+    std::array<double, MaxHeight + 1> sums{};
+    std::array<double, MaxHeight + 1> counts{};
+    double total = 0;
+    double squares = 0;
+    int residue = 0;
+    for (const std::uint8_t value : ink) {
+        sums[static_cast<std::size_t>(residue)] += value;
+        counts[static_cast<std::size_t>(residue)] += 1;
+        total += value;
+        squares += static_cast<double>(value) * value;
+        if (++residue == period)
+            residue = 0;
+    }
+    const double n = static_cast<double>(ink.size());
+    const double spread = squares - total * total / n;
+    if (spread <= 0 || n < 2)
+        return 0;
+    double between = -total * total / n;
+    for (int r = 0; r < period; ++r) {
+        if (counts[static_cast<std::size_t>(r)] > 0)
+            between += sums[static_cast<std::size_t>(r)] * sums[static_cast<std::size_t>(r)] / counts[static_cast<std::size_t>(r)];
+    }
+    return between / spread - (period - 1) / (n - 1);
+}
+
+class Detector {
+public:
+    Detector(std::span<const std::uint8_t> bytes, Range seed)
+        : m_bytes(bytes)
+        , m_analysis(AnalysisRange(bytes.size(), seed))
+    {
+        m_ink.reserve(m_analysis.Size());
+        for (std::size_t i = m_analysis.Begin; i < m_analysis.End; ++i)
+            m_ink.push_back(static_cast<std::uint8_t>(std::popcount(m_bytes[i])));
+    }
+
+    struct Result {
+        std::size_t Start = 0; // index in bytes of the first glyph
+        GlyphGeometry Geometry;
+        std::int64_t Glyphs = 0;
+        double Score = 0;
+    };
+
+    std::optional<Result> Detect(std::optional<GlyphGeometry> known)
+    {
+        if (known)
+            return Measure(FrameOf(*known), Structure(FrameOf(*known).ColumnBytes));
+        std::array<double, MaxHeight + 1> structure{};
+        double best = 0;
+        for (int period = MinHeight; period <= MaxHeight; ++period) {
+            structure[static_cast<std::size_t>(period)] = Structure(period);
+            best = std::max(best, structure[static_cast<std::size_t>(period)]);
+        }
+        if (best < MinStructure)
+            return std::nullopt;
+        // A multiple of the true height explains as much as the height itself.
+        int height = MinHeight;
+        while (structure[static_cast<std::size_t>(height)] < 0.85 * best)
+            ++height;
+
+        std::optional<Result> found = MeasureOrdinary(height, structure[static_cast<std::size_t>(height)]);
+        const GlyphGeometry subtitle = GlyphGeometry::Subtitle();
+        const int subtitlePeriod = subtitle.ByteCount();
+        if (subtitlePeriod <= MaxHeight && structure[static_cast<std::size_t>(subtitlePeriod)] >= 0.85 * best) {
+            std::optional<Result> other = Measure(FrameOf(subtitle), structure[static_cast<std::size_t>(subtitlePeriod)]);
+            if (other && (!found || other->Score > found->Score))
+                found = other;
+        }
+        return found;
+    }
+
+private:
+    static constexpr double MinStructure = 0.02;
+    static constexpr std::size_t MaxBoundaryCandidates = 6;
+
+    static Range AnalysisRange(std::size_t size, Range seed)
+    {
+        Range range = seed;
+        if (range.Size() > MaxAnalysisBytes) {
+            range.Begin += (range.Size() - MaxAnalysisBytes) / 2;
+            range.End = range.Begin + MaxAnalysisBytes;
+        }
+        while (range.Size() < MinAnalysisBytes && (range.Begin > 0 || range.End < size)) {
+            const std::size_t grow = (MinAnalysisBytes - range.Size() + 1) / 2;
+            range.Begin -= std::min(range.Begin, grow);
+            range.End = std::min(size, range.End + grow);
+        }
+        return range;
+    }
+
+    double Structure(int period) const
+    {
+        return m_ink.size() > static_cast<std::size_t>(4 * period) ? PeriodStructure(m_ink, period) : 0;
+    }
+
+    // Ink shared with the row above, summed per position within the column
+    // period: a glyph boundary cuts strokes, so it sits where this is least.
+    std::vector<double> RowBreaks(const Frame& frame) const
+    {
+        const auto period = static_cast<std::size_t>(frame.ColumnBytes);
+        std::vector<double> shared(period, 0);
+        const auto stride = static_cast<std::size_t>(frame.RowStride);
+        for (std::size_t i = std::max(m_analysis.Begin, stride); i < m_analysis.End; ++i)
+            shared[i % period] += std::popcount(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+        std::vector<double> breaks(period, 0);
+        for (std::size_t phase = 0; phase < period; ++phase) {
+            for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
+                breaks[phase] += shared[(phase + k) % period];
+        }
+        return breaks;
+    }
+
+    // Column phases (within the column period) where a glyph may begin.
+    std::vector<std::size_t> BoundaryCandidates(const Frame& frame) const
+    {
+        const std::vector<double> breaks = RowBreaks(frame);
+        const double least = *std::min_element(breaks.begin(), breaks.end());
+        double mean = 0;
+        for (const double value : breaks)
+            mean += value / static_cast<double>(breaks.size());
+        std::vector<std::size_t> phases;
+        for (std::size_t phase = 0; phase < breaks.size(); ++phase) {
+            if (breaks[phase] <= least + 0.02 * mean)
+                phases.push_back(phase);
+        }
+        std::sort(phases.begin(), phases.end(), [&](std::size_t a, std::size_t b) { return breaks[a] < breaks[b]; });
+        if (phases.size() > MaxBoundaryCandidates)
+            phases.resize(MaxBoundaryCandidates);
+        if (frame.RowBytes > 1)
+            KeepRowAlignedPhases(frame, phases);
+        return phases;
+    }
+
+    // In a layout of several bytes a row, strokes cross from a row's left
+    // byte into its right one, but not from one row into the next.
+    void KeepRowAlignedPhases(const Frame& frame, std::vector<std::size_t>& phases) const
+    {
+        const auto rowBytes = static_cast<std::size_t>(frame.RowBytes);
+        std::vector<double> crossing(rowBytes, 0);
+        for (std::size_t i = m_analysis.Begin; i + 1 < m_analysis.End; ++i)
+            crossing[i % rowBytes] += (m_bytes[i] & 1) && (m_bytes[i + 1] & 0x80);
+        std::vector<double> aligned(rowBytes, 0);
+        for (std::size_t start = 0; start < rowBytes; ++start) {
+            for (std::size_t k = 0; k + 1 < rowBytes; ++k)
+                aligned[start] += crossing[(start + k) % rowBytes];
+        }
+        const auto best = static_cast<std::size_t>(std::max_element(aligned.begin(), aligned.end()) - aligned.begin());
+        std::erase_if(phases, [&](std::size_t phase) { return phase % rowBytes != best && aligned[phase % rowBytes] < aligned[best]; });
+    }
+
+    // Strokes that run from the right edge of one byte column into the left
+    // edge of the next, one row up or down included.
+    double Crossing(std::size_t left, std::size_t right, int height) const
+    {
+        double count = 0;
+        for (int row = 0; row < height; ++row) {
+            if (!(m_bytes[left + static_cast<std::size_t>(row)] & 1))
+                continue;
+            std::uint8_t next = m_bytes[right + static_cast<std::size_t>(row)];
+            if (row > 0)
+                next |= m_bytes[right + static_cast<std::size_t>(row) - 1];
+            if (row + 1 < height)
+                next |= m_bytes[right + static_cast<std::size_t>(row) + 1];
+            count += (next & 0x80) != 0;
+        }
+        return count;
+    }
+
+    struct WidthChoice {
+        int WidthBytes = 1;
+        std::size_t Phase = 0; // which byte column, counted from `origin`, starts a glyph
+    };
+
+    // Byte columns of one wide glyph are joined by strokes; neighbouring
+    // glyphs are kept apart by their spacing.
+    WidthChoice ChooseWidth(int height, std::size_t origin) const
+    {
+        const auto columnBytes = static_cast<std::size_t>(height);
+        std::vector<double> crossing;
+        for (std::size_t start = origin; start + 2 * columnBytes <= m_analysis.End; start += columnBytes) {
+            if (start >= m_analysis.Begin)
+                crossing.push_back(Crossing(start, start + columnBytes, height));
+        }
+        const std::size_t firstColumn = (std::max(m_analysis.Begin, origin) - origin + columnBytes - 1) / columnBytes;
+        WidthChoice choice;
+        double bestGain = 0;
+        for (int width = 2; width <= MaxWidthBytes; ++width) {
+            if (crossing.size() < static_cast<std::size_t>(4 * width))
+                continue;
+            for (int phase = 0; phase < width; ++phase) {
+                double inside = 0;
+                double between = 0;
+                double insideCount = 0;
+                double betweenCount = 0;
+                for (std::size_t k = 0; k < crossing.size(); ++k) {
+                    const std::size_t next = firstColumn + k + 1;
+                    if (next % static_cast<std::size_t>(width) == static_cast<std::size_t>(phase)) {
+                        between += crossing[k];
+                        ++betweenCount;
+                    } else {
+                        inside += crossing[k];
+                        ++insideCount;
+                    }
+                }
+                inside /= insideCount;
+                between /= betweenCount;
+                const double gain = inside - between;
+                if (gain > bestGain && gain >= 0.5 && gain >= 0.5 * inside) {
+                    bestGain = gain;
+                    choice = WidthChoice{width, static_cast<std::size_t>(phase)};
+                }
+            }
+        }
+        return choice;
+    }
+
+    // Every column boundary of the height cuts strokes; half a column does not.
+    bool CutsStrokes(int height) const
+    {
+        const std::vector<double> breaks = RowBreaks(FrameOf(GlyphGeometry::Ordinary(1, height)));
+        double mean = 0;
+        for (const double value : breaks)
+            mean += value / static_cast<double>(breaks.size());
+        return *std::min_element(breaks.begin(), breaks.end()) <= 0.25 * mean;
+    }
+
+    std::optional<Result> MeasureOrdinary(int period, double structure)
+    {
+        // The period may be a whole glyph of several byte columns whose ink
+        // differs, the right one of a narrow font holding only its edge.
+        int height = period;
+        int width = 0;
+        for (int columns = MaxWidthBytes; columns >= 2 && width == 0; --columns) {
+            if (period % columns == 0 && period / columns >= MinHeight && Structure(period / columns) >= 0.35 * structure
+                && CutsStrokes(period / columns)) {
+                height = period / columns;
+                width = columns;
+            }
+        }
+        const Frame column = FrameOf(GlyphGeometry::Ordinary(1, height));
+        const std::vector<std::size_t> phases = BoundaryCandidates(column);
+        WidthChoice choice = ChooseWidth(height, phases.front());
+        if (width != 0 && choice.WidthBytes != width)
+            choice = WidthChoice{width, 0};
+        const Frame frame = FrameOf(GlyphGeometry::Ordinary(choice.WidthBytes, height));
+        std::vector<std::size_t> glyphPhases;
+        for (int k = 0; k < choice.WidthBytes; ++k) {
+            const std::size_t shift = (choice.Phase + static_cast<std::size_t>(k)) % static_cast<std::size_t>(choice.WidthBytes);
+            for (const std::size_t phase : phases)
+                glyphPhases.push_back((phase + shift * static_cast<std::size_t>(height)) % static_cast<std::size_t>(frame.GlyphBytes));
+        }
+        return MeasureAt(frame, glyphPhases, structure);
+    }
+
+    std::optional<Result> Measure(const Frame& frame, double structure)
+    {
+        if (frame.ColumnBytes == frame.GlyphBytes)
+            return MeasureAt(frame, BoundaryCandidates(frame), structure);
+        return MeasureOrdinaryKnown(frame, structure);
+    }
+
+    std::optional<Result> MeasureOrdinaryKnown(const Frame& frame, double structure)
+    {
+        const std::vector<std::size_t> columnPhases = BoundaryCandidates(FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height)));
+        std::vector<std::size_t> glyphPhases;
+        for (const std::size_t phase : columnPhases) {
+            for (int column = 0; column < frame.Geometry.WidthBytes; ++column)
+                glyphPhases.push_back(phase + static_cast<std::size_t>(column * frame.Geometry.Height));
+        }
+        return MeasureAt(frame, glyphPhases, structure);
+    }
+
+    struct Extent {
+        std::int64_t First = 0; // glyph indices from the phase, inclusive
+        std::int64_t Last = -1;
+    };
+
+    struct GlyphTest {
+        std::vector<std::size_t> BlankPositions;
+        std::size_t AllowedInk = 0;
+    };
+
+    // The positions of a glyph that are blank in nearly every glyph of the
+    // font: padding rows above and below, and spacing.
+    GlyphTest BlankProfile(const Frame& frame, std::size_t phase) const
+    {
+        const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
+        std::vector<double> blank(glyphBytes, 0);
+        double glyphs = 0;
+        for (std::size_t start = FirstGlyphAtOrAfter(phase, glyphBytes, m_analysis.Begin); start + glyphBytes <= m_analysis.End; start += glyphBytes) {
+            for (std::size_t k = 0; k < glyphBytes; ++k)
+                blank[k] += m_bytes[start + k] == 0;
+            ++glyphs;
+        }
+        GlyphTest test;
+        for (const double limit : {0.9, 0.6}) {
+            test.BlankPositions.clear();
+            for (std::size_t k = 0; k < glyphBytes; ++k) {
+                if (glyphs > 0 && blank[k] >= limit * glyphs)
+                    test.BlankPositions.push_back(k);
+            }
+            if (test.BlankPositions.size() >= 2)
+                break;
+        }
+        // A font with hardly any padding still leaves its spacing blank more
+        // often than not.
+        if (test.BlankPositions.size() < 2 && glyphs > 0) {
+            std::vector<std::size_t> order(glyphBytes);
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::partial_sort(order.begin(), order.begin() + 2, order.end(), [&](std::size_t a, std::size_t b) { return blank[a] > blank[b]; });
+            test.BlankPositions.clear();
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (blank[order[i]] >= 0.3 * glyphs)
+                    test.BlankPositions.push_back(order[i]);
+            }
+        }
+        test.AllowedInk = test.BlankPositions.size() / 3;
+        return test;
+    }
+
+    static std::size_t FirstGlyphAtOrAfter(std::size_t phase, std::size_t glyphBytes, std::size_t index)
+    {
+        if (index <= phase)
+            return phase;
+        return phase + (index - phase + glyphBytes - 1) / glyphBytes * glyphBytes;
+    }
+
+    enum class Fit { None, Loose, Exact };
+
+    // Exact: no ink where the font is blank. Loose: a little, as accents
+    // and descenders reach into the padding.
+    Fit GlyphFit(const GlyphTest& test, std::size_t start, std::size_t glyphBytes) const
+    {
+        std::size_t ink = 0;
+        for (std::size_t k = 0; k < glyphBytes; ++k)
+            ink += static_cast<std::size_t>(std::popcount(m_bytes[start + k]));
+        if (ink * 100 > glyphBytes * 8 * 55)
+            return Fit::None;
+        std::size_t violations = 0;
+        for (const std::size_t k : test.BlankPositions)
+            violations += m_bytes[start + k] != 0;
+        if (violations == 0)
+            return Fit::Exact;
+        return violations <= test.AllowedInk ? Fit::Loose : Fit::None;
+    }
+
+    bool GlyphBlank(std::size_t start, std::size_t glyphBytes) const
+    {
+        return std::all_of(m_bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           m_bytes.begin() + static_cast<std::ptrdiff_t>(start + glyphBytes),
+                           [](std::uint8_t value) { return value == 0; });
+    }
+
+    // The run of fitting glyphs around the seed; a few misfits (full blocks,
+    // shades, line drawing) are taken in; three in a row, or half of the
+    // last eight, end it.
+    std::optional<Extent> Grow(const Frame& frame, std::size_t phase) const
+    {
+        const auto glyphBytes = static_cast<std::int64_t>(frame.GlyphBytes);
+        const GlyphTest test = BlankProfile(frame, phase);
+        if (test.BlankPositions.empty())
+            return std::nullopt;
+        const auto origin = static_cast<std::int64_t>(phase);
+        const auto size = static_cast<std::int64_t>(m_bytes.size());
+        auto startOf = [&](std::int64_t glyph) { return origin + glyph * glyphBytes; };
+        auto inside = [&](std::int64_t glyph) { return startOf(glyph) >= 0 && startOf(glyph) + glyphBytes <= size; };
+        auto fit = [&](std::int64_t glyph) {
+            return GlyphFit(test, static_cast<std::size_t>(startOf(glyph)), static_cast<std::size_t>(glyphBytes));
+        };
+        auto blank = [&](std::int64_t glyph) { return GlyphBlank(static_cast<std::size_t>(startOf(glyph)), static_cast<std::size_t>(glyphBytes)); };
+
+        const auto middle = static_cast<std::int64_t>((m_analysis.Begin + m_analysis.End) / 2);
+        std::int64_t seed = (middle - origin) / glyphBytes;
+        bool found = false;
+        for (std::int64_t tries = 0; tries < 8 && !found; ++tries) {
+            const std::int64_t candidate = seed + ((tries % 2) ? -(tries + 1) / 2 : tries / 2);
+            if (inside(candidate) && fit(candidate) != Fit::None && !blank(candidate)) {
+                seed = candidate;
+                found = true;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+
+        auto walk = [&](std::int64_t step) {
+            std::int64_t edge = seed;
+            std::int64_t misfits = 0;
+            std::uint32_t recent = 0; // one bit a glyph, set for a misfit
+            std::int64_t blanks = 0;
+            std::int64_t lastInked = seed;
+            for (std::int64_t glyph = seed + step; inside(glyph); glyph += step) {
+                const Fit glyphFit = fit(glyph);
+                recent = (recent << 1 | (glyphFit == Fit::None)) & 0xFF;
+                if (glyphFit == Fit::None) {
+                    if (++misfits == 3 || std::popcount(recent) >= 4)
+                        break;
+                    continue;
+                }
+                misfits = 0;
+                // The font's first and last glyphs fit exactly, so that a
+                // grid shifted into the noise does not reach further.
+                if (glyphFit == Fit::Exact)
+                    edge = glyph;
+                if (blank(glyph)) {
+                    if (++blanks == MaxBlankRun)
+                        return lastInked;
+                } else {
+                    blanks = 0;
+                    lastInked = glyph;
+                }
+            }
+            return edge;
+        };
+        return Extent{walk(-1), walk(1)};
+    }
+
+    // Blank rows above and below the ink at this grid: the font's padding.
+    std::pair<int, int> Padding(const Frame& frame, std::size_t phase) const
+    {
+        const GlyphTest test = BlankProfile(frame, phase);
+        std::vector<bool> blank(static_cast<std::size_t>(frame.GlyphBytes), false);
+        for (const std::size_t k : test.BlankPositions)
+            blank[k] = true;
+        const GlyphGeometry& geometry = frame.Geometry;
+        auto rowBlank = [&](int row) {
+            for (int column = 0; column < geometry.WidthBytes; ++column) {
+                if (!blank[static_cast<std::size_t>(geometry.ByteIndex(column, row))])
+                    return false;
+            }
+            return true;
+        };
+        int top = 0;
+        while (top < geometry.Height && rowBlank(top))
+            ++top;
+        int bottom = 0;
+        while (bottom < geometry.Height - top && rowBlank(geometry.Height - 1 - bottom))
+            ++bottom;
+        return {top, bottom};
+    }
+
+    std::optional<Result> MeasureAt(const Frame& frame, const std::vector<std::size_t>& phases, double structure)
+    {
+        struct Grid {
+            std::size_t Phase = 0;
+            Extent Glyphs;
+            std::int64_t Start = 0;
+            bool CleanCut = false;
+            int Balance = 0;
+        };
+        const Frame columns = frame.ColumnBytes == frame.GlyphBytes ? frame : FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height));
+        const std::vector<double> breaks = RowBreaks(columns);
+        const double least = *std::min_element(breaks.begin(), breaks.end());
+        const double mean = std::accumulate(breaks.begin(), breaks.end(), 0.0) / static_cast<double>(breaks.size());
+        std::vector<Grid> grids;
+        for (const std::size_t phase : phases) {
+            const std::optional<Extent> extent = Grow(frame, phase);
+            if (!extent)
+                continue;
+            const auto [top, bottom] = Padding(frame, phase);
+            const double cut = breaks[phase % static_cast<std::size_t>(columns.ColumnBytes)];
+            grids.push_back(Grid{phase, *extent, static_cast<std::int64_t>(phase) + extent->First * frame.GlyphBytes,
+                                 cut <= least + 0.02 * mean, std::abs(2 * (bottom - top) - 1)});
+        }
+        if (grids.empty())
+            return std::nullopt;
+        // Grids shifted into the padding hold as many glyphs when the bytes
+        // next to the font happen to be blank; of those, one that cuts no
+        // strokes and leaves as much padding below the ink as above, or one
+        // row more (room for descenders), is taken.
+        std::int64_t most = 0;
+        for (const Grid& grid : grids)
+            most = std::max(most, grid.Glyphs.Last - grid.Glyphs.First + 1);
+        std::erase_if(grids, [&](const Grid& grid) { return grid.Glyphs.Last - grid.Glyphs.First + 1 < most; });
+        const Grid& chosen = *std::min_element(grids.begin(), grids.end(), [](const Grid& a, const Grid& b) {
+            if (a.CleanCut != b.CleanCut)
+                return a.CleanCut;
+            return a.Balance != b.Balance ? a.Balance < b.Balance : a.Start < b.Start;
+        });
+        const auto start = static_cast<std::size_t>(chosen.Start);
+        const double score = Score(frame, start, most, structure);
+        return Result{start, frame.Geometry, most, score};
+    }
+
+    double Score(const Frame& frame, std::size_t start, std::int64_t glyphs, double structure) const
+    {
+        const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
+        std::unordered_set<std::string_view> distinct;
+        double inked = 0;
+        double ink = 0;
+        double pixels = 0;
+        double sharedRows = 0;
+        double joinedRows = 0;
+        double linked = 0;
+        double filledRows = 0;
+        std::vector<double> columnUse(static_cast<std::size_t>(frame.Geometry.WidthBytes), 0);
+        std::array<double, 8> bitInk{};
+        double inkedBytes = 0;
+        double changed = 0;
+        double changeable = 0;
+        std::size_t previous = SIZE_MAX;
+        for (std::int64_t glyph = 0; glyph < glyphs; ++glyph) {
+            const std::size_t at = start + static_cast<std::size_t>(glyph) * glyphBytes;
+            const GlyphBitmap bitmap = DecodeGlyph(frame.Geometry, m_bytes.subspan(at, glyphBytes));
+            double glyphInk = 0;
+            for (int y = 0; y < bitmap.Height(); ++y) {
+                bool rowInk = false;
+                for (int x = 0; x < bitmap.Width(); ++x) {
+                    const bool here = bitmap.Pixel(x, y);
+                    const bool below = bitmap.Pixel(x, y + 1);
+                    if (y + 1 < bitmap.Height()) {
+                        sharedRows += here && below;
+                        joinedRows += here || below;
+                    }
+                    if (!here)
+                        continue;
+                    rowInk = true;
+                    ++glyphInk;
+                    // Strokes go on up or down, straight or at a slant.
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (bitmap.Pixel(x + dx, y - 1) || bitmap.Pixel(x + dx, y + 1)) {
+                            ++linked;
+                            break;
+                        }
+                    }
+                }
+                filledRows += rowInk;
+            }
+            if (glyphInk == 0)
+                continue;
+            for (int column = 0; column < frame.Geometry.WidthBytes; ++column) {
+                bool used = false;
+                for (int row = 0; row < frame.Geometry.Height && !used; ++row)
+                    used = m_bytes[at + static_cast<std::size_t>(frame.Geometry.ByteIndex(column, row))] != 0;
+                columnUse[static_cast<std::size_t>(column)] += used;
+            }
+            if (previous != SIZE_MAX) {
+                for (std::size_t k = 0; k < glyphBytes; ++k) {
+                    changed += std::popcount(static_cast<std::uint8_t>(m_bytes[at + k] ^ m_bytes[previous + k]));
+                    changeable += std::popcount(static_cast<std::uint8_t>(m_bytes[at + k] | m_bytes[previous + k]));
+                }
+            }
+            previous = at;
+            for (std::size_t k = 0; k < glyphBytes; ++k) {
+                const std::uint8_t value = m_bytes[at + k];
+                inkedBytes += value != 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    bitInk[static_cast<std::size_t>(bit)] += (value >> bit) & 1;
+            }
+            ++inked;
+            ink += glyphInk;
+            pixels += bitmap.Width() * bitmap.Height();
+            distinct.insert(std::string_view(reinterpret_cast<const char*>(m_bytes.data() + at), glyphBytes));
+        }
+        if (inked < MinInkedGlyphs)
+            return 0;
+        const double density = ink / pixels;
+        const double vertical = joinedRows > 0 ? sharedRows / joinedRows : 0;
+        // Scattered ink of this density would find a neighbour above or
+        // below this often.
+        const double strokes = linked / ink - (1 - std::pow(1 - density, 6));
+        const double variety = static_cast<double>(distinct.size()) / inked;
+        const double rowFill = filledRows / (inked * frame.Geometry.Height);
+        const double leastUsedColumn = *std::min_element(columnUse.begin(), columnUse.end()) / inked;
+        const double change = changeable > 0 ? changed / changeable : 0;
+        // Text sets the same one or two bits in nearly every byte it has.
+        const double commonestBit = *std::max_element(bitInk.begin(), bitInk.end()) / inkedBytes;
+
+        // Strokes: ink that continues from row to row, more than chance.
+        double z = -3 + 20 * (vertical - 0.2) + 15 * (strokes - 0.1);
+        z -= 60 * std::max(0.0, 0.23 - vertical);
+        z += std::clamp(std::log2(inked / 32), -2.0, 2.0);
+        // Records of a machine table repeat their fields far more exactly
+        // than glyphs repeat their padding, and run on for thousands; one
+        // glyph differs from the next in most of its ink.
+        z -= 10 * std::max(0.0, structure - 0.6);
+        z -= 2 * std::max(0.0, std::log2(inked / 1024));
+        z -= 30 * std::max(0.0, 0.5 - change);
+        z -= 60 * std::max(0.0, commonestBit - 0.75);
+        // Glyphs leave rows blank, and use every byte column of their width.
+        z -= 25 * std::max(0.0, rowFill - 0.85);
+        z -= 60 * std::max(0.0, 0.08 - leastUsedColumn);
+        if (density > 0.45)
+            z -= 20 * (density - 0.45);
+        if (density < 0.04)
+            z -= 100 * (0.04 - density);
+        if (variety < 0.7)
+            z -= 10 * (0.7 - variety);
+        return 1 / (1 + std::exp(-z));
+    }
+
+    std::span<const std::uint8_t> m_bytes;
+    Range m_analysis;
+    std::vector<std::uint8_t> m_ink;
+};
+
+} // namespace
+
+bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+{
+    // Rows two bytes apart are the subtitle layout's neighbours; the last
+    // two words are left out so that every load stays inside the block.
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i + 8 <= block.size(); i += 8)
+        any |= LoadWord(block.data() + i);
+    if (any == 0 || block.size() < 32)
+        return false;
+    int zeros = 0;
+    int evenZeros = 0;
+    int ink = 0;
+    int nextRow = 0;
+    int rowAfter = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i + 16 <= block.size(); i += 8) {
+        const std::uint64_t word = LoadWord(block.data() + i);
+        const std::uint64_t zeroBytes = ZeroBytes(word);
+        zeros += std::popcount(zeroBytes);
+        evenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
+        ink += std::popcount(word);
+        nextRow += std::popcount(word & LoadWord(block.data() + i + 1));
+        rowAfter += std::popcount(word & LoadWord(block.data() + i + 2));
+        bytes += 8;
+    }
+    const auto n = static_cast<int>(bytes);
+    // Fonts leave an eighth or more of their rows blank and ink under a
+    // third of their pixels; compressed data and text do neither.
+    if (zeros * 8 < n || zeros * 10 > n * 9)
+        return false;
+    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 32)
+        return false;
+    // Text of two bytes a character has zeros in every other byte and no
+    // blank rows at all.
+    if (std::min(evenZeros, zeros - evenZeros) * 64 < n)
+        return false;
+    // Ink shared by neighbouring rows, over the ink of either, beyond what
+    // scattered bits of this density share by chance.
+    const double density = ink / (8.0 * n);
+    const double chance = density / (2 - density);
+    const int shared = std::max(nextRow, rowAfter);
+    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.12;
+}
+
+std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
+                                    std::size_t seedBegin, std::size_t seedEnd,
+                                    std::optional<GlyphGeometry> geometry)
+{
+    seedEnd = std::min(seedEnd, bytes.size());
+    if (seedBegin >= seedEnd)
+        return std::nullopt;
+    Detector detector(bytes, Range{seedBegin, seedEnd});
+    const auto result = detector.Detect(geometry);
+    if (!result || result->Score <= 0)
+        return std::nullopt;
+    return FoundFont{offset + static_cast<std::int64_t>(result->Start), result->Geometry, result->Glyphs, result->Score};
+}
+
+} // namespace kavrel

@@ -1,0 +1,268 @@
+#include "core/fontscan.h"
+
+#include "core/imagestream.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace kavrel {
+
+namespace {
+
+// A chunk small enough to be looked at while it is still in the processor's
+// cache after the read. The overlap gives a font that crosses into the next
+// chunk enough context in both; the two halves are joined afterwards.
+constexpr std::int64_t ChunkBytes = std::int64_t{1} << 20;
+constexpr std::int64_t OverlapBytes = std::int64_t{16} << 10;
+constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
+constexpr std::int64_t SeedWindowBytes = std::int64_t{4} << 10;
+// Room around a joined font for its glyph grid and ends to be found again.
+constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
+constexpr unsigned MaxThreads = 8;
+constexpr std::int64_t MaxJoinedGap = 32;
+// Blocks looked at between two checks for cancelling.
+constexpr std::int64_t BlocksPerStopCheck = 256;
+
+std::int64_t EndOf(const FoundFont& font)
+{
+    return font.Offset + font.Glyphs * font.Geometry.ByteCount();
+}
+
+double OverlapShare(const FoundFont& a, const FoundFont& b)
+{
+    const std::int64_t shared = std::min(EndOf(a), EndOf(b)) - std::max(a.Offset, b.Offset);
+    const std::int64_t shorter = std::min(EndOf(a) - a.Offset, EndOf(b) - b.Offset);
+    return shared <= 0 || shorter <= 0 ? 0 : static_cast<double>(shared) / static_cast<double>(shorter);
+}
+
+class ChunkScan {
+public:
+    ChunkScan(ImageStream& image, std::int64_t size, std::stop_token stop, const FontScanner::Progress& progress)
+        : m_image(image)
+        , m_size(size)
+        , m_stop(std::move(stop))
+        , m_progress(progress)
+    {
+    }
+
+    void Work()
+    {
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(ChunkBytes + 2 * OverlapBytes));
+        std::vector<FoundFont> found;
+        for (;;) {
+            std::int64_t owned = 0;
+            std::int64_t begin = 0;
+            std::int64_t end = 0;
+            {
+                // Reads go one after the other, front to back, as a plain
+                // sequential read of the file would.
+                const std::lock_guard lock(m_readMutex);
+                if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
+                    break;
+                owned = m_next++ * ChunkBytes;
+                begin = std::max<std::int64_t>(0, owned - OverlapBytes);
+                end = std::min(m_size, owned + ChunkBytes + OverlapBytes);
+                if (!m_image.Read(begin, std::span(buffer.data(), static_cast<std::size_t>(end - begin)))) {
+                    m_failed = true;
+                    break;
+                }
+            }
+            const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(end - begin));
+            if (!LookAt(bytes, begin, owned, std::min(m_size, owned + ChunkBytes), found))
+                break;
+            Report(std::min(m_size, owned + ChunkBytes) - owned);
+        }
+        const std::lock_guard lock(m_resultMutex);
+        m_found.insert(m_found.end(), found.begin(), found.end());
+    }
+
+    bool Failed() const { return m_failed; }
+    std::vector<FoundFont> Found() const { return m_found; }
+
+private:
+    // Seeds are runs of inked blocks that start in [ownedBegin, ownedEnd).
+    bool LookAt(std::span<const std::uint8_t> bytes, std::int64_t begin, std::int64_t ownedBegin,
+                std::int64_t ownedEnd, std::vector<FoundFont>& found)
+    {
+        const auto block = static_cast<std::int64_t>(InkBlockBytes);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::int64_t seedBegin = -1;
+        std::int64_t seedEnd = -1;
+        // A long seed is fonts and font-like data side by side: each part
+        // of it is looked at on its own, from the end of a font found on.
+        auto detect = [&] {
+            for (std::int64_t from = seedBegin; seedEnd - from >= MinSeedBytes;) {
+                const std::int64_t to = seedEnd - from > 2 * SeedWindowBytes ? from + SeedWindowBytes : seedEnd;
+                const auto font = DetectFont(bytes, begin, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+                if (font)
+                    found.push_back(*font);
+                from = font ? std::max(to, EndOf(*font) - begin) : to;
+            }
+        };
+        std::int64_t blocks = 0;
+        for (std::int64_t at = ownedBegin - begin; at < size; at += block) {
+            if (++blocks % BlocksPerStopCheck == 0 && m_stop.stop_requested())
+                return false;
+            const bool owned = at + begin < ownedEnd;
+            if (!owned && seedBegin < 0)
+                break;
+            const std::int64_t length = std::min(block, size - at);
+            if (MayHoldGlyphs(bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length)))) {
+                if (seedBegin < 0)
+                    seedBegin = at;
+                seedEnd = at + length;
+                continue;
+            }
+            // One quiet block (a row of blank glyphs) does not end a seed.
+            if (seedBegin >= 0 && at - seedEnd >= block) {
+                detect();
+                seedBegin = seedEnd = -1;
+                if (!owned)
+                    break;
+            }
+        }
+        if (seedBegin >= 0)
+            detect();
+        return true;
+    }
+
+    void Report(std::int64_t bytes)
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_done += bytes;
+        if (m_progress)
+            m_progress(m_done, m_size);
+    }
+
+    ImageStream& m_image;
+    const std::int64_t m_size;
+    const std::stop_token m_stop;
+    const FontScanner::Progress& m_progress;
+    std::mutex m_readMutex;
+    std::int64_t m_next = 0;
+    bool m_failed = false;
+    std::mutex m_progressMutex;
+    std::int64_t m_done = 0;
+    std::mutex m_resultMutex;
+    std::vector<FoundFont> m_found;
+};
+
+// Halves of one font seen by two chunks, and a font seen by both through the
+// overlap, become one candidate.
+std::vector<FoundFont> JoinPieces(std::vector<FoundFont> pieces)
+{
+    std::sort(pieces.begin(), pieces.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
+    std::vector<FoundFont> joined;
+    for (const FoundFont& piece : pieces) {
+        auto same = std::find_if(joined.begin(), joined.end(), [&](const FoundFont& font) {
+            return font.Geometry == piece.Geometry && piece.Offset <= EndOf(font) + font.Geometry.ByteCount();
+        });
+        if (same == joined.end()) {
+            joined.push_back(piece);
+            continue;
+        }
+        const std::int64_t end = std::max(EndOf(*same), EndOf(piece));
+        same->Glyphs = (end - same->Offset + same->Geometry.ByteCount() - 1) / same->Geometry.ByteCount();
+        same->Score = std::max(same->Score, piece.Score);
+    }
+    return joined;
+}
+
+// Looks at each candidate again as a whole, with room on both sides.
+std::optional<FoundFont> Refine(ImageStream& image, std::int64_t size, const FoundFont& candidate)
+{
+    const std::int64_t begin = std::max<std::int64_t>(0, candidate.Offset - RefineMarginBytes);
+    const std::int64_t end = std::min(size, EndOf(candidate) + RefineMarginBytes);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
+    if (!image.Read(begin, bytes))
+        return std::nullopt;
+    const auto seedBegin = static_cast<std::size_t>(candidate.Offset - begin);
+    const auto seedEnd = static_cast<std::size_t>(std::min(EndOf(candidate), end) - begin);
+    return DetectFont(bytes, begin, seedBegin, seedEnd, candidate.Geometry);
+}
+
+// Runs of one font on one grid, split by a few glyphs that do not look like
+// the rest (line drawing, blocks), are one font.
+std::vector<FoundFont> JoinRuns(std::vector<FoundFont> fonts)
+{
+    std::sort(fonts.begin(), fonts.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
+    std::vector<FoundFont> joined;
+    for (const FoundFont& font : fonts) {
+        if (!joined.empty()) {
+            FoundFont& last = joined.back();
+            const std::int64_t glyphBytes = last.Geometry.ByteCount();
+            const std::int64_t gap = font.Offset - EndOf(last);
+            if (font.Geometry == last.Geometry && gap >= 0 && gap <= MaxJoinedGap * glyphBytes
+                && (font.Offset - last.Offset) % glyphBytes == 0) {
+                last.Glyphs = (EndOf(font) - last.Offset) / glyphBytes;
+                last.Score = std::max(last.Score, font.Score);
+                continue;
+            }
+        }
+        joined.push_back(font);
+    }
+    return joined;
+}
+
+// Of finds that cover the same bytes, only the best reading of them stays:
+// a font read at twice its height is not a second font.
+std::vector<FoundFont> BestFirst(std::vector<FoundFont> fonts)
+{
+    std::sort(fonts.begin(), fonts.end(), [](const FoundFont& a, const FoundFont& b) {
+        return a.Score != b.Score ? a.Score > b.Score : a.Offset < b.Offset;
+    });
+    std::vector<FoundFont> kept;
+    for (const FoundFont& font : fonts) {
+        if (font.Score < FontScanner::MinScore)
+            continue;
+        const bool covered = std::any_of(kept.begin(), kept.end(), [&](const FoundFont& better) { return OverlapShare(font, better) > 0.5; });
+        if (!covered)
+            kept.push_back(font);
+    }
+    return kept;
+}
+
+} // namespace
+
+FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const Progress& progress, unsigned threads)
+{
+    FontScanResult result;
+    const std::optional<std::int64_t> size = image.Size();
+    if (!size) {
+        result.Outcome = FontScanOutcome::ReadFailed;
+        return result;
+    }
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, MaxThreads);
+
+    ChunkScan scan(image, *size, stop, progress);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < threads; ++i)
+            helpers.emplace_back([&scan] { scan.Work(); });
+        scan.Work();
+    }
+    if (scan.Failed()) {
+        result.Outcome = FontScanOutcome::ReadFailed;
+        return result;
+    }
+    if (stop.stop_requested()) {
+        result.Outcome = FontScanOutcome::Cancelled;
+        return result;
+    }
+    std::vector<FoundFont> refined;
+    for (const FoundFont& candidate : JoinPieces(scan.Found())) {
+        if (stop.stop_requested()) {
+            result.Outcome = FontScanOutcome::Cancelled;
+            return result;
+        }
+        if (auto font = Refine(image, *size, candidate))
+            refined.push_back(*font);
+    }
+    result.Fonts = BestFirst(JoinRuns(std::move(refined)));
+    return result;
+}
+
+} // namespace kavrel
