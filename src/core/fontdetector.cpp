@@ -24,6 +24,10 @@ constexpr std::size_t MaxAnalysisBytes = 16384;
 // A run of blank glyphs this long is fill, not the spaces of a font.
 constexpr std::int64_t MaxBlankRun = 48;
 constexpr std::int64_t MinInkedGlyphs = 16;
+// No font has this many glyphs; a run this long is a table.
+constexpr std::int64_t MaxGlyphs = 1024;
+// Enough glyphs for every feature of the score.
+constexpr std::int64_t ScoredGlyphs = 128;
 
 std::uint64_t LoadWord(const std::uint8_t* bytes)
 {
@@ -118,6 +122,8 @@ public:
     {
         if (known)
             return Measure(FrameOf(*known), Structure(FrameOf(*known).ColumnBytes));
+        if (!HasStrokes())
+            return std::nullopt;
         std::array<double, MaxHeight + 1> structure{};
         double best = 0;
         for (int period = MinHeight; period <= MaxHeight; ++period) {
@@ -145,6 +151,7 @@ public:
 private:
     static constexpr double MinStructure = 0.02;
     static constexpr std::size_t MaxBoundaryCandidates = 6;
+    static constexpr double MinStrokeShare = 0.05;
 
     static Range AnalysisRange(std::size_t size, Range seed)
     {
@@ -159,6 +166,27 @@ private:
             range.End = std::min(size, range.End + grow);
         }
         return range;
+    }
+
+    // Ink shared by bytes one or two apart (rows of either layout), over
+    // the ink of either: the cheap test that turns most code away before
+    // any glyph is looked at.
+    bool HasStrokes() const
+    {
+        double ink = 0;
+        for (const std::uint8_t value : m_ink)
+            ink += value;
+        const double density = ink / (8.0 * static_cast<double>(std::max<std::size_t>(1, m_ink.size())));
+        double best = 0;
+        for (const std::size_t stride : {std::size_t{1}, std::size_t{2}}) {
+            double shared = 0;
+            for (std::size_t i = m_analysis.Begin + stride; i < m_analysis.End; ++i)
+                shared += std::popcount(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+            const double joined = 2 * ink - shared;
+            best = std::max(best, joined > 0 ? shared / joined : 0);
+        }
+        // Scattered bits of this density share this much by chance.
+        return best >= density / (2 - density) + MinStrokeShare;
     }
 
     double Structure(int period) const
@@ -404,17 +432,17 @@ private:
     // and descenders reach into the padding.
     Fit GlyphFit(const GlyphTest& test, std::size_t start, std::size_t glyphBytes) const
     {
+        std::size_t violations = 0;
+        for (const std::size_t k : test.BlankPositions)
+            violations += m_bytes[start + k] != 0;
+        if (violations > test.AllowedInk)
+            return Fit::None;
         std::size_t ink = 0;
         for (std::size_t k = 0; k < glyphBytes; ++k)
             ink += static_cast<std::size_t>(std::popcount(m_bytes[start + k]));
         if (ink * 100 > glyphBytes * 8 * 55)
             return Fit::None;
-        std::size_t violations = 0;
-        for (const std::size_t k : test.BlankPositions)
-            violations += m_bytes[start + k] != 0;
-        if (violations == 0)
-            return Fit::Exact;
-        return violations <= test.AllowedInk ? Fit::Loose : Fit::None;
+        return violations == 0 ? Fit::Exact : Fit::Loose;
     }
 
     bool GlyphBlank(std::size_t start, std::size_t glyphBytes) const
@@ -461,7 +489,7 @@ private:
             std::uint32_t recent = 0; // one bit a glyph, set for a misfit
             std::int64_t blanks = 0;
             std::int64_t lastInked = seed;
-            for (std::int64_t glyph = seed + step; inside(glyph); glyph += step) {
+            for (std::int64_t glyph = seed + step; inside(glyph) && std::abs(glyph - seed) < MaxGlyphs; glyph += step) {
                 const Fit glyphFit = fit(glyph);
                 recent = (recent << 1 | (glyphFit == Fit::None)) & 0xFF;
                 if (glyphFit == Fit::None) {
@@ -571,7 +599,8 @@ private:
         double changed = 0;
         double changeable = 0;
         std::size_t previous = SIZE_MAX;
-        for (std::int64_t glyph = 0; glyph < glyphs; ++glyph) {
+        const std::int64_t step = std::max<std::int64_t>(1, glyphs / ScoredGlyphs);
+        for (std::int64_t glyph = 0; glyph < glyphs; glyph += step) {
             const std::size_t at = start + static_cast<std::size_t>(glyph) * glyphBytes;
             const GlyphBitmap bitmap = DecodeGlyph(frame.Geometry, m_bytes.subspan(at, glyphBytes));
             double glyphInk = 0;
@@ -646,7 +675,7 @@ private:
         // than glyphs repeat their padding, and run on for thousands; one
         // glyph differs from the next in most of its ink.
         z -= 10 * std::max(0.0, structure - 0.6);
-        z -= 2 * std::max(0.0, std::log2(inked / 1024));
+        z -= 2 * std::max(0.0, std::log2(static_cast<double>(glyphs) / 1024));
         z -= 30 * std::max(0.0, 0.5 - change);
         z -= 60 * std::max(0.0, commonestBit - 0.75);
         // Glyphs leave rows blank, and use every byte column of their width.

@@ -254,6 +254,8 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
     }
     std::vector<FoundFont> refined;
     for (const FoundFont& candidate : JoinPieces(scan.Found())) {
+        if (candidate.Score < MinScore)
+            continue;
         if (stop.stop_requested()) {
             result.Outcome = FontScanOutcome::Cancelled;
             return result;

@@ -6,12 +6,14 @@
 #include "core/wrappedaddress.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
+#include "ui/fontfinderwindow.h"
 #include "ui/iconimage.h"
 #include "ui/imagewarnings.h"
 #include "ui/imagewatcher.h"
 #include "ui/radiogroup.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
+#include "ui/showfoundfont.h"
 #include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 #include "views/editorgrid.h"
@@ -611,6 +613,19 @@ void TForm1::closeEvent(QCloseEvent* event)
     // The program ends with the main window, About window or not.
     Form2->hide();
     event->accept();
+}
+
+void TForm1::FindFonts()
+{
+    if (!m_fontFinder) {
+        m_fontFinder = new FontFinderWindow(this);
+        connect(m_fontFinder, &FontFinderWindow::FontChosen, this, [this](const FoundFont& font) { ShowFoundFont(*this, font); });
+    }
+    // The scan reads through a stream of its own, so the views keep theirs.
+    m_fontFinder->Scan(m_state.ImageStream ? m_state.ImageStream->ShareForReading() : nullptr);
+    m_fontFinder->show();
+    m_fontFinder->raise();
+    m_fontFinder->activateWindow();
 }
 
 } // namespace kavrel

@@ -15,6 +15,7 @@ namespace kavrel {
 
 class Dialogs;
 class EditorGrid;
+class FontFinderWindow;
 class GlyphPreview;
 class IconImage;
 class ImageWatcher;
@@ -41,6 +42,8 @@ public:
     UndoHistory& History() { return *m_history; }
     // Undo, Redo and Revert to Opened, for the menus.
     const UndoActions& EditActions() const { return *m_undoActions; }
+    // Null until Find Fonts is first used.
+    FontFinderWindow* FontFinder() const { return m_fontFinder; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -102,6 +105,8 @@ public slots:
     void Image3MouseMove(int x, int y);
     void Image3Click();
     void Image4Click();
+    // Tools > Find Fonts...: scans the open image in the font finder window.
+    void FindFonts();
     void RadioGroup1Click();
     void RadioGroup2Click();
     void Edit2KeyPress();
@@ -148,6 +153,7 @@ private:
     UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;
     ImageWatcher* m_watcher = nullptr;
+    FontFinderWindow* m_fontFinder = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;
