@@ -65,6 +65,10 @@ MainMenu::MainMenu(TForm1& form, QWidget* parent)
     AddFileItem(undo.Revert);
     CreateGoMenu();
     m_tools = AddOptionalMenu(tr("&Tools"), QStringLiteral("toolsMenu"));
+    // The finder scans the open image, so it is there while "Set" is.
+    QAction* findFonts = m_tools->addAction(tr("Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
+    findFonts->setObjectName(QStringLiteral("findFontsAction"));
+    Follow(findFonts, m_form.Button2);
     CreateHelpMenu();
 }
 

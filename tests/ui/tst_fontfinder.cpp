@@ -1,9 +1,11 @@
 #include "core/fontscan.h"
 #include "support/fontfixtures.h"
 #include "ui/fontfinderwindow.h"
+#include "ui/mainmenu.h"
 #include "ui/radiogroup.h"
 #include "windowfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +31,7 @@ private slots:
     void pictureShowsTheFirstGlyphs();
     void cancelStopsTheScan();
     void noImageNoScan();
+    void toolsMenuOpensTheFinder();
 
 private:
     // Opens an image of library bytes with `font` at `offset`, runs Find
@@ -105,7 +108,7 @@ void TestFontFinder::pictureShowsTheFirstGlyphs()
     const FoundFont& found = finder->Fonts().front();
     const QImage picture = finder->Results->item(0, 6)->data(Qt::DecorationRole).value<QPixmap>().toImage();
     QCOMPARE(picture.height(), found.Geometry.Height);
-    const QByteArray bytes = ReadFile(m_fixture->PathOf(QStringLiteral("fonts.img")));
+    const QByteArray bytes = FileBytes(m_fixture->PathOf(QStringLiteral("fonts.img")));
     QVERIFY(bytes.size() >= found.Offset + FontFinderWindow::PictureGlyphs * found.Geometry.ByteCount());
     for (int glyph = 0; glyph < FontFinderWindow::PictureGlyphs; ++glyph) {
         const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + found.Offset + glyph * found.Geometry.ByteCount();
@@ -147,6 +150,22 @@ void TestFontFinder::noImageNoScan()
     QVERIFY(finder->isVisible());
     QVERIFY(!finder->IsScanning());
     QCOMPARE(finder->Status->text(), QStringLiteral("The image cannot be read."));
+}
+
+// Tools > Find Fonts... is there while an image is open, and scans it.
+void TestFontFinder::toolsMenuOpensTheFinder()
+{
+    MainMenu menu(*m_window);
+    auto* item = menu.findChild<QAction*>(QStringLiteral("findFontsAction"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Find Fonts\u2026"));
+    QVERIFY(!item->isEnabled());
+    QVERIFY(m_fixture->OpenImage());
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QVERIFY(m_window->FontFinder());
+    QVERIFY(m_window->FontFinder()->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->FontFinder()->IsScanning(); }, 20000));
 }
 
 QTEST_MAIN(TestFontFinder)

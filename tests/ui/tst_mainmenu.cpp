@@ -116,13 +116,18 @@ void MainMenuTest::editAndToolsShowOnlyWithItems()
 {
     // Edit holds Undo and Redo from the start.
     MainMenu* menu = m_fixture->Window->Menu();
+    // Tools holds Find Fonts...
+    const QStringList all{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"), QStringLiteral("&Tools"),
+                          QStringLiteral("&Help")};
+    QCOMPARE(VisibleMenuTitles(menu), all);
+    const QList<QAction*> tools = menu->ToolsMenu()->actions();
+    for (QAction* tool : tools)
+        menu->ToolsMenu()->removeAction(tool);
     const QStringList withoutTools{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
                                    QStringLiteral("&Help")};
     QCOMPARE(VisibleMenuTitles(menu), withoutTools);
-
     QAction* tool = menu->ToolsMenu()->addAction(QStringLiteral("Find Fonts"));
-    QCOMPARE(VisibleMenuTitles(menu), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
-                                                   QStringLiteral("&Tools"), QStringLiteral("&Help")}));
+    QCOMPARE(VisibleMenuTitles(menu), all);
     menu->ToolsMenu()->removeAction(tool);
     QCOMPARE(VisibleMenuTitles(menu), withoutTools);
 }
