@@ -10,15 +10,6 @@
 
 namespace kavrel::cli {
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("kavrelfont-cli", text);
-}
-
-} // namespace
-
 int RunExport(const QStringList& words)
 {
     Arguments arguments(QStringLiteral("export"), Tr("Writes a run of glyphs of the image into a PNG sheet."));

@@ -11,15 +11,6 @@
 
 namespace kavrel::cli {
 
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("kavrelfont-cli", text);
-}
-
-} // namespace
-
 int RunImport(const QStringList& words)
 {
     Arguments arguments(QStringLiteral("import"),

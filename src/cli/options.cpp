@@ -17,12 +17,12 @@ const QString WidthOption = QStringLiteral("width");
 const QString HeightOption = QStringLiteral("height");
 const QString SubtitleOption = QStringLiteral("subtitle");
 
+} // namespace
+
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("kavrelfont-cli", text);
 }
-
-} // namespace
 
 Arguments::Arguments(const QString& command, const QString& description)
     : m_command(command)

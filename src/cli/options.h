@@ -16,6 +16,9 @@ namespace kavrel::cli {
 
 inline constexpr char ProgramName[] = "kavrelfont-cli";
 
+// The tool's texts, translated in its own context.
+QString Tr(const char* text);
+
 enum ExitStatus : int {
     ExitDone = 0,
     ExitFailed = 1, // the command could not be done and wrote nothing
