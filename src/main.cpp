@@ -1,3 +1,4 @@
+#include "ui/commandline.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
 
@@ -6,6 +7,19 @@
 #include <QSettings>
 
 #include <csignal>
+#include <cstdio>
+
+namespace {
+
+// Read before the window system is reached, so --help, --version and a
+// bad option work without a display.
+kavrel::CommandLine ReadCommandLine(int& argc, char* argv[])
+{
+    const QCoreApplication reading(argc, argv);
+    return kavrel::ParseCommandLine(QCoreApplication::arguments());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -13,13 +27,21 @@ int main(int argc, char* argv[])
     // takes the normal failure path, instead of the signal ending the
     // program in the middle of a merge with temporary files left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The settings file goes to the usual XDG place, ~/.config/Kavrel/kavrelfont.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("kavrelfont"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KAVREL_VERSION));
+    const kavrel::CommandLine line = ReadCommandLine(argc, argv);
+    if (!line.Options) {
+        std::fputs(line.Output.toLocal8Bit().constData(), stdout);
+        std::fputs(line.Error.toLocal8Bit().constData(), stderr);
+        return line.ExitStatus;
+    }
+
     QApplication application(argc, argv);
     // The pictures live in the window library, whose resource registration
     // the linker drops unless it is asked for by name.
     Q_INIT_RESOURCE(kavrelfont);
-    // The settings file goes to the usual XDG place, ~/.config/Kavrel/kavrelfont.conf.
-    QCoreApplication::setOrganizationName(QStringLiteral("Kavrel"));
-    QCoreApplication::setApplicationName(QStringLiteral("kavrelfont"));
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.kavrel.FontEditor"));
     kavrel::QtDialogs dialogs;
@@ -27,5 +49,6 @@ int main(int argc, char* argv[])
     kavrel::MainWindow window(dialogs, settings);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
     window.show();
+    kavrel::ApplyStartOptions(*window.Form(), *line.Options);
     return application.exec();
 }

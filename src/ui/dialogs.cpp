@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace kavrel {
@@ -17,7 +18,10 @@ std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFil
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!lastName.isEmpty())
+    // A folder comes from the last run, a file name from this one.
+    if (QFileInfo(lastName).isDir())
+        dialog.setDirectory(lastName);
+    else if (!lastName.isEmpty())
         dialog.selectFile(lastName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

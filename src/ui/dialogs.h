@@ -14,7 +14,8 @@ public:
     virtual ~Dialogs() = default;
 
     // The open dialog shared by Open and Merge Block. It starts from the
-    // last name chosen and accepts any typed name, also of a missing file.
+    // last name chosen (or in a folder) and accepts any typed name, also of
+    // a missing file.
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) = 0;
     // The save dialog; an existing file is replaced without asking.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) = 0;

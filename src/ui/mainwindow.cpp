@@ -1,19 +1,59 @@
 #include "ui/mainwindow.h"
 
+#include "ui/dialogs.h"
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"
 #include "ui/windowplacement.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLayout>
+#include <QMenu>
+#include <QMimeData>
 #include <QSettings>
+#include <QTimer>
+#include <QUrl>
 
 namespace kavrel {
+
+namespace {
+
+const QString OpenFolderKey = QStringLiteral("dialogs/openFolder");
+const QString SaveFolderKey = QStringLiteral("dialogs/saveFolder");
+
+// The one local file of a drop, or nothing: several files, a folder and
+// anything that is no local file are refused.
+QString DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return {};
+    const QString path = urls.constFirst().toLocalFile();
+    return path.isEmpty() || QFileInfo(path).isDir() ? QString() : path;
+}
+
+// The folder of a name a dialog last took, which is itself a folder when
+// it came from the settings and no dialog took a name since.
+QString FolderOf(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QFileInfo info(name);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+} // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , m_dialogs(dialogs)
     , m_settings(settings)
+    , m_recent(settings)
     , m_form(new TForm1(dialogs))
     , m_menu(new MainMenu(*m_form))
 {
@@ -21,6 +61,12 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+    connect(m_form, &TForm1::ImageOpened, this, [this](const QString& path) { m_recent.Add(path); });
+    // Filled as it opens, so it always shows the list as it is now.
+    connect(m_menu->RecentMenu(), &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
+    FillRecentMenu();
+    RestoreDialogFolders();
+    setAcceptDrops(true);
     // The client area has a fixed size, so the window has one too: the
     // client area's plus the menu bar's height.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -33,10 +79,73 @@ MainWindow::~MainWindow() = default;
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The client area closes the image and the About window.
-    if (m_form->close())
-        event->accept();
-    else
+    if (!m_form->close()) {
         event->ignore();
+        return;
+    }
+    StoreDialogFolders();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened after the drop has ended: a failure report must not hold up the
+    // program the file came from.
+    QTimer::singleShot(0, m_form, [form = m_form, path] { form->OpenImageFile(path); });
+}
+
+void MainWindow::FillRecentMenu()
+{
+    QMenu* menu = m_menu->RecentMenu();
+    menu->clear();
+    const QStringList paths = m_recent.Paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString shown = paths.at(i);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* item = menu->addAction(tr("&%1 %2").arg(i + 1).arg(shown));
+        item->setData(paths.at(i));
+        connect(item, &QAction::triggered, this, [this, path = paths.at(i)] { OpenRecent(path); });
+    }
+    menu->addSeparator();
+    QAction* clear = menu->addAction(tr("&Clear"));
+    clear->setObjectName(QStringLiteral("actionClearRecent"));
+    clear->setEnabled(!paths.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] { m_recent.Clear(); });
+}
+
+void MainWindow::OpenRecent(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        m_recent.Remove(path);
+        m_dialogs.ShowWarning(tr("%1 no longer exists; it is taken off the recent images.").arg(path));
+        return;
+    }
+    m_form->OpenImageFile(path);
+}
+
+void MainWindow::RestoreDialogFolders()
+{
+    m_form->SetDialogNames(m_settings.value(OpenFolderKey).toString(), m_settings.value(SaveFolderKey).toString());
+}
+
+void MainWindow::StoreDialogFolders()
+{
+    m_settings.setValue(OpenFolderKey, FolderOf(m_form->OpenDialogName()));
+    m_settings.setValue(SaveFolderKey, FolderOf(m_form->SaveDialogName()));
 }
 
 } // namespace kavrel

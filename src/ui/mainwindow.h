@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/recentimages.h"
+
 #include <QMainWindow>
 
 class QSettings;
@@ -12,7 +14,9 @@ class TForm1;
 
 // The program's top-level window: the menu bar above TForm1, which stays
 // the 412 x 473 client area with every control at its place. The window
-// takes the client area's caption and closes with it.
+// takes the client area's caption and closes with it, opens a local file
+// dropped on it, and keeps the recent images and the dialogs' folders in
+// the settings across runs.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,10 +28,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void FillRecentMenu();
+    void OpenRecent(const QString& path);
+    void RestoreDialogFolders();
+    void StoreDialogFolders();
+
     Dialogs& m_dialogs;
     QSettings& m_settings;
+    RecentImages m_recent;
     TForm1* m_form;
     MainMenu* m_menu;
 };
