@@ -70,7 +70,7 @@ if [ -f "$desktop" ]; then
     "$desktop_file_validate" "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
     exec_line=$(sed -n 's/^Exec=//p' "$desktop")
     icon_line=$(sed -n 's/^Icon=//p' "$desktop")
-    [ "$exec_line" = "$program" ] || fail "desktop file runs '$exec_line', not '$program'"
+    [ "$exec_line" = "$program %f" ] || fail "desktop file runs '$exec_line', not '$program %f'"
     [ "$icon_line" = "$icon" ] || fail "desktop file names icon '$icon_line', not '$icon'"
 fi
 
