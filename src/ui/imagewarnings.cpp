@@ -29,6 +29,17 @@ QString ChangedImageWarning(const QString& path)
     return QCoreApplication::translate("ImageWarnings", "%1 was changed by another program. The views now show what the file holds.").arg(path);
 }
 
+QString HistoryClearedNote()
+{
+    return QCoreApplication::translate("ImageWarnings", "The undo history was cleared: it no longer matches the file.");
+}
+
+QString UnreadableImageWarning(const QString& path)
+{
+    return QCoreApplication::translate("ImageWarnings", "Can not read %1. The views stay blank where the file can not be read.")
+        .arg(path);
+}
+
 QString CloseFailedWarning(const QString& path)
 {
     return QCoreApplication::translate("ImageWarnings", "Can not close %1. The last edits may not have reached the disk.").arg(path);

@@ -18,6 +18,11 @@ QString WriteFailureWarning(const ImageStream& image, const QString& failure);
 QString OrphanedImageWarning(const QString& path);
 // Another program changed the file's size or contents.
 QString ChangedImageWarning(const QString& path);
+// Added to the warning about another program's change when that dropped
+// the undo history.
+QString HistoryClearedNote();
+// The views could not read the file at `path` and show it blank.
+QString UnreadableImageWarning(const QString& path);
 // Closing the image reported that edits may not have reached the disk.
 QString CloseFailedWarning(const QString& path);
 // The file at `path` as the user knows it, from its local encoding.

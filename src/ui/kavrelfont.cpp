@@ -252,16 +252,28 @@ void TForm1::DrawPreview()
     const std::optional<QRect> shown = m_preview->DrawPreview();
     if (!shown)
         return;
+    NoteShownRead(m_preview->Unreadable());
     Place(Image2, CentredOn(PreviewCentre, shown->size()));
     SetCaption(Label4, PreviewCaption(m_state));
 }
 
 void TForm1::DrawEditor()
 {
-    if (const std::optional<QRect> shown = m_grid->DrawEditor())
+    if (const std::optional<QRect> shown = m_grid->DrawEditor()) {
         Place(Image3, CentredOn(GridCentre, shown->size()));
+        NoteShownRead(m_grid->Unreadable());
+    }
     // A click without a pointer move acts on the byte now under the pointer.
     Image3->ReportRestingPointer();
+}
+
+void TForm1::NoteShownRead(bool unreadable)
+{
+    // One warning for an image that can not be read, not one per redraw.
+    if (!unreadable || m_warnedUnreadable)
+        return;
+    m_warnedUnreadable = true;
+    m_dialogs.ShowWarning(UnreadableImageWarning(ImagePath(*m_state.ImageStream)));
 }
 
 void TForm1::Button1Click()
@@ -282,6 +294,7 @@ bool TForm1::OpenImageFile(const QString& name)
         return false;
     }
     RestartHistory();
+    m_warnedUnreadable = false;
     m_watcher->Watch(m_state.ImageStream.get());
     setWindowTitle(path);
     EnableAllControls();
@@ -304,8 +317,10 @@ void TForm1::Button2Click()
 {
     m_state.PageAddress = TypedAddress(Edit1);
     // Left, top and width stay where the window put them.
-    if (const std::optional<QRect> shown = m_memoryView->Draw())
+    if (const std::optional<QRect> shown = m_memoryView->Draw()) {
         Place(Image1, QRect(Image1->pos(), shown->size()));
+        NoteShownRead(m_memoryView->Unreadable());
+    }
     // The cells under a resting pointer change with the height.
     Image1->ReportRestingPointer();
 }
@@ -601,10 +616,15 @@ void TForm1::CloseCurrentImage()
 void TForm1::ImageChangedElsewhere(bool replaced)
 {
     const QString path = ImagePath(*m_state.ImageStream);
+    // Undoing over another program's bytes would write old bytes into them.
+    const bool cleared = m_history->Clear();
     Button2Click();
     DrawPreview();
     DrawEditor();
-    m_dialogs.ShowWarning(replaced ? OrphanedImageWarning(path) : ChangedImageWarning(path));
+    QString warning = replaced ? OrphanedImageWarning(path) : ChangedImageWarning(path);
+    if (cleared)
+        warning += QLatin1Char(' ') + HistoryClearedNote();
+    m_dialogs.ShowWarning(warning);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -133,6 +133,8 @@ private:
     bool ApplyHeight();
     void DrawPreview();
     void DrawEditor();
+    // Warns the first time a view of the open image finds it unreadable.
+    void NoteShownRead(bool unreadable);
     // Redraws what an undone or redone command changed.
     void RedrawAfterUndo(Redraw views);
     // Starts the history again for the image now open, or drops it when
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<GlyphPreview> m_preview;
     std::unique_ptr<EditorGrid> m_grid;
     std::unique_ptr<UndoHistory> m_history;
+    bool m_warnedUnreadable = false;
     UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;
     ImageWatcher* m_watcher = nullptr;

@@ -27,14 +27,19 @@ std::optional<QRect> EditorGrid::DrawEditor()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
-    const GlyphBitmap glyph = ReadShownGlyph(m_state);
-    const int width = Square * glyph.Width();
-    const int height = Square * glyph.Height();
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const std::optional<GlyphBitmap> read = ReadShownGlyph(m_state);
+    m_unreadable = !read;
+    const int width = Square * geometry.WidthPixels();
+    const int height = Square * geometry.Height;
 
     m_surface.EnsureCreated();
     m_surface.SetPenColor(clWhite);
     m_surface.SetBrushColor(clWhite);
     m_surface.Rectangle(0, 0, width, height);
+    if (m_unreadable)
+        return QRect(0, 0, width, height);
+    const GlyphBitmap& glyph = *read;
 
     m_surface.SetPenColor(clBlack);
     m_surface.SetBrushColor(clBlack);

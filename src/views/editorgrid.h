@@ -51,7 +51,10 @@ public:
 
     // Redraws from the image with one read and returns the part of the
     // surface that shows the glyph; nothing is drawn while no image is open.
+    // A glyph that cannot be read draws blank, without its lines.
     std::optional<QRect> DrawEditor();
+    // Whether the last DrawEditor could not read the image.
+    bool Unreadable() const { return m_unreadable; }
     GridPointer Image3MouseMove(int x, int y) const;
     // Toggles the pixel under the pointer position kept in the state,
     // decided by the colour on the surface; repaints only that square and
@@ -62,6 +65,7 @@ public:
 private:
     const EditorState& m_state;
     DrawingSurface m_surface;
+    bool m_unreadable = false;
 };
 
 } // namespace kavrel

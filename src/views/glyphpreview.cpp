@@ -24,7 +24,9 @@ std::optional<QRect> GlyphPreview::DrawPreview()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
-    const GlyphBitmap glyph = ReadShownGlyph(m_state);
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const std::optional<GlyphBitmap> glyph = ReadShownGlyph(m_state);
+    m_unreadable = !glyph;
 
     m_surface.EnsureCreated();
     m_surface.SetPenColor(clWhite);
@@ -32,13 +34,13 @@ std::optional<QRect> GlyphPreview::DrawPreview()
     // Clearing what was shown so far, not just the new glyph's area, leaves
     // no stale pixels behind when a later glyph is larger.
     m_surface.Rectangle(0, 0, m_shown.width(), m_shown.height());
-    for (int y = 0; y < glyph.Height(); ++y) {
-        for (int x = 0; x < glyph.Width(); ++x) {
-            if (glyph.Pixel(x, y))
+    for (int y = 0; glyph && y < glyph->Height(); ++y) {
+        for (int x = 0; x < glyph->Width(); ++x) {
+            if (glyph->Pixel(x, y))
                 m_surface.SetPixel(x, y, clBlack);
         }
     }
-    m_shown = QSize(glyph.Width(), glyph.Height());
+    m_shown = QSize(geometry.WidthPixels(), geometry.Height);
     return QRect(QPoint(0, 0), m_shown);
 }
 

@@ -24,8 +24,9 @@ std::optional<QRect> MemoryView::Draw()
     if (!m_state.ImageStream)
         return std::nullopt;
     const int cellHeight = m_state.GlyphHeight;
-    const std::vector<std::uint8_t> bytes =
+    const std::optional<std::vector<std::uint8_t>> bytes =
         ReadShownBytes(*m_state.ImageStream, m_state.PageAddress, PageByteCount(m_state));
+    m_unreadable = !bytes;
 
     const int width = CellWidth * MemoryViewColumns;
     const int height = MemoryViewRows * cellHeight;
@@ -33,13 +34,15 @@ std::optional<QRect> MemoryView::Draw()
     m_surface.SetPenColor(clWhite);
     m_surface.SetBrushColor(clWhite);
     m_surface.Rectangle(0, 0, width, height);
+    if (m_unreadable)
+        return QRect(0, 0, width, height);
 
     // Cells run down each column first, as CellAddress counts them.
     std::size_t next = 0;
     for (int column = 0; column < MemoryViewColumns; ++column) {
         for (int cell = 0; cell < MemoryViewRows; ++cell) {
             for (int row = 0; row < cellHeight; ++row)
-                DrawByteBits(m_surface, bytes[next++], row, cell, column, cellHeight);
+                DrawByteBits(m_surface, (*bytes)[next++], row, cell, column, cellHeight);
         }
     }
 

@@ -25,7 +25,10 @@ public:
 
     // Draws the page at PageAddress with one read and returns the part of
     // the surface that shows it; nothing is drawn while no image is open.
+    // A page that cannot be read draws blank, without its lines.
     std::optional<QRect> Draw();
+    // Whether the last Draw could not read the image.
+    bool Unreadable() const { return m_unreadable; }
     // The cell under the pointer.
     MemoryCell Image1MouseMove(int x, int y) const;
     const DrawingSurface& Surface() const { return m_surface; }
@@ -33,6 +36,7 @@ public:
 private:
     const EditorState& m_state;
     DrawingSurface m_surface;
+    bool m_unreadable = false;
 };
 
 } // namespace kavrel

@@ -2,6 +2,7 @@
 
 #include "core/blocktransfer.h"
 #include "core/hexaddress.h"
+#include "support/injectedfailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,8 @@ private slots:
     void refusesATargetHeldByAnotherEditor();
     void refusesATargetHeldByAnotherProcess();
     void failedWriteLeavesTheTargetAlone();
+    void imageShrinkingDuringTheSaveFailsIt_data();
+    void imageShrinkingDuringTheSaveFailsIt();
     void mergesAHundredBytesAtTheDefaultFrom();
     void mergingAnEmptyFileChangesNothing();
     void mergePastTheEndGrowsTheImage_data();
@@ -307,6 +310,48 @@ void BlockTransferTest::failedWriteLeavesTheTargetAlone()
     QCOMPARE(FileBytes(target), earlier);
     QCOMPARE(FolderEntries(), before);
     QCOMPARE(ImageBytes(), m_original);
+}
+
+void BlockTransferTest::imageShrinkingDuringTheSaveFailsIt_data()
+{
+    QTest::addColumn<std::int32_t>("from");
+    QTest::addColumn<std::int32_t>("to");
+    QTest::addColumn<qint64>("shrunkSize");
+    QTest::addColumn<bool>("existing");
+
+    QTest::addRow("span cut in the middle") << 1000 << 5000 << qint64{3000} << false;
+    QTest::addRow("span cut off, existing target") << 1000 << 5000 << qint64{500} << true;
+    QTest::addRow("whole image cut to nothing") << 0 << 0 << qint64{0} << true;
+    QTest::addRow("To one past the new end") << 0 << 4001 << qint64{4000} << false;
+}
+
+// The size was fine when the save looked; the bytes are gone when it
+// reads. A zero-padded block must not pass for the image's bytes.
+void BlockTransferTest::imageShrinkingDuringTheSaveFailsIt()
+{
+    QFETCH(std::int32_t, from);
+    QFETCH(std::int32_t, to);
+    QFETCH(qint64, shrunkSize);
+    QFETCH(bool, existing);
+    const QString target = Path(QStringLiteral("block.bin"));
+    const QByteArray earlier = PatternBytes(300, 7);
+    if (existing)
+        QVERIFY(WriteFileBytes(target, earlier));
+    const QStringList before = FolderEntries();
+
+    bool saved = true;
+    {
+        const ShrinkBeforeRead shrink(m_imagePath, shrunkSize);
+        QVERIFY(shrink.IsArmed());
+        saved = SaveBlock(*m_image, from, to, Native(target));
+        QVERIFY(shrink.HasShrunk());
+    }
+    QVERIFY(!saved);
+    QCOMPARE(QFile::exists(target), existing);
+    if (existing)
+        QCOMPARE(FileBytes(target), earlier);
+    QCOMPARE(FolderEntries(), before);
+    QCOMPARE(ImageBytes(), m_original.left(shrunkSize));
 }
 
 void BlockTransferTest::mergesAHundredBytesAtTheDefaultFrom()

@@ -95,6 +95,13 @@ say "  menu bar $CLIENT_TOP pixels high above the client area"
 centred="306,$(((768 - WIN_HEIGHT) / 2))"
 [ "$WIN_X,$WIN_Y" = "$centred" ] || fail "window placed at $WIN_X,$WIN_Y, not centred at $centred"
 
+# A file-size limit must make a write fail with EFBIG, reported like any
+# other failed write, not kill the editor in the middle of a merge.
+sigign=$(awk '/^SigIgn:/ {print $2}' "/proc/$APP_PID/status")
+[ -n "$sigign" ] && (( (0x$sigign >> ($(kill -l XFSZ) - 1)) & 1 )) ||
+    fail "the program does not ignore SIGXFSZ (SigIgn ${sigign:-unknown})"
+say "  SIGXFSZ is ignored"
+
 say "Pressing Open and typing the image's path"
 click $((8 + 37)) $((8 + 12))
 file_dialog_enter "open" '^Open$' "$image"

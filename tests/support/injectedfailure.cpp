@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <string>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +20,26 @@ struct Failure {
 
 Failure g_failure;
 
+struct Shrink {
+    bool Armed = false;
+    bool Done = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+};
+
+Shrink g_shrink;
+
+bool IsFile(int descriptor, dev_t device, ino_t inode)
+{
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
 // True when `descriptor` is of the armed file; sets errno for the caller.
 bool Fails(kavrel::test::SystemCall call, int descriptor)
 {
-    struct stat info {};
-    if (!g_failure.Armed || g_failure.Call != call || ::fstat(descriptor, &info) != 0
-        || info.st_dev != g_failure.Device || info.st_ino != g_failure.Inode)
+    if (!g_failure.Armed || g_failure.Call != call || !IsFile(descriptor, g_failure.Device, g_failure.Inode))
         return false;
     errno = g_failure.Error;
     return true;
@@ -54,6 +70,26 @@ InjectedFailure::~InjectedFailure()
         g_failure = Failure{};
 }
 
+ShrinkBeforeRead::ShrinkBeforeRead(const QString& path, qint64 size)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    g_shrink = Shrink{true, false, info.st_dev, info.st_ino, static_cast<off_t>(size)};
+    m_armed = true;
+}
+
+ShrinkBeforeRead::~ShrinkBeforeRead()
+{
+    if (m_armed)
+        g_shrink = Shrink{};
+}
+
+bool ShrinkBeforeRead::HasShrunk() const
+{
+    return g_shrink.Done;
+}
+
 } // namespace kavrel::test
 
 extern "C" int fdatasync(int descriptor)
@@ -82,5 +118,10 @@ extern "C" int close(int descriptor)
 extern "C" ssize_t pread(int descriptor, void* buffer, size_t count, off_t offset)
 {
     static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (g_shrink.Armed && !g_shrink.Done && IsFile(descriptor, g_shrink.Device, g_shrink.Inode)) {
+        g_shrink.Done = true;
+        // Cut through a descriptor of its own, as another program would.
+        ::truncate(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), g_shrink.Size);
+    }
     return Fails(kavrel::test::SystemCall::Read, descriptor) ? -1 : real(descriptor, buffer, count, offset);
 }

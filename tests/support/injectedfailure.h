@@ -32,4 +32,22 @@ private:
     bool m_armed = false;
 };
 
+// While it lives, the next pread() of the file at `path` first cuts the
+// file to `size` bytes, as another program would between the editor's look
+// at the size and its read. Once.
+class ShrinkBeforeRead {
+public:
+    ShrinkBeforeRead(const QString& path, qint64 size);
+    ~ShrinkBeforeRead();
+    ShrinkBeforeRead(const ShrinkBeforeRead&) = delete;
+    ShrinkBeforeRead& operator=(const ShrinkBeforeRead&) = delete;
+
+    bool IsArmed() const { return m_armed; }
+    // Whether a read found the file and cut it.
+    bool HasShrunk() const;
+
+private:
+    bool m_armed = false;
+};
+
 } // namespace kavrel::test

@@ -1,11 +1,13 @@
 // The window when writing into the image goes wrong: a flush or close that
 // fails, an image removed or replaced while open, and an image changed by
-// another program.
+// another program, and an image that can not be read.
 
 #include "windowfixture.h"
 
 #include "support/injectedfailure.h"
 #include "ui/imagewarnings.h"
+#include "ui/undohistory.h"
+#include "views/drawingsurface.h"
 #include "views/imagecontrol.h"
 
 #include <QFile>
@@ -32,6 +34,7 @@ private slots:
     void removedOrReplacedImageWarnsAndCanBeRescued_data();
     void removedOrReplacedImageWarnsAndCanBeRescued();
     void changeByAnotherProgramRedrawsAndWarnsOnce();
+    void unreadableImageDrawsBlankAndWarnsOnce();
 };
 
 namespace {
@@ -129,14 +132,68 @@ void ImageSafetyTest::changeByAnotherProgramRedrawsAndWarnsOnce()
     QTest::qWait(200);
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
 
+    QCOMPARE(m_window->History().Stack().count(), 1);
+
     // Another program cuts the image short past the lock, as cp does first.
     QVERIFY(QFile::resize(m_fixture->ImagePath, DefaultPage + 10));
-    QTRY_COMPARE(m_fixture->Dialogs.Warnings, QStringList{ChangedImageWarning(m_fixture->ImagePath)});
+    const QString warning = ChangedImageWarning(m_fixture->ImagePath) + QLatin1Char(' ') + HistoryClearedNote();
+    QTRY_COMPARE(m_fixture->Dialogs.Warnings, QStringList{warning});
+    // Undoing the pixel now would write its old byte over the other
+    // program's bytes.
+    QCOMPARE(m_window->History().Stack().count(), 0);
+    const QByteArray changed = m_fixture->ImageBytes();
+    QVERIFY(!m_window->History().Undo());
+    QCOMPARE(m_fixture->ImageBytes(), changed);
     const QString views = m_fixture->CheckViews();
     QVERIFY2(views.isEmpty(), qPrintable(views));
     // Once per change.
     QTest::qWait(200);
     QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
+}
+
+namespace {
+
+// The first pixel of `shown` that is not white, as a text; empty when all are.
+QString NonWhitePixel(const QImage& shown)
+{
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if ((shown.pixel(x, y) & 0xFFFFFFu) != clWhite)
+                return QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(shown.pixel(x, y) & 0xFFFFFFu, 6, 16);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// A read that fails must not pass for a blank part of the file: the views
+// go blank, without their lines, and the user is told once.
+void ImageSafetyTest::unreadableImageDrawsBlankAndWarnsOnce()
+{
+    {
+        const InjectedFailure failure(SystemCall::Read, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        Press(m_window->Button2);
+        Press(m_window->Button8);
+        Press(m_window->Button3);
+        for (QWidget* view : {static_cast<QWidget*>(m_window->Image1), static_cast<QWidget*>(m_window->Image2),
+                              static_cast<QWidget*>(m_window->Image3)}) {
+            const QString problem = NonWhitePixel(Shown(view));
+            QVERIFY2(problem.isEmpty(), qPrintable(view->objectName() + QLatin1Char(' ') + problem));
+        }
+        QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{UnreadableImageWarning(m_fixture->ImagePath)});
+
+        // The blank grid is not the file's glyph: a click writes nothing.
+        ClickAt(m_window->Image3, Pixel);
+        QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    }
+    Press(m_window->Button2);
+    Press(m_window->Button7);
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+    QCOMPARE(m_fixture->Dialogs.Warnings.first(), UnreadableImageWarning(m_fixture->ImagePath));
+    QVERIFY(!m_fixture->Dialogs.Warnings.mid(1).contains(UnreadableImageWarning(m_fixture->ImagePath)));
 }
 
 QTEST_MAIN(ImageSafetyTest)
