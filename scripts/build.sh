@@ -14,6 +14,7 @@ packages=(
     libbenchmark-dev zlib1g-dev console-setup-linux
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream
+    lintian file
 )
 
 install_missing() {
