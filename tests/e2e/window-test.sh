@@ -4,7 +4,9 @@
 #   bash window-test.sh KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER
 # Opens a generated image through the file dialog, edits pixels through the
 # memory view and the editor grid in four geometries, saves a block through
-# the save dialog, closes the window and checks every byte on disk.
+# the save dialog, closes the window and checks every byte on disk. Then
+# starts the program again with the image and --at on its command line and
+# moves through it with Page Down and Ctrl+G.
 # Leaves OUTPUT-DIR/e2e-window.png (the window before closing) and, on a
 # failure, OUTPUT-DIR/e2e-failure.png (the whole screen).
 set -uo pipefail
@@ -179,16 +181,22 @@ mismatch=$(awk -v symbol=$symbol '
     END { exit bad > 0 }' <(file_bytes "$image" $symbol 36) <(grey_pixels 68 208 128 144)) ||
     fail "grid differs from the file: $(head -5 <<<"$mismatch")"
 
-say "Comparing the memory view (height 36) on screen with the file as it was drawn"
-mismatch=$(awk '
+# memory_view_mismatch FILE OFFSET HEIGHT: the first wrong pixels of the
+# memory view in the last screenshot against a page of HEIGHT-byte cells
+# read from FILE at OFFSET; empty when every pixel matches.
+memory_view_mismatch() {
+    awk -v h="$3" '
     FNR == NR { byte[FNR - 1] = $1; next }
     { x = (FNR - 1) % 128; y = int((FNR - 1) / 128)
-      i = int(x / 8); j = int(y / 36); r = y % 36
+      i = int(x / 8); j = int(y / h); r = y % h
       if ((x % 8 == 0 && x > 0) || (r == 0 && y > 0)) want = 192
-      else { b = byte[(6 * i + j) * 36 + r]; want = int(b / 2 ^ (7 - x % 8)) % 2 ? 0 : 255 }
-      if ($1 != want) { printf "pixel (%d, %d): grey %d, want %d\n", x, y, $1, want; bad++ } }
-    END { exit bad > 0 }' <(file_bytes "$page_drawn" 0 $((96 * 36))) <(grey_pixels $memory_left $memory_top 128 216)) ||
-    fail "memory view differs from the file: $(head -5 <<<"$mismatch")"
+      else { b = byte[(6 * i + j) * h + r]; want = int(b / 2 ^ (7 - x % 8)) % 2 ? 0 : 255 }
+      if ($1 != want) { printf "pixel (%d, %d): grey %d, want %d\n", x, y, $1, want; if (++bad == 5) exit 1 } }
+    END { exit bad > 0 }' <(file_bytes "$1" "$2" $((96 * $3))) <(grey_pixels $memory_left $memory_top 128 $((6 * $3)))
+}
+
+say "Comparing the memory view (height 36) on screen with the file as it was drawn"
+mismatch=$(memory_view_mismatch "$page_drawn" 0 36) || fail "memory view differs from the file: $mismatch"
 
 say "Closing the window (WM_DELETE_WINDOW, as from a close box)"
 "$close_helper" "$MAIN_WINDOW" || fail "could not ask the window to close"
@@ -209,5 +217,41 @@ $expected
 found:
 $actual"
 [ "$(stat -c %s "$image")" -eq "$image_size" ] || fail "the image's size changed"
+
+# --- a second run from the command line, driven by shortcuts ---
+memory_view_shows() { # page: takes a screenshot and compares the height-20 view
+    screenshot "$MAIN_WINDOW" "$output/e2e-window.png"
+    memory_view_mismatch "$image" "$1" 20 >/dev/null
+}
+
+start_page=$((0x61000))
+say "Starting $binary --at 61000 with the image on its command line"
+app_start "$binary" --at 61000 "$image"
+app_find_main_window "$image"
+say "  main window $MAIN_WINDOW '$(window_name "$MAIN_WINDOW")', $WIN_WIDTH x $WIN_HEIGHT"
+[ "$WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP))" = "412 x 473" ] || fail "client area is not 412 x 473 after a start with a file"
+wait_for 10 "the memory view to show page $start_page" memory_view_shows $start_page
+say "  the memory view shows the page at 00061000"
+
+say "Pressing Page Down (next page)"
+# Without a window manager the keys go to the window under the pointer.
+click $((272 + 20)) $((24 + 5))
+xdotool key Next
+wait_for 10 "the memory view to show page $((start_page + 96 * 20)) after Page Down" memory_view_shows $((start_page + 96 * 20))
+say "  the memory view moved one page of $((96 * 20)) bytes on"
+
+say "Pressing Ctrl+G, typing 00060F00 and Return"
+xdotool key ctrl+g
+xdotool type --delay 10 00060F00
+xdotool key Return
+wait_for 10 "the memory view to show page $first_page after Ctrl+G" memory_view_shows $first_page
+say "  the memory view shows the page at 00060F00"
+
+"$close_helper" "$MAIN_WINDOW" || fail "could not ask the window to close"
+wait_for 10 "the program to end after the close request" eval '! app_running'
+wait "$APP_PID"
+status=$?
+APP_PID=""
+[ "$status" -eq 0 ] || fail "the second run ended with status $status"
 
 say "PASS in $(elapsed) s"

@@ -90,11 +90,14 @@ x_cleanup() {
     XVFB_PID=""
 }
 
-# app_start BINARY: starts the editor (an absolute path) on the xcb platform, its output in
-# WORK_DIR/app.log.
+# app_start BINARY [ARGUMENTS...]: starts the editor (an absolute path) on
+# the xcb platform, its output in WORK_DIR/app.log. Its settings go to
+# WORK_DIR/config, never to the user's own.
 app_start() {
+    local binary=$1
+    shift
     (cd "$WORK_DIR" && exec env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR \
-        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$1") >"$WORK_DIR/app.log" 2>&1 &
+        XDG_CONFIG_HOME="$WORK_DIR/config" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$binary" "$@") >"$WORK_DIR/app.log" 2>&1 &
     APP_PID=$!
 }
 
@@ -127,13 +130,19 @@ window_gone() { ! app_windows '.*' | grep -qx "$1"; }
 
 main_window_shown() {
     app_running || fail "the program ended before its window appeared (log: $(cat "$WORK_DIR/app.log"))"
-    MAIN_WINDOW=$(app_windows '^Kavrel Font Editor$' | head -n 1)
+    MAIN_WINDOW=$(app_windows "$1" | head -n 1)
     [ -n "$MAIN_WINDOW" ]
 }
 
-# Sets MAIN_WINDOW and its position and size on the screen.
+# A text as a regular expression that matches only itself.
+regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+
+# app_find_main_window [CAPTION]: sets MAIN_WINDOW, the editor's window of
+# that caption (by default the one before any Open), and its position and
+# size on the screen.
 app_find_main_window() {
-    wait_for 30 "the main window to appear" main_window_shown
+    local caption=${1:-Kavrel Font Editor}
+    wait_for 30 "the main window '$caption' to appear" main_window_shown "^$(regex_quote "$caption")\$"
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$MAIN_WINDOW")"
     WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
