@@ -5,6 +5,7 @@
 #include "commandbenchmarks.h"
 #include "medianreporter.h"
 #include "peakmemory.h"
+#include "sheetbenchmarks.h"
 #include "summary.h"
 #include "undobenchmarks.h"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
         std::cerr << "kavrelfont_bench: " << qPrintable(undoBenchmarks.Error()) << "\n";
         return 1;
     }
+    if (!kavrel::RegisterSheetBenchmarks()) {
+        std::cerr << "kavrelfont_bench: the font sheet files cannot be set up\n";
+        return 1;
+    }
     kavrel::MedianReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                             : benchmark::ConsoleReporter::OO_Tabular);
     if (!listOnly)
@@ -95,6 +100,7 @@ int main(int argc, char** argv)
 
     kavrel::PrintSummary(std::cout, registered, reporter, peaks);
     undoBenchmarks.PrintSummary(std::cout, reporter);
+    kavrel::PrintSheetSummary(std::cout, reporter);
     benchmark::Shutdown();
 
     bool failed = !reporter.Failures().empty();

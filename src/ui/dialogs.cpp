@@ -85,4 +85,13 @@ QString ErrorReportText(const QString& text)
     return text;
 }
 
+std::optional<SheetChoice> QtDialogs::ChooseSheetLayout(QWidget* parent, const QString& title,
+                                                        const SheetChoice& initial)
+{
+    SheetDialog dialog(parent, title, initial);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
 } // namespace kavrel

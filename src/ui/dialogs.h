@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/sheetdialog.h"
+
 #include <QString>
 #include <optional>
 
@@ -26,6 +28,9 @@ public:
     // The report of an error no command catches, captioned with the
     // application's title.
     virtual void ShowErrorReport(const QString& text) = 0;
+    // The font sheet's glyph count, columns and scale.
+    virtual std::optional<SheetChoice> ChooseSheetLayout(QWidget* parent, const QString& title,
+                                                         const SheetChoice& initial) = 0;
 };
 
 // The real dialogs: Qt's file dialogs and message boxes.
@@ -36,6 +41,8 @@ public:
     void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     void ShowErrorReport(const QString& text) override;
+    std::optional<SheetChoice> ChooseSheetLayout(QWidget* parent, const QString& title,
+                                                 const SheetChoice& initial) override;
 };
 
 // The error report's text: a full stop is added when the last character

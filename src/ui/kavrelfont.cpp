@@ -14,6 +14,7 @@
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "ui/showfoundfont.h"
+#include "ui/sheetcommands.h"
 #include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 #include "views/editorgrid.h"
@@ -128,6 +129,10 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     ConnectHandlers();
     m_watcher = new ImageWatcher(this);
     connect(m_watcher, &ImageWatcher::ChangedElsewhere, this, &TForm1::ImageChangedElsewhere);
+    const auto writeBytes = [this](std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name) {
+        return m_history->Write(name, offset, bytes);
+    };
+    m_sheets = new SheetCommands(this, m_state, m_dialogs, writeBytes, [this] { RedrawAfterWrite(); });
     FormCreate();
     Form2 = new TForm2(this);
     CentreOnScreen(*this);
@@ -554,6 +559,11 @@ void TForm1::Button12Click()
     if (!merged)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
+    RedrawAfterWrite();
+}
+
+void TForm1::RedrawAfterWrite()
+{
     Button2Click();
     DrawPreview();
     DrawEditor();

@@ -22,6 +22,7 @@ class ImageWatcher;
 class ImageControl;
 class MemoryView;
 class RadioGroup;
+class SheetCommands;
 class TForm2;
 class UndoActions;
 class UndoHistory;
@@ -44,6 +45,7 @@ public:
     const UndoActions& EditActions() const { return *m_undoActions; }
     // Null until Find Fonts is first used.
     FontFinderWindow* FontFinder() const { return m_fontFinder; }
+    SheetCommands* Sheets() const { return m_sheets; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -140,6 +142,8 @@ private:
     // Starts the history again for the image now open, or drops it when
     // none is, saying so when entries went.
     void RestartHistory();
+    // After a command wrote into the image: memory view, preview, grid.
+    void RedrawAfterWrite();
     void StepPage(std::int64_t delta);
     void StepByte(std::int64_t delta);
     void StepSymbol(std::int64_t delta);
@@ -157,6 +161,7 @@ private:
     TForm2* Form2 = nullptr;
     ImageWatcher* m_watcher = nullptr;
     FontFinderWindow* m_fontFinder = nullptr;
+    SheetCommands* m_sheets = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;

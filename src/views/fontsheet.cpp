@@ -173,26 +173,55 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
     return sheet;
 }
 
+// The tone of every picture pixel, row by row. An indexed picture, as
+// sheets mostly are, is looked up through its colour table.
+std::vector<Tone> TonesOf(const QImage& picture)
+{
+    const auto width = static_cast<std::size_t>(picture.width());
+    std::vector<Tone> tones(width * static_cast<std::size_t>(picture.height()));
+    if (picture.format() == QImage::Format_Indexed8) {
+        std::vector<Tone> table;
+        for (const QRgb colour : picture.colorTable())
+            table.push_back(ToneOf(colour));
+        table.resize(256, Tone::Unclear);
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* line = picture.constScanLine(y);
+            std::transform(line, line + width, tones.begin() + static_cast<std::ptrdiff_t>(width * y),
+                           [&table](uchar index) { return table[index]; });
+        }
+        return tones;
+    }
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::transform(line, line + width, tones.begin() + static_cast<std::ptrdiff_t>(width * y), ToneOf);
+    }
+    return tones;
+}
+
 // Reads glyph `index` out of its cell, checking every picture pixel.
-std::optional<GlyphBitmap> ReadCell(const QImage& picture, const FontSheet& sheet, int index, QString* error)
+std::optional<GlyphBitmap> ReadCell(const QImage& picture, const std::vector<Tone>& tones, const FontSheet& sheet,
+                                    int index, QString* error)
 {
     const GlyphGeometry& geometry = sheet.Geometry;
     const QPoint origin = sheet.CellOrigin(index);
     const int k = sheet.Scale;
+    const auto toneAt = [&](QPoint at) {
+        return tones[static_cast<std::size_t>(at.y()) * static_cast<std::size_t>(picture.width())
+                     + static_cast<std::size_t>(at.x())];
+    };
     GlyphBitmap bitmap(geometry.WidthPixels(), geometry.Height);
     for (int y = 0; y < geometry.Height; ++y) {
         for (int x = 0; x < geometry.WidthPixels(); ++x) {
             const QPoint corner = origin + QPoint(x * k, y * k);
-            const Tone tone = ToneOf(picture.pixel(corner));
+            const Tone tone = toneAt(corner);
             for (int dy = 0; dy < k; ++dy) {
-                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(corner.y() + dy));
                 for (int dx = 0; dx < k; ++dx) {
-                    const QRgb colour = line[corner.x() + dx];
-                    const Tone here = ToneOf(colour);
                     const QPoint at = corner + QPoint(dx, dy);
+                    const Tone here = toneAt(at);
                     if (here == Tone::Unclear) {
-                        *error = GlyphPosition(sheet, index, x, y, at) + QLatin1Char(' ') + UnclearColourMessage(colour)
-                            + QLatin1Char('.');
+                        *error = GlyphPosition(sheet, index, x, y, at) + QLatin1Char(' ')
+                            + UnclearColourMessage(picture.pixel(at)) + QLatin1Char('.');
                         return std::nullopt;
                     }
                     if (here != tone) {
@@ -335,10 +364,10 @@ SheetContents ReadSheetPicture(const QImage& source, const std::optional<FontShe
                            .arg(sheet.PictureSize().height()));
     }
 
-    const QImage picture = source.convertToFormat(QImage::Format_ARGB32);
+    const std::vector<Tone> tones = TonesOf(source);
     contents.Bytes.reserve(static_cast<std::size_t>(sheet.ByteCount()));
     for (int index = 0; index < sheet.Count; ++index) {
-        const auto bitmap = ReadCell(picture, sheet, index, &contents.Error);
+        const auto bitmap = ReadCell(source, tones, sheet, index, &contents.Error);
         if (!bitmap) {
             contents.Bytes.clear();
             return contents;
@@ -373,14 +402,14 @@ std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error
         *error = Tr("The picture is empty.");
         return std::nullopt;
     }
-    const QImage picture = source.convertToFormat(QImage::Format_ARGB32);
-    GlyphBitmap bitmap(picture.width(), picture.height());
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const Tone tone = ToneOf(line[x]);
+    const std::vector<Tone> tones = TonesOf(source);
+    GlyphBitmap bitmap(source.width(), source.height());
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            const Tone tone = tones[static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width())
+                                    + static_cast<std::size_t>(x)];
             if (tone == Tone::Unclear) {
-                *error = Tr("Pixel (%1, %2) of the picture %3.").arg(x).arg(y).arg(UnclearColourMessage(line[x]));
+                *error = Tr("Pixel (%1, %2) of the picture %3.").arg(x).arg(y).arg(UnclearColourMessage(source.pixel(x, y)));
                 return std::nullopt;
             }
             bitmap.SetPixel(x, y, tone == Tone::Ink);
@@ -401,10 +430,9 @@ QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize)
     if (sheet.Offset < 0)
         return Tr("The glyphs would start at %1, before the start of the image.").arg(Address(sheet.Offset));
     if (sheet.Offset + sheet.ByteCount() > imageSize) {
-        return Tr("%1 glyphs of %2 bytes from %3 run past the end of the image at %4.")
-            .arg(sheet.Count)
-            .arg(sheet.Geometry.ByteCount())
+        return Tr("The glyphs' bytes from %1 to %2 run past the end of the image at %3.")
             .arg(Address(sheet.Offset))
+            .arg(Address(sheet.Offset + sheet.ByteCount() - 1))
             .arg(Address(imageSize));
     }
     return QString();

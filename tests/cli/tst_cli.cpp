@@ -136,7 +136,8 @@ void CliTest::exitsWithItsStatus_data()
         << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("FFF0"),
                        QStringLiteral("--count"), QStringLiteral("2")}
                + geometry
-        << 1 << QStringLiteral("kavrelfont-cli: 2 glyphs of 20 bytes from 0000FFF0 run past the end of the image at 00010000.\n");
+        << 1 << QStringLiteral("kavrelfont-cli: The glyphs' bytes from 0000FFF0 to 00010017 run past the end of the image at "
+                          "00010000.\n");
     QTest::newRow("nothing to export")
         << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("FFF0")} + geometry << 1
         << QStringLiteral("kavrelfont-cli: No whole glyph lies between 0000FFF0 and the end of the image.\n");

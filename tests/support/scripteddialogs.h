@@ -21,6 +21,10 @@ public:
     QQueue<bool> ConfirmAnswers;
     QStringList Questions;
     QStringList ErrorReports;
+    // Sheet dialog: answers, and the titles and choices it was shown with.
+    QQueue<std::optional<SheetChoice>> SheetAnswers;
+    QStringList SheetTitles;
+    QList<SheetChoice> SheetInitials;
 
     std::optional<QString> ChooseOpenFile(QWidget*, const QString& lastName) override
     {
@@ -39,6 +43,12 @@ public:
         return !ConfirmAnswers.isEmpty() && ConfirmAnswers.dequeue();
     }
     void ShowErrorReport(const QString& text) override { ErrorReports.append(text); }
+    std::optional<SheetChoice> ChooseSheetLayout(QWidget*, const QString& title, const SheetChoice& initial) override
+    {
+        SheetTitles.append(title);
+        SheetInitials.append(initial);
+        return SheetAnswers.isEmpty() ? std::nullopt : SheetAnswers.dequeue();
+    }
 };
 
 } // namespace kavrel

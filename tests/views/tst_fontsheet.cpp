@@ -317,7 +317,7 @@ void FontSheetTest::refusesSheetsOutsideTheImage_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("fits exactly") << 60 << QString();
     QTest::newRow("one byte past the end")
-        << 61 << QStringLiteral("2 glyphs of 20 bytes from 0000003D run past the end of the image at 00000064.");
+        << 61 << QStringLiteral("The glyphs' bytes from 0000003D to 00000064 run past the end of the image at 00000064.");
     QTest::newRow("before the start")
         << -1 << QStringLiteral("The glyphs would start at FFFFFFFF, before the start of the image.");
 }
