@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"
+#include "ui/sheetcommands.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -58,6 +60,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     , m_menu(new MainMenu(*m_form))
 {
     setMenuBar(m_menu);
+    m_form->Sheets()->AddMenuItems(*m_menu, m_form->Button12);
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);

@@ -3,12 +3,16 @@
 #include "core/glyphmodel.h"
 #include "core/hexaddress.h"
 #include "ui/dialogs.h"
+#include "ui/imagewarnings.h"
+#include "ui/mainmenu.h"
 #include "views/fontsheet.h"
 #include "views/imagebytes.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 
 #include <limits>
@@ -65,6 +69,27 @@ SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialo
 {
 }
 
+void SheetCommands::AddMenuItems(MainMenu& menu, QWidget* control)
+{
+    const auto item = [&](const QString& text, const QString& name, const QKeySequence& keys, void (SheetCommands::*command)()) {
+        auto* action = new QAction(text, &menu);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        MainMenu::Follow(action, control);
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    auto* separator = new QAction(&menu);
+    separator->setSeparator(true);
+    menu.AddFileItem(separator);
+    menu.AddFileItem(item(tr("&Export Glyphs as PNG..."), QStringLiteral("actionExportGlyphs"), {}, &SheetCommands::ExportGlyphs));
+    menu.AddFileItem(item(tr("&Import Glyphs from PNG..."), QStringLiteral("actionImportGlyphs"), {}, &SheetCommands::ImportGlyphs));
+    menu.EditMenu()->addAction(item(tr("&Copy Glyph"), QStringLiteral("actionCopyGlyph"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                    &SheetCommands::CopyGlyph));
+    menu.EditMenu()->addAction(item(tr("&Paste Glyph"), QStringLiteral("actionPasteGlyph"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                    &SheetCommands::PasteGlyph));
+}
+
 int SheetCommands::GlyphsToTheEnd() const
 {
     const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
@@ -78,7 +103,7 @@ int SheetCommands::GlyphsToTheEnd() const
 void SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)
 {
     if (!m_write(offset, bytes, name))
-        m_dialogs.ShowWarning(tr("Cannot write the glyphs into the image."));
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Cannot write the glyphs into the image.")));
     // Redrawn after a failure too: the file shows what it holds.
     m_redraw();
 }
@@ -139,7 +164,10 @@ void SheetCommands::ImportGlyphs()
         m_dialogs.ShowWarning(contents.Error);
         return;
     }
-    Write(contents.Sheet.Offset, contents.Bytes, tr("Import Glyphs"));
+    const QString at = QString::fromStdString(FormatHexAddress(contents.Sheet.Offset));
+    Write(contents.Sheet.Offset, contents.Bytes,
+          contents.Sheet.Count == 1 ? tr("Import 1 glyph at %1").arg(at)
+                                    : tr("Import %1 glyphs at %2").arg(contents.Sheet.Count).arg(at));
 }
 
 void SheetCommands::CopyGlyph()
@@ -182,7 +210,8 @@ void SheetCommands::PasteGlyph()
         return;
     }
     // A smaller picture sits at the top left; EncodeGlyph leaves the rest blank.
-    Write(sheet.Offset, EncodeGlyph(geometry, *pasted), tr("Paste Glyph"));
+    Write(sheet.Offset, EncodeGlyph(geometry, *pasted),
+          tr("Paste Glyph at %1").arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
 }
 
 } // namespace kavrel

@@ -14,19 +14,26 @@ class QWidget;
 namespace kavrel {
 
 class Dialogs;
+class MainMenu;
 
 // The window's font sheet commands: export and import of PNG sheets, and
 // copy and paste of the current glyph through the clipboard. Every write
-// into the image goes through the window's `WriteBytes`, one command each.
+// into the image goes through the window's `WriteBytes`, one undo entry
+// per command.
 class SheetCommands : public QObject {
     Q_OBJECT
 public:
-    // Writes `bytes` at `offset` as one command named `name`; false when the
-    // write failed.
+    // Writes `bytes` at `offset` as one undo entry named `name` ("Paste
+    // Glyph at 00060F00"); false when the write failed.
     using WriteBytes = std::function<bool(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)>;
 
     SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, WriteBytes write,
                   std::function<void()> redraw);
+
+    // File: Export Glyphs as PNG..., Import Glyphs from PNG...; Edit: Copy
+    // Glyph (Ctrl+C), Paste Glyph (Ctrl+V). Enabled while `control` is,
+    // which is enabled while an image is open.
+    void AddMenuItems(MainMenu& menu, QWidget* control);
 
 public slots:
     void ExportGlyphs();

@@ -54,6 +54,30 @@ QStringList VisibleMenuTitles(const MainMenu* menu)
     return titles;
 }
 
+// Each item that stands for a control, beside that control.
+void AddItemControlRows()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("control");
+
+    const auto row = [](const char* item, const char* control) {
+        QTest::newRow(item) << QString::fromLatin1(item) << QString::fromLatin1(control);
+    };
+    row("actionOpen", "Button1");
+    row("actionSaveBlock", "Button11");
+    row("actionMergeBlock", "Button12");
+    row("actionGoToAddress", "Edit1");
+    row("actionNextPage", "Button3");
+    row("actionPreviousPage", "Button4");
+    row("actionNextByte", "Button5");
+    row("actionPreviousByte", "Button6");
+    row("actionNextGlyph", "Button8");
+    row("actionPreviousGlyph", "Button7");
+    row("actionNextColumn", "Button10");
+    row("actionPreviousColumn", "Button9");
+    row("actionAbout", "Image4");
+}
+
 } // namespace
 
 class MainMenuTest : public QObject {
@@ -66,6 +90,7 @@ private slots:
     void menusAndTheirNames();
     void editAndToolsShowOnlyWithItems();
     void fileItemsGoBeforeQuit();
+    void editHoldsUndoThenTheGlyphClipboard();
     void itemFollowsItsControl_data();
     void itemFollowsItsControl();
     void itemRunsItsControlsHandler_data();
@@ -135,39 +160,45 @@ void MainMenuTest::editAndToolsShowOnlyWithItems()
 void MainMenuTest::fileItemsGoBeforeQuit()
 {
     MainMenu* menu = m_fixture->Window->Menu();
+    const auto names = [menu] {
+        QStringList listed;
+        for (const QAction* item : menu->FileMenu()->actions())
+            listed.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
+        return listed;
+    };
+    const QString recent = menu->RecentMenu()->menuAction()->objectName();
+    QStringList expected{QStringLiteral("actionOpen"),         recent,
+                         QStringLiteral("-"),                  QStringLiteral("actionSaveBlock"),
+                         QStringLiteral("actionMergeBlock"),   QStringLiteral("actionRevert"),
+                         QStringLiteral("-"),                  QStringLiteral("actionExportGlyphs"),
+                         QStringLiteral("actionImportGlyphs"), QStringLiteral("-"),
+                         QStringLiteral("actionQuit")};
+    QCOMPARE(names(), expected);
+
     auto* exportItem = new QAction(QStringLiteral("Export"), menu);
+    exportItem->setObjectName(QStringLiteral("actionLater"));
     menu->AddFileItem(exportItem);
-    const QList<QAction*> items = menu->FileMenu()->actions();
-    const qsizetype at = items.indexOf(exportItem);
-    QVERIFY(at > 0);
-    QCOMPARE(items.at(at - 2)->objectName(), QStringLiteral("actionMergeBlock"));
-    QCOMPARE(items.at(at - 1)->objectName(), QStringLiteral("actionRevert"));
-    QVERIFY(items.at(at + 1)->isSeparator());
-    QCOMPARE(items.at(at + 2)->objectName(), QStringLiteral("actionQuit"));
-    QCOMPARE(items.size(), at + 3);
+    expected.insert(expected.size() - 2, QStringLiteral("actionLater"));
+    QCOMPARE(names(), expected);
+}
+
+void MainMenuTest::editHoldsUndoThenTheGlyphClipboard()
+{
+    QStringList names;
+    for (const QAction* item : m_fixture->Window->Menu()->EditMenu()->actions())
+        names.append(item->objectName());
+    const QStringList expected{QStringLiteral("actionUndo"), QStringLiteral("actionRedo"),
+                               QStringLiteral("actionCopyGlyph"), QStringLiteral("actionPasteGlyph")};
+    QCOMPARE(names, expected);
 }
 
 void MainMenuTest::itemFollowsItsControl_data()
 {
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("control");
-
-    const auto row = [](const char* item, const char* control) {
-        QTest::newRow(item) << QString::fromLatin1(item) << QString::fromLatin1(control);
-    };
-    row("actionOpen", "Button1");
-    row("actionSaveBlock", "Button11");
-    row("actionMergeBlock", "Button12");
-    row("actionGoToAddress", "Edit1");
-    row("actionNextPage", "Button3");
-    row("actionPreviousPage", "Button4");
-    row("actionNextByte", "Button5");
-    row("actionPreviousByte", "Button6");
-    row("actionNextGlyph", "Button8");
-    row("actionPreviousGlyph", "Button7");
-    row("actionNextColumn", "Button10");
-    row("actionPreviousColumn", "Button9");
-    row("actionAbout", "Image4");
+    AddItemControlRows();
+    // The sheet items have no control of their own: they are there while an
+    // image is open, as Merge Block is.
+    for (const char* item : {"actionExportGlyphs", "actionImportGlyphs", "actionCopyGlyph", "actionPasteGlyph"})
+        QTest::newRow(item) << QString::fromLatin1(item) << QStringLiteral("Button12");
 }
 
 void MainMenuTest::itemFollowsItsControl()
@@ -196,7 +227,7 @@ void MainMenuTest::itemFollowsItsControl()
 
 void MainMenuTest::itemRunsItsControlsHandler_data()
 {
-    itemFollowsItsControl_data();
+    AddItemControlRows();
 }
 
 // One window presses the control, a second one runs the item; both end
@@ -272,6 +303,8 @@ void MainMenuTest::shortcutRunsItsItem_data()
     row("Alt+Up", Qt::ALT | Qt::Key_Up, "actionPreviousByte");
     row("Ctrl+G", Qt::CTRL | Qt::Key_G, "actionGoToAddress");
     row("Ctrl+Q", Qt::CTRL | Qt::Key_Q, "actionQuit");
+    row("Ctrl+C", Qt::CTRL | Qt::Key_C, "actionCopyGlyph");
+    row("Ctrl+V", Qt::CTRL | Qt::Key_V, "actionPasteGlyph");
 }
 
 void MainMenuTest::shortcutRunsItsItem()
@@ -351,6 +384,13 @@ void MainMenuTest::editingKeysStayWithTheField_data()
     row("Delete", QKeySequence(Qt::Key_Delete), "00053C8", 4, "");
     row("Backspace, Ctrl+Z", QKeySequence(QKeyCombination(Qt::Key_Backspace), Qt::CTRL | Qt::Key_Z), "0005D3C8", 4, "");
     row("typing", QKeySequence(Qt::Key_7), "00057D3C8", 5, "");
+    // Copy and paste are the field's own, not Copy Glyph and Paste Glyph.
+    row("Ctrl+A, Ctrl+C, End, Ctrl+V",
+        QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_C, QKeyCombination(Qt::Key_End), Qt::CTRL | Qt::Key_V),
+        "0005D3C80005D3C8", 16, "");
+    row("Shift+Left, Ctrl+X, Home, Ctrl+V",
+        QKeySequence(Qt::SHIFT | Qt::Key_Left, Qt::CTRL | Qt::Key_X, QKeyCombination(Qt::Key_Home), Qt::CTRL | Qt::Key_V),
+        "5000D3C8", 1, "");
 }
 
 void MainMenuTest::editingKeysStayWithTheField()

@@ -2,11 +2,15 @@
 
 #include "core/hexaddress.h"
 #include "support/sheetfixtures.h"
+#include "ui/mainmenu.h"
 #include "ui/sheetcommands.h"
 #include "ui/sheetdialog.h"
+#include "ui/undoactions.h"
 #include "views/fontsheet.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -39,6 +43,10 @@ private slots:
     void refusesPastes_data();
     void refusesPastes();
     void dialogAsksForCountColumnsAndScale();
+    void menuItemsRunTheCommands();
+    void importIsOneUndoEntry_data();
+    void importIsOneUndoEntry();
+    void pasteIsOneUndoEntry();
 
 private:
     SheetCommands& Sheets() { return *m_window->Sheets(); }
@@ -149,6 +157,7 @@ void SheetCommandsTest::importRefusesBadSheets()
     Sheets().ImportGlyphs();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
 }
 
 void SheetCommandsTest::importsAPlainPngWithTheCurrentGeometry()
@@ -178,6 +187,7 @@ void SheetCommandsTest::importRefusesASheetPastTheEnd()
     QCOMPARE(m_fixture->Dialogs.Warnings,
              QStringList{QStringLiteral("The glyphs' bytes from 0007FFE2 to 00080009 run past the end of the image at 00080000.")});
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
 }
 
 void SheetCommandsTest::copiesTheGlyphAsPictureAndSheet()
@@ -256,6 +266,7 @@ void SheetCommandsTest::refusesPastes()
     Sheets().PasteGlyph();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
 }
 
 void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
@@ -278,6 +289,100 @@ void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
     QTest::keyClick(dialog.ScaleBox, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Choice(), (SheetChoice{5, 5, 4, 3}));
+}
+
+void SheetCommandsTest::menuItemsRunTheCommands()
+{
+    MainMenu menu(*m_window);
+    Sheets().AddMenuItems(menu, m_window->Button12);
+    const auto action = [&menu](const char* name) { return menu.findChild<QAction*>(QString::fromLatin1(name)); };
+    QAction* copy = action("actionCopyGlyph");
+    QAction* paste = action("actionPasteGlyph");
+    QVERIFY(copy && paste && action("actionExportGlyphs") && action("actionImportGlyphs"));
+    QCOMPARE(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(paste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    QVERIFY(menu.FileMenu()->actions().contains(action("actionExportGlyphs")));
+    QVERIFY(menu.EditMenu()->actions().contains(paste));
+    QVERIFY(copy->isEnabled());
+
+    copy->trigger();
+    Press(m_window->Button8);
+    paste->trigger();
+    QByteArray expected = m_fixture->Original;
+    expected.replace(DefaultPage + GlyphBytes, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(m_fixture->ImageBytes() == expected);
+
+    m_fixture->Dialogs.SheetAnswers.enqueue(SheetChoice{});
+    action("actionExportGlyphs")->trigger();
+    QCOMPARE(m_fixture->Dialogs.SheetTitles, QStringList{QStringLiteral("Export Glyphs as PNG")});
+}
+
+void SheetCommandsTest::importIsOneUndoEntry_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("one glyph") << 1 << QStringLiteral("Import 1 glyph at 00060F00");
+    QTest::newRow("256 glyphs") << 256 << QStringLiteral("Import 256 glyphs at 00060F00");
+}
+
+// Ctrl+Z takes the whole import back, Ctrl+Y writes it again; the views
+// follow the file each time.
+void SheetCommandsTest::importIsOneUndoEntry()
+{
+    QFETCH(int, count);
+    QFETCH(QString, entry);
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, count, 16, 1};
+    const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(static_cast<std::size_t>(count * GlyphBytes), 9);
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    Sheets().ImportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QByteArray imported = m_fixture->Original;
+    imported.replace(DefaultPage, count * GlyphBytes, Bytes(glyphs));
+    QVERIFY(imported != m_fixture->Original);
+    QVERIFY(m_fixture->ImageBytes() == imported);
+    const UndoActions& actions = m_window->EditActions();
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo ") + entry);
+
+    m_window->Button8->setFocus();
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!actions.Undo->isEnabled());
+    QCOMPARE(actions.Redo->text(), QStringLiteral("Redo ") + entry);
+    QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    QTest::keyClick(m_window->Button8, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == imported);
+    views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+}
+
+void SheetCommandsTest::pasteIsOneUndoEntry()
+{
+    Sheets().CopyGlyph();
+    Press(m_window->Button8); // ">>": the next glyph
+    const std::int32_t next = DefaultPage + GlyphBytes;
+    Sheets().PasteGlyph();
+    QByteArray pasted = m_fixture->Original;
+    pasted.replace(next, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(pasted != m_fixture->Original);
+    QVERIFY(m_fixture->ImageBytes() == pasted);
+    const UndoActions& actions = m_window->EditActions();
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Paste Glyph at 00060F14"));
+
+    m_window->Button8->setFocus();
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!actions.Undo->isEnabled());
+    QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m_fixture->ImageBytes() == pasted);
+    views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
 }
 
 QTEST_MAIN(SheetCommandsTest)
