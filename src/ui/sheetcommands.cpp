@@ -175,9 +175,14 @@ void SheetCommands::CopyGlyph()
     if (!m_state.ImageStream)
         return;
     const FontSheet sheet = CurrentGlyphSheet(m_state);
-    const std::vector<std::uint8_t> bytes =
-        ReadShownBytes(*m_state.ImageStream, sheet.Offset, sheet.Geometry.ByteCount());
-    const QImage picture = BuildSheet(sheet, bytes);
+    const auto bytes = ReadShownBytes(*m_state.ImageStream, sheet.Offset, sheet.Geometry.ByteCount());
+    if (!bytes) {
+        // The clipboard keeps what it held rather than a blank glyph.
+        m_dialogs.ShowWarning(tr("The glyph at %1 cannot be read from the image.")
+                                  .arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
+        return;
+    }
+    const QImage picture = BuildSheet(sheet, *bytes);
     auto* mime = new QMimeData;
     mime->setImageData(picture);
     // The sheet itself, text and all, for a paste that keeps it exact.

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "core/hexaddress.h"
+#include "support/injectedfailure.h"
 #include "support/sheetfixtures.h"
 #include "ui/mainmenu.h"
 #include "ui/sheetcommands.h"
@@ -47,6 +48,8 @@ private slots:
     void importIsOneUndoEntry_data();
     void importIsOneUndoEntry();
     void pasteIsOneUndoEntry();
+    void failedImportFlushWarnsAndKeepsNoEntry();
+    void unreadableGlyphIsNotCopied();
 
 private:
     SheetCommands& Sheets() { return *m_window->Sheets(); }
@@ -383,6 +386,36 @@ void SheetCommandsTest::pasteIsOneUndoEntry()
     views = m_fixture->CheckViews();
     QVERIFY2(views.isEmpty(), qPrintable(views));
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+}
+
+// The history writes back what a failed write changed, so the image holds
+// what it held and there is nothing to undo.
+void SheetCommandsTest::failedImportFlushWarnsAndKeepsNoEntry()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 4, 16, 1};
+    const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(4 * GlyphBytes, 9);
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    {
+        const test::InjectedFailure failure(test::SystemCall::Sync, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        Sheets().ImportGlyphs();
+    }
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Cannot write the glyphs into the image.")});
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::unreadableGlyphIsNotCopied()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    {
+        const test::InjectedFailure failure(test::SystemCall::Read, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        Sheets().CopyGlyph();
+    }
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("The glyph at 00060F00 cannot be read from the image.")});
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(SheetCommandsTest)
