@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
+#include "core/hexaddress.h"
 #include "views/fontsheet.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include <utility>
+#include <vector>
 
 namespace kavrel::cli {
 
@@ -57,9 +59,24 @@ int RunImport(const QStringList& words)
         throw CommandFailure(Tr("The size of the image cannot be read."));
     if (const QString error = CheckSheetFits(contents.Sheet, *size); !error.isEmpty())
         throw CommandFailure(error);
+    // The bytes the sheet replaces, to put back when the write fails part
+    // way: a failed import leaves the image as it was.
+    std::vector<std::uint8_t> replaced(contents.Bytes.size());
+    if (!image->ReadExactly(contents.Sheet.Offset, replaced))
+        throw CommandFailure(Tr("The image cannot be read."));
+    if (!image->Write(contents.Sheet.Offset, contents.Bytes)) {
+        image->Write(contents.Sheet.Offset, replaced);
+        std::vector<std::uint8_t> now(replaced.size());
+        if (image->ReadExactly(contents.Sheet.Offset, now) && now == replaced)
+            throw CommandFailure(Tr("Writing the image failed; it holds what it held before."));
+        PrintError(Tr("Writing the image failed, and so did putting back what it held; "
+                      "its bytes from %1 on may be partly written.")
+                       .arg(QString::fromStdString(FormatHexAddress(contents.Sheet.Offset))));
+        return ExitFailed;
+    }
     // Write is durable; the checked close catches a late write-back error.
-    if (!image->Write(contents.Sheet.Offset, contents.Bytes) || !ImageStream::Close(std::move(image))) {
-        PrintError(Tr("Writing the image failed; its bytes from the sheet's address on may be partly written."));
+    if (!ImageStream::Close(std::move(image))) {
+        PrintError(Tr("Closing the image reported an error; the sheet's bytes may not all have reached the disk."));
         return ExitFailed;
     }
     return ExitDone;

@@ -1,4 +1,5 @@
 #include "core/coretestsupport.h"
+#include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
 
 #include <QProcess>
@@ -17,6 +18,7 @@ private slots:
     void init();
     void exitsWithItsStatus_data();
     void exitsWithItsStatus();
+    void printsHelpAndVersion();
     void roundTripsAnImage_data();
     void roundTripsAnImage();
     void importsAtAnotherAddress();
@@ -25,6 +27,7 @@ private slots:
     void refusesBadSheets_data();
     void refusesBadSheets();
     void refusesAHeldImage();
+    void failedImportLeavesTheImageAsItWas();
 
 private:
     struct Run {
@@ -121,6 +124,13 @@ void CliTest::exitsWithItsStatus_data()
     QTest::newRow("export without address")
         << QStringList{QStringLiteral("export"), image, sheet} + geometry << 2
         << QStringLiteral("kavrelfont-cli: export needs --at, the address of the first glyph.\n");
+    QTest::newRow("import address not hexadecimal")
+        << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--at"), QStringLiteral("12G4")} << 2
+        << QStringLiteral("kavrelfont-cli: --at \"12G4\" is not a hexadecimal address.\n"
+                          "Try 'kavrelfont-cli import --help'.\n");
+    QTest::newRow("import geometry incomplete")
+        << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--width"), QStringLiteral("16")} << 2
+        << QStringLiteral("kavrelfont-cli: The glyph geometry needs both --width and --height, or --subtitle.\n");
     QTest::newRow("export without geometry") << exportAt << 2
                                              << QStringLiteral("kavrelfont-cli: export needs --width and --height, or --subtitle.\n");
 
@@ -175,6 +185,25 @@ void CliTest::exitsWithItsStatus()
     QCOMPARE(FileBytes(m_image), m_original);
     if (status != 0)
         QVERIFY(!QFile::exists(FilePath("sheet.png")));
+}
+
+void CliTest::printsHelpAndVersion()
+{
+    const Run version = Cli({QStringLiteral("--version")});
+    QCOMPARE(version.Status, 0);
+    QCOMPARE(version.Out, QStringLiteral("kavrelfont-cli %1\n").arg(QStringLiteral(KAVREL_VERSION)));
+    QCOMPARE(version.Error, QString());
+
+    const Run help = Cli({QStringLiteral("--help")});
+    QCOMPARE(help.Status, 0);
+    QVERIFY2(help.Out.contains(QStringLiteral("\n  export ")) && help.Out.contains(QStringLiteral("\n  import ")),
+             qPrintable(help.Out));
+    QVERIFY2(help.Out.contains(QStringLiteral("0 done, 1 failed with nothing written, 2 bad usage")), qPrintable(help.Out));
+
+    const Run exportHelp = Cli({QStringLiteral("export"), QStringLiteral("--help")});
+    QCOMPARE(exportHelp.Status, 0);
+    for (const char* option : {"--at", "--width", "--height", "--subtitle", "--count", "--columns", "--scale"})
+        QVERIFY2(exportHelp.Out.contains(QString::fromLatin1(option)), option);
 }
 
 void CliTest::roundTripsAnImage_data()
@@ -298,6 +327,40 @@ void CliTest::refusesAHeldImage()
     QVERIFY(other.Release());
     QCOMPARE(Cli({QStringLiteral("import"), m_image, sheet}).Status, 0);
     QCOMPARE(FileBytes(m_image), m_original);
+}
+
+// The sheet runs from written bytes into a hole of the image on a full file
+// system: the write stops part way, and what it wrote is put back.
+void CliTest::failedImportLeavesTheImageAsItWas()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const SmallFileSystem small(folder.path(), 128);
+    if (!small.IsReady())
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QString image = folder.filePath(QStringLiteral("sparse.bin"));
+    const QByteArray written = PatternBytes(0x8000, 5);
+    QVERIFY(WriteFileBytes(image, written));
+    QVERIFY(QFile::resize(image, 0x10000));
+    const QByteArray original = FileBytes(image);
+
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), 0x7F00, 25, 16, 1};
+    QVERIFY(WriteFileBytes(FilePath("sheet.png"), SheetPng(BuildSheet(sheet, SheetPatternBytes(500, 6)))));
+    QFile filler(folder.filePath(QStringLiteral("filler.bin")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+    }
+    filler.close();
+
+    const Run run = Cli({QStringLiteral("import"), image, FilePath("sheet.png")});
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(run.Error, QStringLiteral("kavrelfont-cli: Writing the image failed; it holds what it held before.\n"));
+    QVERIFY(FileBytes(image) == original);
+
+    // With room again the same import goes through.
+    QVERIFY(QFile::remove(filler.fileName()));
+    QCOMPARE(Cli({QStringLiteral("import"), image, FilePath("sheet.png")}).Status, 0);
+    QVERIFY(FileBytes(image) != original);
 }
 
 QTEST_GUILESS_MAIN(CliTest)
