@@ -34,7 +34,9 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QFormLayout(this);
-    layout->addRow(tr("Glyphs:"), CountBox);
+    // The most there is room for up to the end of the image, so the user
+    // need not find it by typing.
+    layout->addRow(tr("Glyphs (at most %1):").arg(CountBox->maximum()), CountBox);
     layout->addRow(tr("Columns:"), ColumnsBox);
     layout->addRow(tr("Scale:"), ScaleBox);
     layout->addRow(buttons);

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -280,6 +282,11 @@ void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Glyphs as PNG"));
     QCOMPARE(dialog.Choice(), (SheetChoice{5, 5, 16, 1}));
     QCOMPARE(dialog.ScaleBox->maximum(), 8);
+    const auto* form = qobject_cast<QFormLayout*>(dialog.layout());
+    QVERIFY(form);
+    const auto* countLabel = qobject_cast<QLabel*>(form->labelForField(dialog.CountBox));
+    QVERIFY(countLabel);
+    QCOMPARE(countLabel->text(), QStringLiteral("Glyphs (at most 5):"));
 
     const auto typeInto = [](QSpinBox* box, const QString& text) {
         box->setFocus();
