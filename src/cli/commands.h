@@ -8,5 +8,6 @@ namespace kavrel::cli {
 // status; it throws UsageError or CommandFailure (see options.h).
 int RunExport(const QStringList& words);
 int RunImport(const QStringList& words);
+int RunFind(const QStringList& words);
 
 } // namespace kavrel::cli

@@ -35,6 +35,7 @@ struct SubCommand {
 const std::array SubCommands{
     SubCommand{"export", "write a run of glyphs into a PNG sheet", RunExport},
     SubCommand{"import", "write the glyphs of a PNG sheet into the image", RunImport},
+    SubCommand{"find", "list the fonts found in the image, best first", RunFind},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,19 @@ std::optional<int> Arguments::Number(const QString& name, int lowest, int highes
     return value;
 }
 
+std::optional<double> Arguments::Decimal(const QString& name, double lowest, double highest) const
+{
+    if (!m_parser.isSet(name))
+        return std::nullopt;
+    const QString text = m_parser.value(name);
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    bool ok = decimal.match(text).hasMatch();
+    const double value = ok ? text.toDouble(&ok) : 0;
+    if (!ok || value < lowest || value > highest)
+        throw UsageError(Tr("--%1 \"%2\" is not a number from %3 to %4.").arg(name, text).arg(lowest).arg(highest));
+    return value;
+}
+
 std::optional<GlyphGeometry> Arguments::Geometry() const
 {
     const auto width = Number(WidthOption, 8, 32);
@@ -122,6 +136,16 @@ std::unique_ptr<ImageStream> OpenImageFile(const QString& path)
     auto image = ImageStream::Open(native);
     if (!image)
         throw CommandFailure(Tr("The image %1 cannot be opened for reading and writing.").arg(path));
+    return image;
+}
+
+std::unique_ptr<ImageStream> OpenImageForReading(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw CommandFailure(Tr("The image %1 does not exist.").arg(path));
+    auto image = ImageStream::OpenForReading(NativePath(path));
+    if (!image)
+        throw CommandFailure(Tr("The image %1 cannot be opened for reading.").arg(path));
     return image;
 }
 

@@ -61,6 +61,8 @@ public:
     // Empty when the option is not given.
     std::optional<std::int32_t> Address(const QString& name) const;
     std::optional<int> Number(const QString& name, int lowest, int highest) const;
+    // Plain decimal text such as "0.5" or "1"; no sign, exponent or name.
+    std::optional<double> Decimal(const QString& name, double lowest, double highest) const;
     // Empty when none of the geometry options is given; throws UsageError
     // for an incomplete or invalid one.
     std::optional<GlyphGeometry> Geometry() const;
@@ -75,6 +77,10 @@ private:
 // Opens the image as the editor does, with its lock; an image held by
 // another editor or tool is refused. Throws CommandFailure.
 std::unique_ptr<ImageStream> OpenImageFile(const QString& path);
+// Opens the image for reading only, without the lock, for commands that
+// only look at it; it may be open in the editor meanwhile. Throws
+// CommandFailure.
+std::unique_ptr<ImageStream> OpenImageForReading(const QString& path);
 
 // "kavrelfont-cli: message" on standard error.
 void PrintError(const QString& message);

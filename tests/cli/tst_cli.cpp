@@ -1,8 +1,13 @@
 #include "core/coretestsupport.h"
+#include "support/fontfixtures.h"
 #include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +33,10 @@ private slots:
     void refusesBadSheets();
     void refusesAHeldImage();
     void failedImportLeavesTheImageAsItWas();
+    void findListsTheFontsBestFirst();
+    void findOptionsSelectFromTheList_data();
+    void findOptionsSelectFromTheList();
+    void findReadsAnImageTheEditorHolds();
 
 private:
     struct Run {
@@ -37,6 +46,9 @@ private:
     };
     Run Cli(const QStringList& arguments);
     QString FilePath(const char* name) const { return m_folder->filePath(QString::fromLatin1(name)); }
+    // Two console fonts among code and compressed data, at known places.
+    QString WriteFontImage();
+    QStringList FindLines(const QStringList& options);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_image;
@@ -46,6 +58,34 @@ private:
 namespace {
 
 constexpr qsizetype ImageSize = 64 * 1024;
+
+struct PlacedFont {
+    const char* Layout;
+    int Width;
+    int Height;
+    qsizetype Offset;
+    int Glyphs;
+};
+
+// Where WriteFontImage puts its fonts.
+constexpr PlacedFont NarrowFont{"ORD", 8, 16, 70001, 256};
+constexpr PlacedFont WideFont{"ORD", 16, 32, 70001 + 256 * 16 + 50000, 256};
+
+const QRegularExpression FindLine(QStringLiteral("^([0-9A-F]{8}) (ORD|SUB) (\\d+) (\\d+) (\\d+) ([01]\\.\\d\\d)$"));
+
+// The line of `font`, wherever on its glyph grid the finder starts it.
+bool ListsFont(const QStringList& lines, const PlacedFont& font)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        const QRegularExpressionMatch match = FindLine.match(line);
+        const qsizetype offset = match.captured(1).toLongLong(nullptr, 16);
+        const qsizetype glyphBytes = qsizetype{font.Width / 8} * font.Height;
+        return match.hasMatch() && match.captured(2) == QLatin1String(font.Layout) && match.captured(3).toInt() == font.Width
+            && match.captured(4).toInt() == font.Height && offset >= font.Offset
+            && offset < font.Offset + font.Glyphs * glyphBytes && (offset - font.Offset) % glyphBytes == 0
+            && match.captured(5).toInt() >= 64 && match.captured(6).toDouble() > 0.5;
+    });
+}
 
 } // namespace
 
@@ -158,6 +198,26 @@ void CliTest::exitsWithItsStatus_data()
         << 1 << QStringLiteral("kavrelfont-cli: Cannot write @FOLDER/no/sheet.png: ");
     QTest::newRow("import a missing sheet") << QStringList{QStringLiteral("import"), image, QStringLiteral("@FOLDER/none.png")}
                                             << 1 << QStringLiteral("kavrelfont-cli: Cannot read @FOLDER/none.png: ");
+    QTest::newRow("find without image") << QStringList{QStringLiteral("find")} << 2
+                                        << QStringLiteral("kavrelfont-cli: find needs IMAGE.\n");
+    QTest::newRow("find score above 1") << QStringList{QStringLiteral("find"), image, QStringLiteral("--min-score"), QStringLiteral("1.5")}
+                                        << 2 << QStringLiteral("kavrelfont-cli: --min-score \"1.5\" is not a number from 0 to 1.\n");
+    QTest::newRow("find score negative") << QStringList{QStringLiteral("find"), image, QStringLiteral("--min-score=-0.1")} << 2
+                                         << QStringLiteral("kavrelfont-cli: --min-score \"-0.1\" is not a number from 0 to 1.\n");
+    QTest::newRow("find score with exponent")
+        << QStringList{QStringLiteral("find"), image, QStringLiteral("--min-score"), QStringLiteral("5e-1")} << 2
+        << QStringLiteral("kavrelfont-cli: --min-score \"5e-1\" is not a number from 0 to 1.\n");
+    QTest::newRow("find limit not a number") << QStringList{QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("x")}
+                                             << 2 << QStringLiteral("kavrelfont-cli: --limit \"x\" is not a number from 1 to");
+    QTest::newRow("find limit zero") << QStringList{QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("0")} << 2
+                                     << QStringLiteral("kavrelfont-cli: --limit \"0\" is not a number from 1 to");
+    QTest::newRow("find done") << QStringList{QStringLiteral("find"), image, QStringLiteral("--min-score"), QStringLiteral(".25"),
+                                              QStringLiteral("--limit"), QStringLiteral("3"), QStringLiteral("--json")}
+                               << 0 << QString();
+    QTest::newRow("find a missing image") << QStringList{QStringLiteral("find"), QStringLiteral("@FOLDER/none.bin")} << 1
+                                          << QStringLiteral("kavrelfont-cli: The image @FOLDER/none.bin does not exist.\n");
+    QTest::newRow("find in a folder") << QStringList{QStringLiteral("find"), QStringLiteral("@FOLDER")} << 1
+                                      << QStringLiteral("kavrelfont-cli: The image @FOLDER cannot be opened for reading.\n");
     QTest::newRow("import the image as a sheet") << QStringList{QStringLiteral("import"), image, image} << 1
                                                  << QStringLiteral("kavrelfont-cli: The file is not a PNG picture.\n");
 }
@@ -361,6 +421,126 @@ void CliTest::failedImportLeavesTheImageAsItWas()
     QVERIFY(QFile::remove(filler.fileName()));
     QCOMPARE(Cli({QStringLiteral("import"), image, FilePath("sheet.png")}).Status, 0);
     QVERIFY(FileBytes(image) != original);
+}
+
+QString CliTest::WriteFontImage()
+{
+    const FixtureFont narrow = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, NarrowFont.Glyphs);
+    const FixtureFont wide = ConsoleFont(QStringLiteral("Lat15-Terminus32x16"), GlyphLayout::Ordinary, 0, WideFont.Glyphs);
+    if (narrow.Bytes.isEmpty() || wide.Bytes.isEmpty())
+        return QString();
+    const QByteArray bytes = FillerBytes(Filler::MachineCode, NarrowFont.Offset, 1) + narrow.Bytes
+        + FillerBytes(Filler::Compressed, WideFont.Offset - NarrowFont.Offset - narrow.Bytes.size(), 2) + wide.Bytes
+        + FillerBytes(Filler::MachineCode, 40000, 3);
+    const QString path = FilePath("fonts.bin");
+    return WriteFileBytes(path, bytes) ? path : QString();
+}
+
+QStringList CliTest::FindLines(const QStringList& options)
+{
+    const QString image = WriteFontImage();
+    if (image.isEmpty())
+        return {QStringLiteral("no fixture fonts")};
+    const Run run = Cli(QStringList{QStringLiteral("find"), image} + options);
+    if (run.Status != 0 || !run.Error.isEmpty())
+        return {QStringLiteral("status %1: %2").arg(run.Status).arg(run.Error)};
+    return run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void CliTest::findListsTheFontsBestFirst()
+{
+    const QStringList lines = FindLines({});
+    for (const QString& line : lines)
+        QVERIFY2(FindLine.match(line).hasMatch(), qPrintable(line));
+    QVERIFY2(ListsFont(lines, NarrowFont), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(ListsFont(lines, WideFont), qPrintable(lines.join(QLatin1Char('\n'))));
+    QStringList scores;
+    for (const QString& line : lines)
+        scores << FindLine.match(line).captured(6);
+    QVERIFY(std::is_sorted(scores.rbegin(), scores.rend()));
+    // Best first: the two fonts lead whatever else looks a little like one.
+    QVERIFY(ListsFont(lines.mid(0, 2), NarrowFont) && ListsFont(lines.mid(0, 2), WideFont));
+}
+
+void CliTest::findOptionsSelectFromTheList_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("minScore");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("JSON") << QStringList{QStringLiteral("--json")} << 0.0 << -1;
+    QTest::newRow("limit 1") << QStringList{QStringLiteral("--limit"), QStringLiteral("1")} << 0.0 << 1;
+    QTest::newRow("limit 1 in JSON") << QStringList{QStringLiteral("--json"), QStringLiteral("--limit=1")} << 0.0 << 1;
+    QTest::newRow("limit above the count") << QStringList{QStringLiteral("--limit"), QStringLiteral("500")} << 0.0 << 500;
+    QTest::newRow("no score above 1") << QStringList{QStringLiteral("--min-score"), QStringLiteral("1")} << 1.0 << -1;
+    QTest::newRow("scores from 0.5") << QStringList{QStringLiteral("--min-score"), QStringLiteral("0.5")} << 0.5 << -1;
+    QTest::newRow("scores from the second's") << QStringList{QStringLiteral("--min-score"), QStringLiteral("@SECOND")} << -1.0 << -1;
+    QTest::newRow("every score, limit 2, JSON")
+        << QStringList{QStringLiteral("--min-score"), QStringLiteral("0"), QStringLiteral("--limit"), QStringLiteral("2"),
+                       QStringLiteral("--json")}
+        << 0.0 << 2;
+}
+
+// Each option picks from the plain list: the same fonts in the same order.
+void CliTest::findOptionsSelectFromTheList()
+{
+    QFETCH(QStringList, options);
+    QFETCH(double, minScore);
+    QFETCH(int, limit);
+    const QStringList all = FindLines({});
+    QVERIFY2(all.size() >= 2 && FindLine.match(all.at(1)).hasMatch(), qPrintable(all.join(QLatin1Char('\n'))));
+    if (minScore < 0) {
+        // The second font's own score, as printed, keeps it in the list.
+        const QString second = FindLine.match(all.at(1)).captured(6);
+        options.replaceInStrings(QStringLiteral("@SECOND"), second);
+        minScore = second.toDouble();
+    }
+    QStringList expected;
+    for (const QString& line : all) {
+        if (FindLine.match(line).captured(6).toDouble() >= minScore && (limit < 0 || expected.size() < limit))
+            expected << line;
+    }
+
+    QStringList lines = FindLines(options);
+    if (options.contains(QStringLiteral("--json"))) {
+        const QString image = FilePath("fonts.bin");
+        const Run run = Cli(QStringList{QStringLiteral("find"), image} + options);
+        QCOMPARE(run.Status, 0);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(run.Out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(document.isArray());
+        lines.clear();
+        for (const QJsonValue value : document.array()) {
+            const QJsonObject font = value.toObject();
+            QCOMPARE(font.keys(), (QStringList{QStringLiteral("glyphs"), QStringLiteral("height"), QStringLiteral("layout"),
+                                               QStringLiteral("offset"), QStringLiteral("score"), QStringLiteral("width")}));
+            QVERIFY(font.value(QStringLiteral("offset")).isDouble());
+            lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                         .arg(QStringLiteral("%1").arg(font.value(QStringLiteral("offset")).toInteger(), 8, 16, QLatin1Char('0')).toUpper(),
+                              font.value(QStringLiteral("layout")).toString())
+                         .arg(font.value(QStringLiteral("width")).toInt())
+                         .arg(font.value(QStringLiteral("height")).toInt())
+                         .arg(font.value(QStringLiteral("glyphs")).toInt())
+                         .arg(font.value(QStringLiteral("score")).toDouble(), 0, 'f', 2);
+        }
+    }
+    QCOMPARE(lines, expected);
+}
+
+// Finding only reads, so it works on an image the editor has open.
+void CliTest::findReadsAnImageTheEditorHolds()
+{
+    const QString image = WriteFontImage();
+    QVERIFY(!image.isEmpty());
+    const QByteArray before = FileBytes(image);
+    OtherEditor other;
+    QVERIFY(other.Hold(image));
+    const Run run = Cli({QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("2")});
+    QCOMPARE(run.Error, QString());
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(ListsFont(run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), NarrowFont), qPrintable(run.Out));
+    QVERIFY(other.Release());
+    QCOMPARE(FileBytes(image), before);
 }
 
 QTEST_GUILESS_MAIN(CliTest)
