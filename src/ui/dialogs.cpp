@@ -11,13 +11,18 @@ namespace {
 
 // Qt's own dialog, not the desktop's: native open dialogs refuse names of
 // files that do not exist.
-std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFileDialog::AcceptMode mode)
+// `filters` and `suffix` as QFileDialog takes them; empty for any file.
+std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFileDialog::AcceptMode mode,
+                                  const QStringList& filters = {}, const QString& suffix = {})
 {
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
     // A folder comes from the last run, a file name from this one.
     if (QFileInfo(lastName).isDir())
         dialog.setDirectory(lastName);
@@ -26,6 +31,12 @@ std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFil
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+QStringList SheetFilters()
+{
+    return {QCoreApplication::translate("Dialogs", "PNG pictures (*.png)"),
+            QCoreApplication::translate("Dialogs", "All files (*)")};
 }
 
 // A message's text as the box shows it: each line break of the text, LF, CR,
@@ -57,6 +68,16 @@ std::optional<QString> QtDialogs::ChooseOpenFile(QWidget* parent, const QString&
 std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* parent, const QString& lastName)
 {
     return ChooseFile(parent, lastName, QFileDialog::AcceptSave);
+}
+
+std::optional<QString> QtDialogs::ChooseSheetToImport(QWidget* parent, const QString& lastName)
+{
+    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen, SheetFilters());
+}
+
+std::optional<QString> QtDialogs::ChooseSheetToExport(QWidget* parent, const QString& lastName)
+{
+    return ChooseFile(parent, lastName, QFileDialog::AcceptSave, SheetFilters(), QStringLiteral("png"));
 }
 
 void QtDialogs::ShowWarning(const QString& text)

@@ -21,6 +21,10 @@ public:
     virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) = 0;
     // The save dialog; an existing file is replaced without asking.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) = 0;
+    // The same two for a font sheet: PNG pictures listed first, any file a
+    // choice away, and a saved name without a suffix gets ".png".
+    virtual std::optional<QString> ChooseSheetToImport(QWidget* parent, const QString& lastName) = 0;
+    virtual std::optional<QString> ChooseSheetToExport(QWidget* parent, const QString& lastName) = 0;
     // A modal "Warning" box with one "OK" button.
     virtual void ShowWarning(const QString& text) = 0;
     // A modal question with "Yes" and "No"; true for "Yes". Esc answers "No".
@@ -38,6 +42,8 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) override;
+    std::optional<QString> ChooseSheetToImport(QWidget* parent, const QString& lastName) override;
+    std::optional<QString> ChooseSheetToExport(QWidget* parent, const QString& lastName) override;
     void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     void ShowErrorReport(const QString& text) override;

@@ -124,7 +124,7 @@ void SheetCommands::ExportGlyphs()
     const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Export Glyphs as PNG"), initial);
     if (!choice)
         return;
-    const auto chosen = m_dialogs.ChooseSaveFile(m_window, m_sheetName);
+    const auto chosen = m_dialogs.ChooseSheetToExport(m_window, m_sheetName);
     if (!chosen)
         return;
     m_sheetName = *chosen;
@@ -140,7 +140,7 @@ void SheetCommands::ImportGlyphs()
 {
     if (!m_state.ImageStream)
         return;
-    const auto chosen = m_dialogs.ChooseOpenFile(m_window, m_sheetName);
+    const auto chosen = m_dialogs.ChooseSheetToImport(m_window, m_sheetName);
     if (!chosen)
         return;
     m_sheetName = *chosen;

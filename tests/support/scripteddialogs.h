@@ -16,6 +16,9 @@ public:
     // The last name each dialog was started from, as the editor passed it.
     QStringList OpenStartNames;
     QStringList SaveStartNames;
+    // The same for the sheet's own dialogs, answered from the queues above.
+    QStringList SheetOpenStartNames;
+    QStringList SheetSaveStartNames;
     QStringList Warnings;
     // Answers to Confirm; an empty script answers "No".
     QQueue<bool> ConfirmAnswers;
@@ -34,6 +37,16 @@ public:
     std::optional<QString> ChooseSaveFile(QWidget*, const QString& lastName) override
     {
         SaveStartNames.append(lastName);
+        return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
+    }
+    std::optional<QString> ChooseSheetToImport(QWidget*, const QString& lastName) override
+    {
+        SheetOpenStartNames.append(lastName);
+        return OpenAnswers.isEmpty() ? std::nullopt : OpenAnswers.dequeue();
+    }
+    std::optional<QString> ChooseSheetToExport(QWidget*, const QString& lastName) override
+    {
+        SheetSaveStartNames.append(lastName);
         return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
     }
     void ShowWarning(const QString& text) override { Warnings.append(text); }

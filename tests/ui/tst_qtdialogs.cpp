@@ -4,10 +4,12 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QAbstractButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +65,33 @@ void AnswerNextBox(ShownBox& seen, const QString& first, const QString& second)
     poll->start(10);
 }
 
+// What a person sees of a file dialog.
+struct ShownFileDialog {
+    QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
+    QStringList Filters;
+    QString Suffix;
+};
+
+// Records the next file dialog once it is shown, then types `name` into it
+// and accepts it.
+void AnswerNextFileDialog(ShownFileDialog& seen, const QString& name)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, name] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.Mode = dialog->acceptMode();
+        seen.Filters = dialog->nameFilters();
+        seen.Suffix = dialog->defaultSuffix();
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll->start(10);
+}
+
 } // namespace
 
 class QtDialogsTest : public QObject {
@@ -74,6 +103,8 @@ private slots:
     void errorReportAddsAFullStopAfterLaterCharacters_data();
     void errorReportAddsAFullStopAfterLaterCharacters();
     void errorReportIsCaptionedWithTheProgramsFileName();
+    void sheetDialogsListPngPictures_data();
+    void sheetDialogsListPngPictures();
 };
 
 void QtDialogsTest::warningShowsEachLineBreakOnce_data()
@@ -143,6 +174,36 @@ void QtDialogsTest::errorReportIsCaptionedWithTheProgramsFileName()
     QCOMPARE(seen.Caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QCOMPARE(seen.Icon, QMessageBox::Critical);
     QCOMPARE(seen.Buttons, 1);
+}
+
+void QtDialogsTest::sheetDialogsListPngPictures_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("export gets the suffix") << true << QStringLiteral("font") << QStringLiteral("font.png");
+    QTest::newRow("export keeps a suffix") << true << QStringLiteral("font.sheet") << QStringLiteral("font.sheet");
+    QTest::newRow("import takes the name") << false << QStringLiteral("font.png") << QStringLiteral("font.png");
+}
+
+void QtDialogsTest::sheetDialogsListPngPictures()
+{
+    QFETCH(bool, exporting);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ShownFileDialog seen;
+    AnswerNextFileDialog(seen, folder.filePath(typed));
+
+    QtDialogs dialogs;
+    const std::optional<QString> answer = exporting ? dialogs.ChooseSheetToExport(nullptr, folder.path())
+                                                    : dialogs.ChooseSheetToImport(nullptr, folder.path());
+
+    QCOMPARE(answer, std::optional<QString>(folder.filePath(chosen)));
+    QCOMPARE(seen.Mode, exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(seen.Filters, (QStringList{QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(seen.Suffix, exporting ? QStringLiteral("png") : QString());
 }
 
 QTEST_MAIN(QtDialogsTest)

@@ -110,6 +110,9 @@ void SheetCommandsTest::exportThenImportRestoresTheImage()
     Sheets().ImportGlyphs();
     QCOMPARE(dialogs.Warnings, QStringList());
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    // Each sheet dialog starts from the sheet chosen last.
+    QCOMPARE(dialogs.SheetSaveStartNames, QStringList{QString()});
+    QCOMPARE(dialogs.SheetOpenStartNames, QStringList{sheet});
     // A sheet with its text asks nothing more.
     QCOMPARE(dialogs.SheetTitles.size(), 1);
     const QString views = m_fixture->CheckViews();
@@ -139,9 +142,12 @@ void SheetCommandsTest::cancelledDialogsDoNothing()
     dialogs.SheetAnswers.enqueue(SheetChoice{});
     Sheets().ExportGlyphs();
     QCOMPARE(dialogs.SheetTitles.size(), 2);
-    QCOMPARE(dialogs.SaveStartNames.size(), 1);
+    // The sheet's own file dialogs, not those of the blocks.
+    QCOMPARE(dialogs.SheetSaveStartNames.size(), 1);
+    QVERIFY(dialogs.SaveStartNames.isEmpty());
     Sheets().ImportGlyphs();
-    QCOMPARE(dialogs.OpenStartNames.size(), 2); // Open, then this import
+    QCOMPARE(dialogs.SheetOpenStartNames.size(), 1);
+    QCOMPARE(dialogs.OpenStartNames.size(), 1); // Open
     QCOMPARE(dialogs.Warnings, QStringList());
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
 }
