@@ -7,6 +7,7 @@
 #include "ui/sheetcommands.h"
 #include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
+#include "ui/undohistory.h"
 #include "views/fontsheet.h"
 
 #include <QAction>
@@ -358,6 +359,11 @@ void SheetCommandsTest::importIsOneUndoEntry()
     QVERIFY(m_fixture->ImageBytes() == imported);
     const UndoActions& actions = m_window->EditActions();
     QCOMPARE(actions.Undo->text(), QStringLiteral("Undo ") + entry);
+    // The editor's own write is no change by another program, which would
+    // end the history.
+    QTest::qWait(200);
+    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+    QCOMPARE(m_window->History().Stack().count(), 1);
 
     m_window->Button8->setFocus();
     QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier);
