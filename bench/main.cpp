@@ -6,6 +6,7 @@
 #include "medianreporter.h"
 #include "peakmemory.h"
 #include "sheetbenchmarks.h"
+#include "renderbenchmarks.h"
 #include "summary.h"
 #include "undobenchmarks.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
         std::cerr << "kavrelfont_bench: the font sheet files cannot be set up\n";
         return 1;
     }
+    kavrel::RegisterRenderBenchmarks();
     kavrel::MedianReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                             : benchmark::ConsoleReporter::OO_Tabular);
     if (!listOnly)

@@ -9,5 +9,7 @@ namespace kavrel::cli {
 int RunExport(const QStringList& words);
 int RunImport(const QStringList& words);
 int RunFind(const QStringList& words);
+int RunRender(const QStringList& words);
+int RunPreview(const QStringList& words);
 
 } // namespace kavrel::cli

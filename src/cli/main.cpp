@@ -36,6 +36,8 @@ const std::array SubCommands{
     SubCommand{"export", "write a run of glyphs into a PNG sheet", RunExport},
     SubCommand{"import", "write the glyphs of a PNG sheet into the image", RunImport},
     SubCommand{"find", "list the fonts found in the image, best first", RunFind},
+    SubCommand{"render", "draw characters of an installed font into glyphs", RunRender, true},
+    SubCommand{"preview", "draw a line of text with the image's glyphs into a PNG", RunPreview, true},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "core/codepoint.h"
+
 #include "core/hexaddress.h"
 
 #include <QCoreApplication>
@@ -109,6 +111,17 @@ std::optional<double> Arguments::Decimal(const QString& name, double lowest, dou
     if (!ok || value < lowest || value > highest)
         throw UsageError(Tr("--%1 \"%2\" is not a number from %3 to %4.").arg(name, text).arg(lowest).arg(highest));
     return value;
+}
+
+std::optional<char32_t> Arguments::Code(const QString& name) const
+{
+    if (!m_parser.isSet(name))
+        return std::nullopt;
+    const QString text = m_parser.value(name);
+    const auto code = ParseCodePoint(text.toStdString());
+    if (!code)
+        throw UsageError(Tr("--%1 \"%2\" is not a character code (U+0041, 0x41 or 65).").arg(name, text));
+    return code;
 }
 
 std::optional<GlyphGeometry> Arguments::Geometry() const

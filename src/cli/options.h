@@ -63,6 +63,10 @@ public:
     std::optional<int> Number(const QString& name, int lowest, int highest) const;
     // Plain decimal text such as "0.5" or "1"; no sign, exponent or name.
     std::optional<double> Decimal(const QString& name, double lowest, double highest) const;
+    // The option's text as given; empty when it is not given.
+    QString Value(const QString& name) const { return m_parser.value(name); }
+    // A character code (U+0041, 0x41 or 65); empty when not given.
+    std::optional<char32_t> Code(const QString& name) const;
     // Empty when none of the geometry options is given; throws UsageError
     // for an incomplete or invalid one.
     std::optional<GlyphGeometry> Geometry() const;

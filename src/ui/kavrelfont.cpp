@@ -15,6 +15,8 @@
 #include "ui/undohistory.h"
 #include "ui/showfoundfont.h"
 #include "ui/sheetcommands.h"
+#include "ui/renderdialog.h"
+#include "ui/textpreviewwindow.h"
 #include "ui/windowfont.h"
 #include "ui/windowplacement.h"
 #include "views/editorgrid.h"
@@ -260,6 +262,9 @@ void TForm1::DrawPreview()
     NoteShownRead(m_preview->Unreadable());
     Place(Image2, CentredOn(PreviewCentre, shown->size()));
     SetCaption(Label4, PreviewCaption(m_state));
+    // Every command that may change a glyph or the geometry redraws the preview.
+    if (m_textPreview && m_textPreview->isVisible())
+        m_textPreview->Redraw();
 }
 
 void TForm1::DrawEditor()
@@ -441,6 +446,33 @@ void TForm1::Image3Click()
         DrawEditor();
     }
     DrawPreview();
+}
+
+void TForm1::RenderFromFontClick()
+{
+    if (!m_state.ImageStream)
+        return;
+    if (!m_renderDialog)
+        m_renderDialog = new RenderDialog(m_state, m_dialogs, [this](const RenderBatch& batch) { return WriteRender(batch); }, this);
+    m_renderDialog->Start();
+    // Modal to this window without waiting here.
+    m_renderDialog->open();
+}
+
+bool TForm1::WriteRender(const RenderBatch& batch)
+{
+    const bool written = m_state.ImageStream && m_state.ImageStream->Write(batch.Offset, batch.After);
+    Button2Click();
+    DrawPreview();
+    DrawEditor();
+    return written;
+}
+
+void TForm1::TextPreviewClick()
+{
+    if (!m_textPreview)
+        m_textPreview = new TextPreviewWindow(m_state, m_dialogs, this);
+    m_textPreview->Open();
 }
 
 void TForm1::Image4Click()
@@ -642,6 +674,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     FormClose();
     // The program ends with the main window, About window or not.
     Form2->hide();
+    if (m_textPreview)
+        m_textPreview->hide();
     event->accept();
 }
 

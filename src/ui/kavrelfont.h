@@ -23,10 +23,13 @@ class ImageControl;
 class MemoryView;
 class RadioGroup;
 class SheetCommands;
+class RenderDialog;
 class TForm2;
 class UndoActions;
 class UndoHistory;
 enum class Redraw;
+class TextPreviewWindow;
+struct RenderBatch;
 
 // The main window: every control of the editor, the one EditorState, and
 // the handlers that change the state and then redraw the views in a fixed
@@ -116,6 +119,14 @@ public slots:
     void UndoClick();
     void RedoClick();
     void RevertClick();
+    // Tools: Render from Font and Text Preview, each one window kept
+    // between openings.
+    void RenderFromFontClick();
+    void TextPreviewClick();
+
+public:
+    RenderDialog* RenderWindow() const { return m_renderDialog; }
+    TextPreviewWindow* TextPreview() const { return m_textPreview; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +160,7 @@ private:
     void StepSymbol(std::int64_t delta);
     std::int32_t TypedAddress(const QLineEdit* edit) const;
     static std::string LocalPath(const QString& name);
+    bool WriteRender(const RenderBatch& batch);
 
     Dialogs& m_dialogs;
     EditorState m_state;
@@ -162,6 +174,8 @@ private:
     ImageWatcher* m_watcher = nullptr;
     FontFinderWindow* m_fontFinder = nullptr;
     SheetCommands* m_sheets = nullptr;
+    RenderDialog* m_renderDialog = nullptr;
+    TextPreviewWindow* m_textPreview = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;

@@ -8,6 +8,8 @@
 
 namespace kavrel {
 
+inline constexpr int MaximumRenderPixelSize = 200;
+
 enum class Placement {
     Left,    // the pen starts at column 0, keeping the font's own side bearing
     Centred, // the ink is centred in the cell

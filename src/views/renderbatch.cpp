@@ -1,5 +1,7 @@
 #include "views/renderbatch.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <span>
 
@@ -81,6 +83,39 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
         batch.Items.push_back(std::move(item));
     }
     return batch;
+}
+
+QString RenderProblemText(RenderProblem problem)
+{
+    const char* text = "";
+    switch (problem) {
+    case RenderProblem::None:
+        break;
+    case RenderProblem::NoCharacters:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "There are no characters to render.");
+        break;
+    case RenderProblem::TooMany:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "The characters lie more than 65536 glyphs apart.");
+        break;
+    case RenderProblem::BeforeImage:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "The glyphs would start before the beginning of the image.");
+        break;
+    case RenderProblem::PastImageEnd:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "The glyphs would reach past the end of the image.");
+        break;
+    case RenderProblem::ReadFailed:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "Can not read the image.");
+        break;
+    }
+    return QCoreApplication::translate("RenderBatch", text);
+}
+
+QString RenderSummaryText(const RenderBatch& batch)
+{
+    return QCoreApplication::translate("RenderBatch", "characters: %1, clipped: %2, missing from the font: %3")
+        .arg(batch.Items.size())
+        .arg(batch.Clipped)
+        .arg(batch.Missing);
 }
 
 } // namespace kavrel

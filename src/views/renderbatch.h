@@ -60,6 +60,11 @@ struct RenderBatch {
 // image: it never grows the file.
 RenderBatch PlanRender(ImageStream& image, const RenderRequest& request);
 
+// What the user is told about a render refused for `problem`.
+QString RenderProblemText(RenderProblem problem);
+// How many characters a render covers, clipped and missing.
+QString RenderSummaryText(const RenderBatch& batch);
+
 // The characters first to last, stopping at the last code point; empty
 // when last < first.
 std::vector<char32_t> CharacterRange(char32_t first, char32_t last);

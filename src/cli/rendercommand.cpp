@@ -1,0 +1,89 @@
+#include "cli/commands.h"
+#include "cli/options.h"
+
+#include "core/hexaddress.h"
+#include "views/renderbatch.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+
+#include <cstdio>
+
+namespace kavrel::cli {
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("kavrelfont-cli", text);
+}
+
+} // namespace
+
+int RunRender(const QStringList& words)
+{
+    Arguments arguments(QStringLiteral("render"),
+                        Tr("Draws characters of an installed font into glyphs of the image, in one write."));
+    arguments.AddPositional(QStringLiteral("IMAGE"), Tr("The firmware image."));
+    arguments.AddValueOption(QStringLiteral("font"), QStringLiteral("FAMILY"), Tr("An installed font family."));
+    arguments.AddValueOption(QStringLiteral("size"), QStringLiteral("PX"), Tr("The font's size in pixels."));
+    arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"), Tr("Address of the glyph of the --first code."));
+    arguments.AddGeometryOptions();
+    arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
+                             Tr("Code of the glyph at --at, and the first character of a range."));
+    arguments.AddValueOption(QStringLiteral("last"), QStringLiteral("CODE"), Tr("Last character of the range."));
+    arguments.AddValueOption(QStringLiteral("chars"), QStringLiteral("TEXT"),
+                             Tr("The characters to render, instead of a range."));
+    arguments.AddValueOption(QStringLiteral("baseline"), QStringLiteral("ROW"),
+                             Tr("The row letters stand on; by default the font's ascent and descent are centred."));
+    arguments.AddFlag(QStringLiteral("centre"), Tr("Centre each character's ink in its cell."));
+    arguments.AddFlag(QStringLiteral("bold"), Tr("Use the font's bold face."));
+    if (!arguments.Parse(words))
+        return ExitDone;
+
+    const auto at = arguments.Address(QStringLiteral("at"));
+    const auto geometry = arguments.Geometry();
+    const auto size = arguments.Number(QStringLiteral("size"), 1, MaximumRenderPixelSize);
+    const auto first = arguments.Code(QStringLiteral("first"));
+    const auto last = arguments.Code(QStringLiteral("last"));
+    const QString family = arguments.Value(QStringLiteral("font"));
+    if (family.isEmpty() || !size)
+        throw UsageError(Tr("render needs --font and --size."));
+    if (!at || !first)
+        throw UsageError(Tr("render needs --at and --first, the address and code of a glyph."));
+    if (!geometry)
+        throw UsageError(Tr("render needs --width and --height, or --subtitle."));
+    if (last.has_value() == arguments.IsSet(QStringLiteral("chars")))
+        throw UsageError(Tr("render needs either --last or --chars."));
+    const auto baseline = arguments.Number(QStringLiteral("baseline"), 0, geometry->Height - 1);
+    if (!QFontDatabase::hasFamily(family))
+        throw CommandFailure(Tr("The font family \"%1\" is not installed.").arg(family));
+
+    RenderRequest request;
+    request.Geometry = *geometry;
+    request.SymbolAddress = *at;
+    request.SymbolCode = *first;
+    request.Characters = last ? CharacterRange(*first, *last) : CharactersOf(arguments.Value(QStringLiteral("chars")));
+    request.Options.Family = family;
+    request.Options.PixelSize = *size;
+    request.Options.Bold = arguments.IsSet(QStringLiteral("bold"));
+    request.Options.Horizontal = arguments.IsSet(QStringLiteral("centre")) ? Placement::Centred : Placement::Left;
+    request.Options.Baseline =
+        baseline.value_or(DefaultBaseline(RenderFont(family, *size, request.Options.Bold), geometry->Height));
+
+    const auto image = OpenImageFile(arguments.Positional(0));
+    const RenderBatch batch = PlanRender(*image, request);
+    if (batch.Problem != RenderProblem::None)
+        throw CommandFailure(RenderProblemText(batch.Problem));
+    // Write is durable; the checked close catches a late write-back error.
+    if (!image->Write(batch.Offset, batch.After) || !ImageStream::Close(std::move(image))) {
+        PrintError(Tr("Can not write the image."));
+        return ExitFailed;
+    }
+    std::printf("%s\n", qPrintable(Tr("%1 at %2.")
+                                       .arg(RenderSummaryText(batch),
+                                            QString::fromStdString(FormatHexAddress(std::int32_t(batch.Offset))))));
+    return ExitDone;
+}
+
+} // namespace kavrel::cli

@@ -1,0 +1,149 @@
+// kavrelfont-cli render and preview, run as a separate program without a
+// display.
+
+#include "../views/rendertestfont.h"
+#include "../views/testimage.h"
+
+#include "core/imagestream.h"
+#include "views/renderbatch.h"
+#include "views/textpreview.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int ImageSize = 16 * 1024;
+
+struct Run {
+    int Status = -1;
+    QString Out;
+    QString Error;
+};
+
+} // namespace
+
+class CliRenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void renderWritesTheRange();
+    void renderRefuses_data();
+    void renderRefuses();
+    void previewWritesThePicture();
+
+private:
+    Run Cli(QStringList arguments);
+
+    std::unique_ptr<TestImage> m_file;
+};
+
+void CliRenderTest::init()
+{
+    QVERIFY(QFontDatabase::hasFamily(TestFamily()));
+    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    QVERIFY(m_file->IsValid());
+}
+
+void CliRenderTest::cleanup()
+{
+    m_file.reset();
+}
+
+// "@IMAGE" stands for the test image.
+Run CliRenderTest::Cli(QStringList arguments)
+{
+    arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KAVREL_CLI), arguments);
+    Run run;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+        run.Status = process.exitCode();
+        run.Out = QString::fromUtf8(process.readAllStandardOutput());
+        run.Error = QString::fromUtf8(process.readAllStandardError());
+    }
+    return run;
+}
+
+void CliRenderTest::renderWritesTheRange()
+{
+    const Run run = Cli({QStringLiteral("render"), QStringLiteral("@IMAGE"), QStringLiteral("--font"), TestFamily(),
+                         QStringLiteral("--size"), QStringLiteral("13"), QStringLiteral("--at"), QStringLiteral("100"),
+                         QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                         QStringLiteral("--first"), QStringLiteral("U+0041"), QStringLiteral("--last"),
+                         QStringLiteral("67"), QStringLiteral("--baseline"), QStringLiteral("12")});
+    QVERIFY2(run.Status == 0, qPrintable(run.Error));
+    QVERIFY(run.Out.contains(QStringLiteral("characters: 3,")));
+
+    const QByteArray original = DistinctBytes(ImageSize);
+    const QByteArray written = m_file->Contents();
+    QCOMPARE(written.left(0x100), original.left(0x100));
+    QCOMPARE(written.mid(0x130), original.mid(0x130));
+    GlyphRenderer renderer(TestOptions(13, 12), GlyphGeometry::Ordinary(1, 16));
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::uint8_t> glyph =
+            EncodeGlyph(GlyphGeometry::Ordinary(1, 16), renderer.Render(char32_t(U'A' + i)).Bitmap);
+        QCOMPARE(written.mid(0x100 + 16 * i, 16), QByteArray(reinterpret_cast<const char*>(glyph.data()), 16));
+    }
+}
+
+void CliRenderTest::renderRefuses_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("status");
+    QTest::newRow("font not installed") << QStringList{QStringLiteral("--font"), QStringLiteral("No Such Font Family")}
+                                        << 1;
+    QTest::newRow("past the end") << QStringList{QStringLiteral("--last"), QStringLiteral("U+0FFF")} << 1;
+    QTest::newRow("bad code") << QStringList{QStringLiteral("--last"), QStringLiteral("Z")} << 2;
+    QTest::newRow("range and text") << QStringList{QStringLiteral("--chars"), QStringLiteral("AB")} << 2;
+    QTest::newRow("baseline outside the cell") << QStringList{QStringLiteral("--baseline"), QStringLiteral("16")} << 2;
+}
+
+void CliRenderTest::renderRefuses()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(int, status);
+    QStringList arguments{QStringLiteral("render"), QStringLiteral("@IMAGE"), QStringLiteral("--at"), QStringLiteral("100"),
+                          QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                          QStringLiteral("--first"), QStringLiteral("65"), QStringLiteral("--size"), QStringLiteral("13")};
+    if (!changes.contains(QStringLiteral("--font")))
+        arguments << QStringLiteral("--font") << TestFamily();
+    if (!changes.contains(QStringLiteral("--last")))
+        arguments << QStringLiteral("--last") << QStringLiteral("66");
+    arguments << changes;
+    const Run run = Cli(arguments);
+    QCOMPARE(run.Status, status);
+    QVERIFY(!run.Error.isEmpty());
+    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+}
+
+void CliRenderTest::previewWritesThePicture()
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("line.png"));
+    const Run run = Cli({QStringLiteral("preview"), QStringLiteral("@IMAGE"), out, QStringLiteral("--at"),
+                         QStringLiteral("200"), QStringLiteral("--subtitle"), QStringLiteral("--first"),
+                         QStringLiteral("0x20"), QStringLiteral("--text"), QStringLiteral("Hello!"),
+                         QStringLiteral("--scale"), QStringLiteral("2")});
+    QVERIFY2(run.Status == 0, qPrintable(run.Error));
+    const QImage picture(out, "PNG");
+    QVERIFY(!picture.isNull());
+    auto image = ImageStream::Open(m_file->Path().toStdString());
+    QVERIFY(image);
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+             DrawTextPreview(*image, TextPreviewFont{GlyphGeometry::Subtitle(), 0x200, 32}, QStringLiteral("Hello!"), 2));
+}
+
+QTEST_MAIN(CliRenderTest)
+#include "tst_clirender.moc"
