@@ -71,7 +71,7 @@ int RunRender(const QStringList& words)
     request.Options.Baseline =
         baseline.value_or(DefaultBaseline(RenderFont(family, *size, request.Options.Bold), geometry->Height));
 
-    const auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0));
     const RenderBatch batch = PlanRender(*image, request);
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
