@@ -3,6 +3,7 @@
 #include "ui/iconimage.h"
 #include "ui/kavrelfont.h"
 #include "ui/undoactions.h"
+#include "views/imagecontrol.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -65,10 +66,7 @@ MainMenu::MainMenu(TForm1& form, QWidget* parent)
     AddFileItem(undo.Revert);
     CreateGoMenu();
     m_tools = AddOptionalMenu(tr("&Tools"), QStringLiteral("toolsMenu"));
-    // The finder scans the open image, so it is there while "Set" is.
-    QAction* findFonts = m_tools->addAction(tr("Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
-    findFonts->setObjectName(QStringLiteral("findFontsAction"));
-    Follow(findFonts, m_form.Button2);
+    CreateToolsMenu();
     CreateHelpMenu();
 }
 
@@ -132,6 +130,19 @@ void MainMenu::CreateGoMenu()
             m_form.Button5, [this] { m_form.Button5Click(); });
     AddItem(m_go, tr("Previous B&yte"), QStringLiteral("actionPreviousByte"), QKeySequence(Qt::ALT | Qt::Key_Up),
             m_form.Button6, [this] { m_form.Button6Click(); });
+}
+
+void MainMenu::CreateToolsMenu()
+{
+    // The finder scans the open image, so it is there while "Set" is.
+    QAction* findFonts = m_tools->addAction(tr("Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
+    findFonts->setObjectName(QStringLiteral("findFontsAction"));
+    Follow(findFonts, m_form.Button2);
+    // Render and Text Preview work on the open image, as the memory view does.
+    AddItem(m_tools, tr("&Render from Font\u2026"), QStringLiteral("actionRenderFromFont"), {}, m_form.Image1,
+            [this] { m_form.RenderFromFontClick(); });
+    AddItem(m_tools, tr("&Text Preview\u2026"), QStringLiteral("actionTextPreview"), {}, m_form.Image1,
+            [this] { m_form.TextPreviewClick(); });
 }
 
 void MainMenu::CreateHelpMenu()

@@ -44,6 +44,7 @@ protected:
 private:
     void CreateFileMenu();
     void CreateGoMenu();
+    void CreateToolsMenu();
     void CreateHelpMenu();
     // A menu that shows in the bar only while it has items.
     QMenu* AddOptionalMenu(const QString& title, const QString& name);

@@ -48,7 +48,7 @@ private:
 void CliRenderTest::init()
 {
     QVERIFY(QFontDatabase::hasFamily(TestFamily()));
-    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->IsValid());
 }
 
@@ -86,7 +86,7 @@ void CliRenderTest::renderWritesTheRange()
     QVERIFY2(run.Status == 0, qPrintable(run.Error));
     QVERIFY(run.Out.contains(QStringLiteral("characters: 3,")));
 
-    const QByteArray original = DistinctBytes(ImageSize);
+    const QByteArray original = test::PatternBytes(ImageSize);
     const QByteArray written = m_file->Contents();
     QCOMPARE(written.left(0x100), original.left(0x100));
     QCOMPARE(written.mid(0x130), original.mid(0x130));
@@ -125,7 +125,7 @@ void CliRenderTest::renderRefuses()
     const Run run = Cli(arguments);
     QCOMPARE(run.Status, status);
     QVERIFY(!run.Error.isEmpty());
-    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
 }
 
 void CliRenderTest::previewWritesThePicture()

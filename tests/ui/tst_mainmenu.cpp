@@ -88,7 +88,8 @@ private slots:
     void cleanup();
 
     void menusAndTheirNames();
-    void editAndToolsShowOnlyWithItems();
+    void menuShowsOnlyWithItems();
+    void toolsFollowTheOpenImage();
     void fileItemsGoBeforeQuit();
     void editHoldsUndoThenTheGlyphClipboard();
     void itemFollowsItsControl_data();
@@ -137,11 +138,10 @@ void MainMenuTest::menusAndTheirNames()
     QVERIFY(menu->FileMenu()->actions().contains(menu->RecentMenu()->menuAction()));
 }
 
-void MainMenuTest::editAndToolsShowOnlyWithItems()
+// Edit and Tools hold items from the start; a menu left empty leaves the bar.
+void MainMenuTest::menuShowsOnlyWithItems()
 {
-    // Edit holds Undo and Redo from the start.
     MainMenu* menu = m_fixture->Window->Menu();
-    // Tools holds Find Fonts...
     const QStringList all{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"), QStringLiteral("&Tools"),
                           QStringLiteral("&Help")};
     QCOMPARE(VisibleMenuTitles(menu), all);
@@ -155,6 +155,22 @@ void MainMenuTest::editAndToolsShowOnlyWithItems()
     QCOMPARE(VisibleMenuTitles(menu), all);
     menu->ToolsMenu()->removeAction(tool);
     QCOMPARE(VisibleMenuTitles(menu), withoutTools);
+}
+
+// The tools work on the open image: off before the first Open, on after it.
+void MainMenuTest::toolsFollowTheOpenImage()
+{
+    const MainMenu* menu = m_fixture->Window->Menu();
+    const auto action = [menu](const char* name) {
+        return menu->findChild<QAction*>(QString::fromLatin1(name));
+    };
+    for (const char* name : {"actionRenderFromFont", "actionTextPreview"}) {
+        QVERIFY2(action(name), name);
+        QVERIFY2(!action(name)->isEnabled(), name);
+    }
+    QVERIFY(m_fixture->OpenImage());
+    for (const char* name : {"actionRenderFromFont", "actionTextPreview"})
+        QVERIFY2(action(name)->isEnabled(), name);
 }
 
 void MainMenuTest::fileItemsGoBeforeQuit()

@@ -65,7 +65,7 @@ void RenderDialogTest::init()
     m_state = EditorState();
     m_writes.clear();
     m_writeSucceeds = true;
-    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->OpenInto(m_state));
     m_state.GlyphHeight = 16;
     m_state.SymbolAddress = Symbol;
@@ -112,7 +112,7 @@ void RenderDialogTest::writesTheRangeAsOneWrite()
 
     GlyphRenderer renderer(TestOptions(13, 12), GlyphGeometry::Ordinary(1, 16));
     const QByteArray bytes = m_file->Contents();
-    const QByteArray original = DistinctBytes(ImageSize);
+    const QByteArray original = test::PatternBytes(ImageSize);
     for (int i = 0; i < 3; ++i) {
         const std::vector<std::uint8_t> glyph = EncodeGlyph(GlyphGeometry::Ordinary(1, 16),
                                                             renderer.Render(char32_t(U'A' + i)).Bitmap);
@@ -136,7 +136,7 @@ void RenderDialogTest::writesListedCharacters()
     QCOMPARE(batch.Items.size(), std::size_t{2});
     QCOMPARE(batch.Items.at(0).Character, char32_t{U'D'});
     const QByteArray bytes = m_file->Contents();
-    const QByteArray original = DistinctBytes(ImageSize);
+    const QByteArray original = test::PatternBytes(ImageSize);
     const qint64 glyphB = Symbol + (U'B' - 32) * 16;
     QCOMPARE(bytes.mid(glyphB, 32), original.mid(glyphB, 32));
     QVERIFY(bytes.mid(glyphB - 16, 16) != original.mid(glyphB - 16, 16));
@@ -147,7 +147,7 @@ void RenderDialogTest::previewWritesNothing()
     FillIn();
     QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
     QVERIFY(m_writes.isEmpty());
-    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
     QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
     QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
 }
@@ -193,7 +193,7 @@ void RenderDialogTest::refusesBadInput()
     QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings.size(), 1);
     QVERIFY(m_writes.isEmpty());
-    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
 }
 
 void RenderDialogTest::failedWriteWarns()
@@ -203,7 +203,7 @@ void RenderDialogTest::failedWriteWarns()
     QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
     QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
-    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
 }
 
 void RenderDialogTest::startTakesTheCurrentGlyph()

@@ -56,7 +56,7 @@ void TextPreviewWindowTest::init()
 {
     m_dialogs = ScriptedDialogs();
     m_state = EditorState();
-    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->OpenInto(m_state));
     m_state.GlyphHeight = 16;
     m_state.SymbolAddress = Symbol;

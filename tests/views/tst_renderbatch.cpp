@@ -53,7 +53,7 @@ private:
 void RenderBatchTest::init()
 {
     QVERIFY(QFontDatabase::hasFamily(TestFamily()));
-    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->IsValid());
     m_image = ImageStream::Open(m_file->Path().toStdString());
     QVERIFY(m_image);
@@ -196,7 +196,7 @@ void RenderBatchTest::readsTheCoveredBytesOnce()
     QCOMPARE(batch.Problem, RenderProblem::None);
     QCOMPARE(m_image->ReadCalls() - reads, std::uint64_t{1});
     QCOMPARE(m_image->WriteCalls(), writes);
-    QCOMPARE(m_file->Contents(), DistinctBytes(ImageSize));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
 }
 
 void RenderBatchTest::charactersOfTakeEachOnce()

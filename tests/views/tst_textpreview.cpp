@@ -66,7 +66,7 @@ private:
 
 void TextPreviewTest::init()
 {
-    m_file = std::make_unique<TestImage>(DistinctBytes(ImageSize));
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->IsValid());
     m_image = ImageStream::Open(m_file->Path().toStdString());
     QVERIFY(m_image);
@@ -98,7 +98,7 @@ void TextPreviewTest::equalsTheAssembledGlyphs()
     const QString text = QStringLiteral("CAB_BAD");
     const QImage picture = DrawTextPreview(*m_image, font, text, scale);
     QCOMPARE(picture.size(), QSize(7 * geometry.WidthPixels() * scale, geometry.Height * scale));
-    QCOMPARE(picture, Assembled(DistinctBytes(ImageSize), font, text, scale));
+    QCOMPARE(picture, Assembled(test::PatternBytes(ImageSize), font, text, scale));
 }
 
 void TextPreviewTest::charactersOutsideTheFontShowAsBoxes_data()
