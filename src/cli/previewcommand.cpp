@@ -3,19 +3,9 @@
 
 #include "views/textpreview.h"
 
-#include <QCoreApplication>
 #include <QSaveFile>
 
 namespace kavrel::cli {
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("kavrelfont-cli", text);
-}
-
-} // namespace
 
 int RunPreview(const QStringList& words)
 {

@@ -4,21 +4,11 @@
 #include "core/hexaddress.h"
 #include "views/renderbatch.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 
 #include <cstdio>
 
 namespace kavrel::cli {
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("kavrelfont-cli", text);
-}
-
-} // namespace
 
 int RunRender(const QStringList& words)
 {
