@@ -2,7 +2,9 @@
 // from the page cache, on real-content and sparse images of 64 MiB and
 // 2 GiB, then its peak memory in a fresh process and how soon it stops
 // when cancelled.
-//   kavrelfont_scanbench [benchmark options]
+//   kavrelfont_scanbench [--kavrel_smoke] [benchmark options]
+// --kavrel_smoke runs the same on images of 4 MiB, so that a test run
+// writes no 2 GiB file.
 #include "core/fontscan.h"
 #include "core/imagestream.h"
 #include "medianreporter.h"
@@ -16,10 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <iostream>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ namespace {
 using namespace kavrel;
 
 constexpr const char* PeakChildFlag = "--kavrel_scan_peak_of=";
+constexpr std::string_view SmokeFlag = "--kavrel_smoke";
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 // The chunk the finder reads at a time, so that the bare read is the same
 // sequence of read calls.
@@ -40,10 +44,16 @@ struct ScanImage {
     QString Path;
 };
 
+// VmHWM, the resident set's high-water mark in KiB. Unlike getrusage's
+// figure it starts afresh in a new program, not at the peak of the process
+// that started it.
 long PeakResidentKiB()
 {
-    rusage usage{};
-    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(status.readAll());
+    return text.section(QStringLiteral("VmHWM:"), 1).section(QStringLiteral("kB"), 0, 0).trimmed().toLong();
 }
 
 // Real content: the machine's libraries with fonts among them, repeated.
@@ -56,13 +66,26 @@ bool CreateImage(const ScanImage& image)
     const test::FixtureFont font = test::ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
     if (image.Sparse)
         return file.seek(3 * MiB + 12345) && file.write(font.Bytes) == font.Bytes.size();
-    QByteArray block = test::FillerBytes(test::Filler::MachineCode, 64 * MiB, 1);
-    block.replace(5 * MiB + 777, font.Bytes.size(), font.Bytes);
+    QByteArray block = test::FillerBytes(test::Filler::MachineCode, std::min(64 * MiB, image.Bytes), 1);
+    block.replace(block.size() / 2 + 777, font.Bytes.size(), font.Bytes);
     for (std::int64_t at = 0; at < image.Bytes; at += block.size()) {
         if (!file.seek(at) || file.write(block.constData(), std::min<std::int64_t>(block.size(), image.Bytes - at)) < 0)
             return false;
     }
     return file.flush();
+}
+
+// Reads the image once, so that both the bare read and the scan find it in
+// the page cache; a sparse file's holes are otherwise made on the first read.
+bool WarmUp(const ScanImage& image)
+{
+    const auto stream = ImageStream::OpenForReading(image.Path.toStdString());
+    std::vector<std::uint8_t> buffer(ReadChunk);
+    for (std::int64_t at = 0; stream && at < image.Bytes; at += static_cast<std::int64_t>(ReadChunk)) {
+        if (!stream->Read(at, buffer))
+            return false;
+    }
+    return stream != nullptr;
 }
 
 void BareRead(benchmark::State& state, const ScanImage& image)
@@ -141,6 +164,12 @@ int main(int argc, char** argv)
         QCoreApplication application(argc, argv);
         return RunPeakChild(QString::fromLocal8Bit(argv[1] + std::strlen(PeakChildFlag)));
     }
+    const auto smoke = std::find(argv + 1, argv + argc, SmokeFlag);
+    const bool isSmoke = smoke != argv + argc;
+    if (isSmoke) {
+        std::rotate(smoke, smoke + 1, argv + argc);
+        --argc;
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
@@ -150,14 +179,21 @@ int main(int argc, char** argv)
         return 1;
 
     QTemporaryDir folder;
-    std::vector<ScanImage> images{
-        {"real 64 MiB", 64 * MiB, false, folder.filePath(QStringLiteral("real64.img"))},
-        {"sparse 64 MiB", 64 * MiB, true, folder.filePath(QStringLiteral("sparse64.img"))},
-        {"real 2 GiB", 2048 * MiB, false, folder.filePath(QStringLiteral("real2g.img"))},
-        {"sparse 2 GiB", 2048 * MiB, true, folder.filePath(QStringLiteral("sparse2g.img"))},
-    };
+    std::vector<ScanImage> images;
+    if (isSmoke) {
+        images = {{"real 4 MiB", 4 * MiB, false, folder.filePath(QStringLiteral("real4.img"))},
+                  {"sparse 4 MiB", 4 * MiB, true, folder.filePath(QStringLiteral("sparse4.img"))}};
+    } else {
+        images = {{"real 64 MiB", 64 * MiB, false, folder.filePath(QStringLiteral("real64.img"))},
+                  {"sparse 64 MiB", 64 * MiB, true, folder.filePath(QStringLiteral("sparse64.img"))},
+                  {"real 2 GiB", 2048 * MiB, false, folder.filePath(QStringLiteral("real2g.img"))},
+                  {"sparse 2 GiB", 2048 * MiB, true, folder.filePath(QStringLiteral("sparse2g.img"))}};
+    }
+    // The largest real-content image: the peak memory and the cancel are
+    // measured on it.
+    const ScanImage& largest = images[images.size() - 2];
     for (const ScanImage& image : images) {
-        if (!folder.isValid() || !CreateImage(image)) {
+        if (!folder.isValid() || !CreateImage(image) || !WarmUp(image)) {
             std::cerr << "kavrelfont_scanbench: cannot create " << image.Label << "\n";
             return 1;
         }
@@ -181,17 +217,17 @@ int main(int argc, char** argv)
     }
 
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(PeakChildFlag) + images[2].Path});
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(PeakChildFlag) + largest.Path});
     child.waitForFinished(-1);
     const QString output = QString::fromLatin1(child.readAllStandardOutput());
     const long idle = output.section(QStringLiteral("idle="), 1).section(QLatin1Char(' '), 0, 0).toLong();
     const long scanned = output.section(QStringLiteral("scanned="), 1).section(QLatin1Char(' '), 0, 0).toLong();
     const double growth = (scanned - idle) / 1024.0;
     std::printf("Peak memory, scan of %s in a fresh process: idle %ld KiB, after the scan %ld KiB, growth %.1f MiB (target: <= 64) %s\n",
-                images[2].Label.c_str(), idle, scanned, growth, child.exitCode() == 0 && growth <= 64 ? "met" : "NOT MET");
+                largest.Label.c_str(), idle, scanned, growth, child.exitCode() == 0 && growth <= 64 ? "met" : "NOT MET");
 
-    const double cancel = CancelMilliseconds(images[2]);
-    std::printf("Cancel: worst of 5 stops during a scan of %s took %.1f ms (target: <= 100) %s\n", images[2].Label.c_str(),
+    const double cancel = CancelMilliseconds(largest);
+    std::printf("Cancel: worst of 5 stops during a scan of %s took %.1f ms (target: <= 100) %s\n", largest.Label.c_str(),
                 cancel, cancel <= 100 ? "met" : "NOT MET");
     benchmark::Shutdown();
     return reporter.Failures().empty() ? 0 : 1;

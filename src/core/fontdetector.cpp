@@ -29,6 +29,29 @@ constexpr std::int64_t MaxGlyphs = 1024;
 // Enough glyphs for every feature of the score.
 constexpr std::int64_t ScoredGlyphs = 128;
 
+// Set bits of a byte from a table: as fast as the processor's own bit count
+// and safe on processors that have none.
+constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (unsigned value = 0; value < 256; ++value)
+        bits[value] = static_cast<std::uint8_t>(std::popcount(value));
+    return bits;
+}();
+
+int Bits(std::uint8_t value)
+{
+    return BitsInByte[value];
+}
+
+// The same for a whole word, in a few arithmetic steps.
+int Bits(std::uint64_t word)
+{
+    word -= (word >> 1) & 0x5555555555555555ULL;
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
+}
+
 std::uint64_t LoadWord(const std::uint8_t* bytes)
 {
     std::uint64_t word = 0;
@@ -71,31 +94,39 @@ Frame FrameOf(const GlyphGeometry& geometry)
     return frame;
 }
 
+// Per-byte ink, with the sums every period shares.
+struct InkProfile {
+    std::vector<std::uint8_t> Ink;
+    double Total = 0;
+    double Squares = 0;
+};
+
 // The share of the variance of per-byte ink that the byte's position within
 // a period explains, less what noise alone would explain.
-double PeriodStructure(const std::vector<std::uint8_t>& ink, int period)
+double PeriodStructure(const InkProfile& profile, int period)
 {
-    std::array<double, MaxHeight + 1> sums{};
-    std::array<double, MaxHeight + 1> counts{};
-    double total = 0;
-    double squares = 0;
-    int residue = 0;
-    for (const std::uint8_t value : ink) {
-        sums[static_cast<std::size_t>(residue)] += value;
-        counts[static_cast<std::size_t>(residue)] += 1;
-        total += value;
-        squares += static_cast<double>(value) * value;
-        if (++residue == period)
-            residue = 0;
-    }
+    const std::vector<std::uint8_t>& ink = profile.Ink;
     const double n = static_cast<double>(ink.size());
-    const double spread = squares - total * total / n;
+    const double spread = profile.Squares - profile.Total * profile.Total / n;
     if (spread <= 0 || n < 2)
         return 0;
-    double between = -total * total / n;
-    for (int r = 0; r < period; ++r) {
-        if (counts[static_cast<std::size_t>(r)] > 0)
-            between += sums[static_cast<std::size_t>(r)] * sums[static_cast<std::size_t>(r)] / counts[static_cast<std::size_t>(r)];
+    // Whole periods in integers, the loop over positions kept simple so
+    // that the compiler can vectorise it.
+    std::array<std::uint32_t, MaxHeight + 1> sums{};
+    const auto p = static_cast<std::size_t>(period);
+    std::size_t i = 0;
+    for (; i + p <= ink.size(); i += p) {
+        for (std::size_t r = 0; r < p; ++r)
+            sums[r] += ink[i + r];
+    }
+    const std::size_t whole = i / p;
+    for (std::size_t r = 0; i + r < ink.size(); ++r)
+        sums[r] += ink[i + r];
+    double between = -profile.Total * profile.Total / n;
+    for (std::size_t r = 0; r < p; ++r) {
+        const double count = static_cast<double>(whole + (i + r < ink.size() ? 1 : 0));
+        if (count > 0)
+            between += static_cast<double>(sums[r]) * sums[r] / count;
     }
     return between / spread - (period - 1) / (n - 1);
 }
@@ -106,9 +137,13 @@ public:
         : m_bytes(bytes)
         , m_analysis(AnalysisRange(bytes.size(), seed))
     {
-        m_ink.reserve(m_analysis.Size());
-        for (std::size_t i = m_analysis.Begin; i < m_analysis.End; ++i)
-            m_ink.push_back(static_cast<std::uint8_t>(std::popcount(m_bytes[i])));
+        m_ink.Ink.reserve(m_analysis.Size());
+        for (std::size_t i = m_analysis.Begin; i < m_analysis.End; ++i) {
+            const int bits = Bits(m_bytes[i]);
+            m_ink.Ink.push_back(static_cast<std::uint8_t>(bits));
+            m_ink.Total += bits;
+            m_ink.Squares += bits * bits;
+        }
     }
 
     struct Result {
@@ -173,15 +208,13 @@ private:
     // any glyph is looked at.
     bool HasStrokes() const
     {
-        double ink = 0;
-        for (const std::uint8_t value : m_ink)
-            ink += value;
-        const double density = ink / (8.0 * static_cast<double>(std::max<std::size_t>(1, m_ink.size())));
+        const double ink = m_ink.Total;
+        const double density = ink / (8.0 * static_cast<double>(std::max<std::size_t>(1, m_ink.Ink.size())));
         double best = 0;
         for (const std::size_t stride : {std::size_t{1}, std::size_t{2}}) {
             double shared = 0;
             for (std::size_t i = m_analysis.Begin + stride; i < m_analysis.End; ++i)
-                shared += std::popcount(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+                shared += Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
             const double joined = 2 * ink - shared;
             best = std::max(best, joined > 0 ? shared / joined : 0);
         }
@@ -191,7 +224,7 @@ private:
 
     double Structure(int period) const
     {
-        return m_ink.size() > static_cast<std::size_t>(4 * period) ? PeriodStructure(m_ink, period) : 0;
+        return m_ink.Ink.size() > static_cast<std::size_t>(4 * period) ? PeriodStructure(m_ink, period) : 0;
     }
 
     // Ink shared with the row above, summed per position within the column
@@ -202,7 +235,7 @@ private:
         std::vector<double> shared(period, 0);
         const auto stride = static_cast<std::size_t>(frame.RowStride);
         for (std::size_t i = std::max(m_analysis.Begin, stride); i < m_analysis.End; ++i)
-            shared[i % period] += std::popcount(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+            shared[i % period] += Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
         std::vector<double> breaks(period, 0);
         for (std::size_t phase = 0; phase < period; ++phase) {
             for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
@@ -439,7 +472,7 @@ private:
             return Fit::None;
         std::size_t ink = 0;
         for (std::size_t k = 0; k < glyphBytes; ++k)
-            ink += static_cast<std::size_t>(std::popcount(m_bytes[start + k]));
+            ink += static_cast<std::size_t>(Bits(m_bytes[start + k]));
         if (ink * 100 > glyphBytes * 8 * 55)
             return Fit::None;
         return violations == 0 ? Fit::Exact : Fit::Loose;
@@ -493,7 +526,7 @@ private:
                 const Fit glyphFit = fit(glyph);
                 recent = (recent << 1 | (glyphFit == Fit::None)) & 0xFF;
                 if (glyphFit == Fit::None) {
-                    if (++misfits == 3 || std::popcount(recent) >= 4)
+                    if (++misfits == 3 || Bits(static_cast<std::uint8_t>(recent)) >= 4)
                         break;
                     continue;
                 }
@@ -582,6 +615,22 @@ private:
         return Result{start, frame.Geometry, most, score};
     }
 
+    // The glyph's pixel rows as words, the leftmost pixel in the highest
+    // bit used, so that whole rows are compared at once.
+    std::array<std::uint64_t, MaxHeight> GlyphRows(const GlyphGeometry& geometry, std::size_t at) const
+    {
+        std::array<std::uint64_t, MaxHeight> rows{};
+        for (int column = 0; column < geometry.WidthBytes; ++column) {
+            for (int row = 0; row < geometry.Height; ++row)
+                rows[static_cast<std::size_t>(row)] = rows[static_cast<std::size_t>(row)] << 8 | m_bytes[at + static_cast<std::size_t>(geometry.ByteIndex(column, row))];
+        }
+        return rows;
+    }
+
+    // Ink and its left and right neighbours; a row is at most 32 pixels, so
+    // nothing falls off the word.
+    static std::uint64_t Spread(std::uint64_t row) { return row | row << 1 | row >> 1; }
+
     double Score(const Frame& frame, std::size_t start, std::int64_t glyphs, double structure) const
     {
         const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
@@ -599,33 +648,22 @@ private:
         double changed = 0;
         double changeable = 0;
         std::size_t previous = SIZE_MAX;
+        const int height = frame.Geometry.Height;
         const std::int64_t step = std::max<std::int64_t>(1, glyphs / ScoredGlyphs);
         for (std::int64_t glyph = 0; glyph < glyphs; glyph += step) {
             const std::size_t at = start + static_cast<std::size_t>(glyph) * glyphBytes;
-            const GlyphBitmap bitmap = DecodeGlyph(frame.Geometry, m_bytes.subspan(at, glyphBytes));
+            const std::array<std::uint64_t, MaxHeight> rows = GlyphRows(frame.Geometry, at);
             double glyphInk = 0;
-            for (int y = 0; y < bitmap.Height(); ++y) {
-                bool rowInk = false;
-                for (int x = 0; x < bitmap.Width(); ++x) {
-                    const bool here = bitmap.Pixel(x, y);
-                    const bool below = bitmap.Pixel(x, y + 1);
-                    if (y + 1 < bitmap.Height()) {
-                        sharedRows += here && below;
-                        joinedRows += here || below;
-                    }
-                    if (!here)
-                        continue;
-                    rowInk = true;
-                    ++glyphInk;
-                    // Strokes go on up or down, straight or at a slant.
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (bitmap.Pixel(x + dx, y - 1) || bitmap.Pixel(x + dx, y + 1)) {
-                            ++linked;
-                            break;
-                        }
-                    }
-                }
-                filledRows += rowInk;
+            for (int y = 0; y < height; ++y) {
+                const std::uint64_t here = rows[static_cast<std::size_t>(y)];
+                const std::uint64_t above = y > 0 ? rows[static_cast<std::size_t>(y - 1)] : 0;
+                const std::uint64_t below = y + 1 < height ? rows[static_cast<std::size_t>(y + 1)] : 0;
+                sharedRows += Bits(here & below);
+                joinedRows += y + 1 < height ? Bits(here | below) : 0;
+                glyphInk += Bits(here);
+                // Strokes go on up or down, straight or at a slant.
+                linked += Bits(here & (Spread(above) | Spread(below)));
+                filledRows += here != 0;
             }
             if (glyphInk == 0)
                 continue;
@@ -637,8 +675,8 @@ private:
             }
             if (previous != SIZE_MAX) {
                 for (std::size_t k = 0; k < glyphBytes; ++k) {
-                    changed += std::popcount(static_cast<std::uint8_t>(m_bytes[at + k] ^ m_bytes[previous + k]));
-                    changeable += std::popcount(static_cast<std::uint8_t>(m_bytes[at + k] | m_bytes[previous + k]));
+                    changed += Bits(static_cast<std::uint8_t>(m_bytes[at + k] ^ m_bytes[previous + k]));
+                    changeable += Bits(static_cast<std::uint8_t>(m_bytes[at + k] | m_bytes[previous + k]));
                 }
             }
             previous = at;
@@ -650,7 +688,7 @@ private:
             }
             ++inked;
             ink += glyphInk;
-            pixels += bitmap.Width() * bitmap.Height();
+            pixels += frame.Geometry.WidthPixels() * height;
             distinct.insert(std::string_view(reinterpret_cast<const char*>(m_bytes.data() + at), glyphBytes));
         }
         if (inked < MinInkedGlyphs)
@@ -692,12 +730,14 @@ private:
 
     std::span<const std::uint8_t> m_bytes;
     Range m_analysis;
-    std::vector<std::uint8_t> m_ink;
+    InkProfile m_ink;
 };
 
 } // namespace
 
-bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+// Counting the bits of whole words is most of this look; the processor's
+// own instruction is taken where it has one.
+[[gnu::target_clones("popcnt", "default")]] bool MayHoldGlyphs(std::span<const std::uint8_t> block)
 {
     // Rows two bytes apart are the subtitle layout's neighbours; the last
     // two words are left out so that every load stays inside the block.

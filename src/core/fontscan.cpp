@@ -17,6 +17,11 @@ constexpr std::int64_t ChunkBytes = std::int64_t{1} << 20;
 constexpr std::int64_t OverlapBytes = std::int64_t{16} << 10;
 constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
 constexpr std::int64_t SeedWindowBytes = std::int64_t{4} << 10;
+// The close look at a seed sees this much on either side of it, enough for
+// its analysis and the font's first and last glyphs; the rest is left to
+// the look at the joined candidate, so that a run of code that happens to
+// fit a glyph grid is not followed through the whole chunk.
+constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
 // Room around a joined font for its glyph grid and ends to be found again.
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
 constexpr unsigned MaxThreads = 8;
@@ -92,9 +97,13 @@ private:
         // A long seed is fonts and font-like data side by side: each part
         // of it is looked at on its own, from the end of a font found on.
         auto detect = [&] {
+            const std::int64_t contextBegin = std::max<std::int64_t>(0, seedBegin - SeedContextBytes);
+            const std::int64_t contextEnd = std::min(size, seedEnd + SeedContextBytes);
+            const auto context = bytes.subspan(static_cast<std::size_t>(contextBegin), static_cast<std::size_t>(contextEnd - contextBegin));
             for (std::int64_t from = seedBegin; seedEnd - from >= MinSeedBytes;) {
                 const std::int64_t to = seedEnd - from > 2 * SeedWindowBytes ? from + SeedWindowBytes : seedEnd;
-                const auto font = DetectFont(bytes, begin, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+                const auto font = DetectFont(context, begin + contextBegin, static_cast<std::size_t>(from - contextBegin),
+                                             static_cast<std::size_t>(to - contextBegin));
                 if (font)
                     found.push_back(*font);
                 from = font ? std::max(to, EndOf(*font) - begin) : to;
