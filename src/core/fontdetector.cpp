@@ -488,10 +488,9 @@ private:
     // The run of fitting glyphs around the seed; a few misfits (full blocks,
     // shades, line drawing) are taken in; three in a row, or half of the
     // last eight, end it.
-    std::optional<Extent> Grow(const Frame& frame, std::size_t phase) const
+    std::optional<Extent> Grow(const Frame& frame, std::size_t phase, const GlyphTest& test) const
     {
         const auto glyphBytes = static_cast<std::int64_t>(frame.GlyphBytes);
-        const GlyphTest test = BlankProfile(frame, phase);
         if (test.BlankPositions.empty())
             return std::nullopt;
         const auto origin = static_cast<std::int64_t>(phase);
@@ -549,9 +548,8 @@ private:
     }
 
     // Blank rows above and below the ink at this grid: the font's padding.
-    std::pair<int, int> Padding(const Frame& frame, std::size_t phase) const
+    std::pair<int, int> Padding(const Frame& frame, const GlyphTest& test) const
     {
-        const GlyphTest test = BlankProfile(frame, phase);
         std::vector<bool> blank(static_cast<std::size_t>(frame.GlyphBytes), false);
         for (const std::size_t k : test.BlankPositions)
             blank[k] = true;
@@ -587,10 +585,11 @@ private:
         const double mean = std::accumulate(breaks.begin(), breaks.end(), 0.0) / static_cast<double>(breaks.size());
         std::vector<Grid> grids;
         for (const std::size_t phase : phases) {
-            const std::optional<Extent> extent = Grow(frame, phase);
+            const GlyphTest test = BlankProfile(frame, phase);
+            const std::optional<Extent> extent = Grow(frame, phase, test);
             if (!extent)
                 continue;
-            const auto [top, bottom] = Padding(frame, phase);
+            const auto [top, bottom] = Padding(frame, test);
             const double cut = breaks[phase % static_cast<std::size_t>(columns.ColumnBytes)];
             grids.push_back(Grid{phase, *extent, static_cast<std::int64_t>(phase) + extent->First * frame.GlyphBytes,
                                  cut <= least + 0.02 * mean, std::abs(2 * (bottom - top) - 1)});
@@ -778,7 +777,7 @@ private:
     const double density = ink / (8.0 * n);
     const double chance = density / (2 - density);
     const int shared = std::max(nextRow, rowAfter);
-    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.12;
+    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.15;
 }
 
 std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
