@@ -94,6 +94,17 @@ void FontFinderWindow::Scan(std::unique_ptr<ImageStream> image)
     m_progressTimer.start();
 }
 
+void FontFinderWindow::Clear()
+{
+    Stop();
+    // The stream shares the editor's open file and so its lock.
+    m_image.reset();
+    m_fonts.clear();
+    Results->setRowCount(0);
+    Progress->setValue(0);
+    Status->clear();
+}
+
 void FontFinderWindow::Cancel()
 {
     m_scan.request_stop();
@@ -204,7 +215,7 @@ void FontFinderWindow::ChooseRow(int row)
 
 void FontFinderWindow::closeEvent(QCloseEvent* event)
 {
-    Stop();
+    Clear();
     event->accept();
 }
 

@@ -31,6 +31,9 @@ public:
 
     // Stops a running scan, then scans `image` from the start.
     void Scan(std::unique_ptr<ImageStream> image);
+    // Stops a running scan and forgets the image and its results: they
+    // belong to a file the editor no longer has open.
+    void Clear();
     bool IsScanning() const { return m_scan.joinable(); }
     const std::vector<FoundFont>& Fonts() const { return m_fonts; }
 

@@ -313,6 +313,9 @@ bool TForm1::OpenImageFile(const QString& name)
     m_state.SymbolAddress = TypedAddress(Edit1);
     DrawEditor();
     DrawPreview();
+    // A finder left open looks at the new image at once.
+    if (m_fontFinder && m_fontFinder->isVisible())
+        FindFonts();
     emit ImageOpened(path);
     return true;
 }
@@ -651,6 +654,8 @@ void TForm1::CloseCurrentImage()
         return;
     const QString path = ImagePath(*m_state.ImageStream);
     m_watcher->Watch(nullptr);
+    if (m_fontFinder)
+        m_fontFinder->Clear();
     if (!CloseImage(m_state))
         m_dialogs.ShowWarning(CloseFailedWarning(path));
 }

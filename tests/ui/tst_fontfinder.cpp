@@ -32,6 +32,8 @@ private slots:
     void cancelStopsTheScan();
     void noImageNoScan();
     void toolsMenuOpensTheFinder();
+    void anotherOpenScansTheNewImage();
+    void anotherOpenClearsAClosedFinder();
 
 private:
     // Opens an image of library bytes with `font` at `offset`, runs Find
@@ -150,6 +152,47 @@ void TestFontFinder::noImageNoScan()
     QVERIFY(finder->isVisible());
     QVERIFY(!finder->IsScanning());
     QCOMPARE(finder->Status->text(), QStringLiteral("The image cannot be read."));
+}
+
+// An open finder lists the fonts of the image opened after the first one,
+// none of the first's, and lets go of the first file.
+void TestFontFinder::anotherOpenScansTheNewImage()
+{
+    const FixtureFont first = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    FontFinderWindow* finder = FindIn(first, 70001);
+    QVERIFY(finder);
+    QCOMPARE(finder->Fonts().front().Geometry, first.Geometry);
+    const QString firstPath = m_fixture->PathOf(QStringLiteral("fonts.img"));
+
+    const FixtureFont second = ConsoleFont(QStringLiteral("Lat15-TerminusBold20x10"), GlyphLayout::Ordinary, 32, 96);
+    const qsizetype offset = 30011;
+    const QByteArray image = FillerBytes(Filler::Compressed, offset, 4) + second.Bytes + FillerBytes(Filler::MachineCode, 100000, 4);
+    QVERIFY(m_fixture->Open(m_fixture->MakeFile(QStringLiteral("other.img"), image)));
+    QVERIFY(finder->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return !finder->IsScanning() && finder->Results->rowCount() > 0; }, 20000));
+    QCOMPARE(finder->Fonts().front().Geometry, second.Geometry);
+    QCOMPARE((finder->Fonts().front().Offset - offset) % second.Geometry.ByteCount(), 0);
+    QVERIFY(std::none_of(finder->Fonts().begin(), finder->Fonts().end(), [&](const FoundFont& font) { return font.Geometry == first.Geometry; }));
+    QCOMPARE(finder->Results->rowCount(), static_cast<int>(finder->Fonts().size()));
+    QCOMPARE(CheckFileHold(QFile::encodeName(firstPath).toStdString()), FileHold::Free);
+}
+
+// A finder closed by the user keeps no results of an image opened since.
+void TestFontFinder::anotherOpenClearsAClosedFinder()
+{
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    FontFinderWindow* finder = FindIn(font, 70001);
+    QVERIFY(finder);
+    const QString firstPath = m_fixture->PathOf(QStringLiteral("fonts.img"));
+    finder->close();
+    QVERIFY(!finder->isVisible());
+
+    QVERIFY(m_fixture->Open(m_fixture->MakeFile(QStringLiteral("plain.img"), FillerBytes(Filler::Utf8Text, 50000, 1))));
+    QVERIFY(!finder->isVisible());
+    QVERIFY(!finder->IsScanning());
+    QVERIFY(finder->Fonts().empty());
+    QCOMPARE(finder->Results->rowCount(), 0);
+    QCOMPARE(CheckFileHold(QFile::encodeName(firstPath).toStdString()), FileHold::Free);
 }
 
 // Tools > Find Fonts... is there while an image is open, and scans it.
