@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "core/hexaddress.h"
 #include "views/fontsheet.h"
 
 #include <QCoreApplication>
@@ -64,16 +63,8 @@ int RunImport(const QStringList& words)
     std::vector<std::uint8_t> replaced(contents.Bytes.size());
     if (!image->ReadExactly(contents.Sheet.Offset, replaced))
         throw CommandFailure(Tr("The image cannot be read."));
-    if (!image->Write(contents.Sheet.Offset, contents.Bytes)) {
-        image->Write(contents.Sheet.Offset, replaced);
-        std::vector<std::uint8_t> now(replaced.size());
-        if (image->ReadExactly(contents.Sheet.Offset, now) && now == replaced)
-            throw CommandFailure(Tr("Writing the image failed; it holds what it held before."));
-        PrintError(Tr("Writing the image failed, and so did putting back what it held; "
-                      "its bytes from %1 on may be partly written.")
-                       .arg(QString::fromStdString(FormatHexAddress(contents.Sheet.Offset))));
+    if (!WriteOrPutBack(*image, contents.Sheet.Offset, contents.Bytes, replaced))
         return ExitFailed;
-    }
     // Write is durable; the checked close catches a late write-back error.
     if (!ImageStream::Close(std::move(image))) {
         PrintError(Tr("Closing the image reported an error; the sheet's bytes may not all have reached the disk."));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kavrel::cli {
 
@@ -160,6 +161,21 @@ std::unique_ptr<ImageStream> OpenImageForReading(const QString& path)
     if (!image)
         throw CommandFailure(Tr("The image %1 cannot be opened for reading.").arg(path));
     return image;
+}
+
+bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                    std::span<const std::uint8_t> replaced)
+{
+    if (image.Write(offset, bytes))
+        return true;
+    image.Write(offset, replaced);
+    std::vector<std::uint8_t> now(replaced.size());
+    if (image.ReadExactly(offset, now) && std::ranges::equal(now, replaced))
+        throw CommandFailure(Tr("Writing the image failed; it holds what it held before."));
+    PrintError(Tr("Writing the image failed, and so did putting back what it held; "
+                  "its bytes from %1 on may be partly written.")
+                   .arg(QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(offset)))));
+    return false;
 }
 
 void PrintError(const QString& message)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace kavrel::cli {
@@ -85,6 +86,13 @@ std::unique_ptr<ImageStream> OpenImageFile(const QString& path);
 // only look at it; it may be open in the editor meanwhile. Throws
 // CommandFailure.
 std::unique_ptr<ImageStream> OpenImageForReading(const QString& path);
+
+// Writes `bytes` at `offset` durably. A write that fails part way is undone
+// by writing back `replaced`, what the run held, so that status 1 still
+// means nothing written: throws CommandFailure once the image holds that
+// again; returns false, after saying so, when even that failed.
+bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                    std::span<const std::uint8_t> replaced);
 
 // "kavrelfont-cli: message" on standard error.
 void PrintError(const QString& message);

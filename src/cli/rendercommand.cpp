@@ -65,9 +65,11 @@ int RunRender(const QStringList& words)
     const RenderBatch batch = PlanRender(*image, request);
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
+    if (!WriteOrPutBack(*image, batch.Offset, batch.After, batch.Before))
+        return ExitFailed;
     // Write is durable; the checked close catches a late write-back error.
-    if (!image->Write(batch.Offset, batch.After) || !ImageStream::Close(std::move(image))) {
-        PrintError(Tr("Can not write the image."));
+    if (!ImageStream::Close(std::move(image))) {
+        PrintError(Tr("Closing the image reported an error; the rendered bytes may not all have reached the disk."));
         return ExitFailed;
     }
     std::printf("%s\n", qPrintable(Tr("%1 at %2.")

@@ -464,10 +464,14 @@ void TForm1::RenderFromFontClick()
 
 bool TForm1::WriteRender(const RenderBatch& batch)
 {
-    const bool written = m_state.ImageStream && m_state.ImageStream->Write(batch.Offset, batch.After);
-    Button2Click();
-    DrawPreview();
-    DrawEditor();
+    // One entry for the whole run, so one Undo takes the render back.
+    const QString place = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch.Offset)));
+    const QString text = batch.Items.size() == 1
+                             ? tr("Render 1 glyph at %1").arg(place)
+                             : tr("Render %1 glyphs at %2").arg(batch.Items.size()).arg(place);
+    const bool written = m_history->Write(text, batch.Offset, batch.After);
+    // Redrawn after a failure too: the file shows what it holds.
+    RedrawAfterWrite();
     return written;
 }
 

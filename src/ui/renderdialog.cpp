@@ -3,6 +3,7 @@
 #include "core/codepoint.h"
 #include "core/hexaddress.h"
 #include "ui/dialogs.h"
+#include "ui/imagewarnings.h"
 #include "views/renderpreview.h"
 
 #include <QCheckBox>
@@ -201,7 +202,7 @@ void RenderDialog::WriteClick()
     if (!batch)
         return;
     if (!m_writer(*batch)) {
-        m_dialogs.ShowWarning(tr("Can not write."));
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         return;
     }
     ShowBatch(*batch, tr("Written: %1").arg(RenderSummaryText(*batch)));

@@ -4,11 +4,16 @@
 #include "../views/rendertestfont.h"
 #include "../views/testimage.h"
 
+#include "support/scratchdevices.h"
+#include "support/testfiles.h"
+
 #include "core/imagestream.h"
 #include "views/renderbatch.h"
 #include "views/textpreview.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -37,6 +42,7 @@ private slots:
     void renderWritesTheRange();
     void renderRefuses_data();
     void renderRefuses();
+    void failedRenderLeavesTheImageAsItWas();
     void previewWritesThePicture();
 
 private:
@@ -126,6 +132,44 @@ void CliRenderTest::renderRefuses()
     QCOMPARE(run.Status, status);
     QVERIFY(!run.Error.isEmpty());
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+}
+
+// The glyphs run from written bytes into a hole of the image on a full file
+// system: the write stops part way, and what it wrote is put back.
+void CliRenderTest::failedRenderLeavesTheImageAsItWas()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const test::SmallFileSystem small(folder.path(), 128);
+    if (!small.IsReady())
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QString image = folder.filePath(QStringLiteral("sparse.bin"));
+    QVERIFY(test::WriteFileBytes(image, test::PatternBytes(0x8000, 5)));
+    QVERIFY(QFile::resize(image, 0x10000));
+    const QByteArray original = test::FileBytes(image);
+    QFile filler(folder.filePath(QStringLiteral("filler.bin")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+    }
+    filler.close();
+
+    // 32 glyphs of 16 bytes from 7F00 on: half in written bytes, half in the hole.
+    const QStringList arguments{QStringLiteral("render"), image, QStringLiteral("--font"), TestFamily(),
+                                QStringLiteral("--size"), QStringLiteral("13"), QStringLiteral("--at"),
+                                QStringLiteral("7F00"), QStringLiteral("--width"), QStringLiteral("8"),
+                                QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--first"),
+                                QStringLiteral("U+0041"), QStringLiteral("--last"), QStringLiteral("U+0060")};
+    const Run run = Cli(arguments);
+    QCOMPARE(run.Status, 1);
+    // Qt may warn about its runtime folder first.
+    QVERIFY2(run.Error.endsWith(QStringLiteral("kavrelfont-cli: Writing the image failed; it holds what it held before.\n")),
+             qPrintable(run.Error));
+    QVERIFY(test::FileBytes(image) == original);
+
+    // With room again the same render goes through.
+    QVERIFY(QFile::remove(filler.fileName()));
+    QCOMPARE(Cli(arguments).Status, 0);
+    QVERIFY(test::FileBytes(image) != original);
 }
 
 void CliRenderTest::previewWritesThePicture()
