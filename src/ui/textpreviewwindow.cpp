@@ -49,7 +49,7 @@ TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs,
     auto* form = new QFormLayout;
     form->addRow(tr("Text:"), TextEdit);
     form->addRow(tr("Glyph at:"), AddressEdit);
-    form->addRow(tr("has the code:"), CodeEdit);
+    form->addRow(tr("Code of that glyph:"), CodeEdit);
     form->addRow(tr("Scale:"), ScaleBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
