@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     kavrel::PrintSummary(std::cout, registered, reporter, peaks);
     undoBenchmarks.PrintSummary(std::cout, reporter);
     kavrel::PrintSheetSummary(std::cout, reporter);
+    kavrel::PrintRenderSummary(std::cout, reporter);
     benchmark::Shutdown();
 
     bool failed = !reporter.Failures().empty();

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kavrel {
 
@@ -44,8 +51,24 @@ private:
     bool m_ready = false;
 };
 
-void RenderGlyphs(benchmark::State& run, GlyphGeometry geometry, int pixelSize)
+struct RenderCase {
+    const char* Label;
+    GlyphGeometry Geometry;
+    int PixelSize;
+};
+
+const std::array RenderCases{RenderCase{"8x16", GlyphGeometry::Ordinary(1, 16), 13},
+                             RenderCase{"32x42", GlyphGeometry::Ordinary(4, 42), 38}};
+
+std::string Name(const char* what, const RenderCase& renderCase)
 {
+    return std::string(what) + "/" + renderCase.Label;
+}
+
+void RenderGlyphs(benchmark::State& run, const RenderCase& renderCase)
+{
+    const GlyphGeometry geometry = renderCase.Geometry;
+    const int pixelSize = renderCase.PixelSize;
     BenchImage image;
     if (!image.Ready()) {
         run.SkipWithError("cannot make the image");
@@ -69,6 +92,36 @@ void RenderGlyphs(benchmark::State& run, GlyphGeometry geometry, int pixelSize)
     run.SetItemsProcessed(run.iterations() * RenderedCharacters);
 }
 
+// The least a render can cost: one read of the glyphs' bytes, and Qt drawing
+// each character, in the same font, into an image of the cell's size.
+void RenderFloor(benchmark::State& run, const RenderCase& renderCase)
+{
+    BenchImage image;
+    if (!image.Ready()) {
+        run.SkipWithError("cannot make the image");
+        return;
+    }
+    const QFont font = RenderFont(QStringLiteral("DejaVu Sans Mono"), renderCase.PixelSize, false);
+    const int baseline = DefaultBaseline(font, renderCase.Geometry.Height);
+    QImage cell(renderCase.Geometry.WidthPixels(), renderCase.Geometry.Height, QImage::Format_RGB32);
+    std::vector<std::uint8_t> bytes(std::size_t(renderCase.Geometry.ByteCount()) * RenderedCharacters);
+    for (auto _ : run) {
+        if (!image.State.ImageStream->ReadExactly(0, bytes)) {
+            run.SkipWithError("read failed");
+            return;
+        }
+        for (char32_t character = 32; character < 32 + RenderedCharacters; ++character) {
+            cell.fill(Qt::white);
+            QPainter painter(&cell);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(0, baseline + 1), QString::fromUcs4(&character, 1));
+        }
+        benchmark::DoNotOptimize(cell.constBits());
+    }
+    run.SetItemsProcessed(run.iterations() * RenderedCharacters);
+}
+
 void PreviewLine(benchmark::State& run)
 {
     BenchImage image;
@@ -80,6 +133,11 @@ void PreviewLine(benchmark::State& run)
     ScriptedDialogs dialogs;
     TextPreviewWindow window(image.State, dialogs);
     window.Open();
+    // Repaints reach the screen only once the window is exposed.
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        run.SkipWithError("the window is not shown");
+        return;
+    }
     const QString lines[] = {QString(LineLength, QLatin1Char('A')).replace(3, 20, QStringLiteral("Hello, firmware font")),
                              QString(LineLength, QLatin1Char('z')).replace(5, 10, QStringLiteral("0123456789"))};
     int which = 0;
@@ -90,15 +148,70 @@ void PreviewLine(benchmark::State& run)
     }
 }
 
+// The least a preview can cost: a ready picture of the same size shown in a
+// label and repainted.
+void PreviewFloor(benchmark::State& run)
+{
+    BenchImage image;
+    if (!image.Ready()) {
+        run.SkipWithError("cannot make the image");
+        return;
+    }
+    image.State.GlyphHeight = 16;
+    ScriptedDialogs dialogs;
+    TextPreviewWindow window(image.State, dialogs);
+    window.Open();
+    // Repaints reach the screen only once the window is exposed.
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        run.SkipWithError("the window is not shown");
+        return;
+    }
+    window.TextEdit->setText(QString(LineLength, QLatin1Char('A')));
+    const std::array pictures{QPixmap::fromImage(window.Picture()), QPixmap::fromImage(window.Picture().mirrored())};
+    int which = 0;
+    for (auto _ : run) {
+        window.PictureLabel->setPixmap(pictures[which]);
+        which = 1 - which;
+        window.PictureLabel->repaint();
+    }
+}
+
 } // namespace
 
 void RegisterRenderBenchmarks()
 {
-    benchmark::RegisterBenchmark("Render256/8x16", RenderGlyphs, GlyphGeometry::Ordinary(1, 16), 13)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Render256/32x42", RenderGlyphs, GlyphGeometry::Ordinary(4, 42), 38)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TextPreview80", PreviewLine)->Unit(benchmark::kMicrosecond);
+    for (const RenderCase& renderCase : RenderCases) {
+        benchmark::RegisterBenchmark(Name("RenderFloor", renderCase).c_str(), RenderFloor, renderCase)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name("Render256", renderCase).c_str(), RenderGlyphs, renderCase)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("TextPreviewFloor", PreviewFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("TextPreview80", PreviewLine)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+void PrintRenderSummary(std::ostream& out, const MedianReporter& results)
+{
+    out << "\nRender from Font of " << RenderedCharacters << " characters and Text Preview of a " << LineLength
+        << "-character line, median real time against the floor:\n";
+    std::vector<std::array<std::string, 3>> rows;
+    for (const RenderCase& renderCase : RenderCases)
+        rows.push_back({Name("Render256", renderCase), Name("RenderFloor", renderCase),
+                        "one read, Qt drawing each character in a cell"});
+    rows.push_back({"TextPreview80", "TextPreviewFloor", "a ready picture shown and repainted"});
+    char line[200];
+    for (const auto& [command, floor, meaning] : rows) {
+        const MedianReporter::Result* measured = results.Find(command);
+        const MedianReporter::Result* base = results.Find(floor);
+        if (!measured || !base || base->Microseconds <= 0)
+            continue;
+        std::snprintf(line, sizeof line, "  %-16s %10.1f us  floor (%s) %9.1f us  ratio %6.1f\n", command.c_str(),
+                      measured->Microseconds, meaning.c_str(), base->Microseconds,
+                      measured->Microseconds / base->Microseconds);
+        out << line;
+    }
 }
 
 } // namespace kavrel

@@ -34,6 +34,8 @@ GlyphRenderer::GlyphRenderer(const RenderOptions& options, const GlyphGeometry& 
     m_margin = 2 * std::max({metrics.height(), metrics.maxWidth(), m_options.PixelSize})
                + std::max(geometry.WidthPixels(), geometry.Height);
     m_canvas = QImage(geometry.WidthPixels() + 2 * m_margin, geometry.Height + 2 * m_margin, QImage::Format_RGB32);
+    // White between renders: each render cleans what it drew.
+    m_canvas.fill(Qt::white);
 }
 
 RenderedGlyph GlyphRenderer::Render(char32_t character)
@@ -46,13 +48,17 @@ RenderedGlyph GlyphRenderer::Render(char32_t character)
         return result;
     }
 
-    m_canvas.fill(Qt::white);
-    {
-        QPainter painter(&m_canvas);
-        painter.setFont(m_font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(m_margin, m_margin + m_options.Baseline + 1), QString::fromUcs4(&character, 1));
-    }
+    const QString text = QString::fromUcs4(&character, 1);
+    const QPoint origin(m_margin, m_margin + m_options.Baseline + 1);
+    // Qt's bounding rectangle covers every pixel the text draws, so only that
+    // part of the canvas is drawn, searched for ink and cleaned afterwards.
+    const QRect area =
+        QFontMetrics(m_font).boundingRect(text).translated(origin).adjusted(-1, -1, 1, 1) & m_canvas.rect();
+    QPainter painter(&m_canvas);
+    painter.setClipRect(area);
+    painter.setFont(m_font);
+    painter.setPen(Qt::black);
+    painter.drawText(origin, text);
 
     const int threshold = std::clamp(m_options.Threshold, 1, 255);
     auto isInk = [&](int x, int y) {
@@ -61,8 +67,8 @@ RenderedGlyph GlyphRenderer::Render(char32_t character)
     int inkLeft = m_canvas.width();
     int inkRight = -1;
     int inkTotal = 0;
-    for (int y = 0; y < m_canvas.height(); ++y) {
-        for (int x = 0; x < m_canvas.width(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             if (isInk(x, y)) {
                 inkLeft = std::min(inkLeft, x);
                 inkRight = std::max(inkRight, x);
@@ -85,6 +91,7 @@ RenderedGlyph GlyphRenderer::Render(char32_t character)
         }
     }
     result.Clipped = inkInside < inkTotal;
+    painter.fillRect(area, Qt::white);
     return result;
 }
 
