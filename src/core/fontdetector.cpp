@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
-#include <unordered_set>
+#include <functional>
 #include <vector>
 
 namespace kavrel {
@@ -28,6 +28,8 @@ constexpr std::int64_t MinInkedGlyphs = 16;
 constexpr std::int64_t MaxGlyphs = 1024;
 // Enough glyphs for every feature of the score.
 constexpr std::int64_t ScoredGlyphs = 128;
+// Enough glyphs to tell code from a font before the close look.
+constexpr std::int64_t FirstLookGlyphs = 32;
 
 // Set bits of a byte from a table: as fast as the processor's own bit count
 // and safe on processors that have none.
@@ -187,6 +189,7 @@ private:
     static constexpr double MinStructure = 0.02;
     static constexpr std::size_t MaxBoundaryCandidates = 6;
     static constexpr double MinStrokeShare = 0.05;
+    static constexpr double MinFirstScore = 0.01;
 
     static Range AnalysisRange(std::size_t size, Range seed)
     {
@@ -570,6 +573,17 @@ private:
         return {top, bottom};
     }
 
+    // A score from the glyphs of the analysed bytes alone, before any grid
+    // is followed out of them: most code that gets this far scores next to
+    // nothing. 1 when too few glyphs lie there to tell.
+    double FirstLookScore(const Frame& frame, std::size_t phase, double structure) const
+    {
+        const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
+        const std::size_t first = FirstGlyphAtOrAfter(phase, glyphBytes, m_analysis.Begin);
+        const auto glyphs = first < m_analysis.End ? static_cast<std::int64_t>((m_analysis.End - first) / glyphBytes) : 0;
+        return glyphs >= 2 * MinInkedGlyphs ? Score(frame, first, glyphs, structure, FirstLookGlyphs) : 1;
+    }
+
     std::optional<Result> MeasureAt(const Frame& frame, const std::vector<std::size_t>& phases, double structure)
     {
         struct Grid {
@@ -579,6 +593,8 @@ private:
             bool CleanCut = false;
             int Balance = 0;
         };
+        if (phases.empty() || FirstLookScore(frame, phases.front(), structure) < MinFirstScore)
+            return std::nullopt;
         const Frame columns = frame.ColumnBytes == frame.GlyphBytes ? frame : FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height));
         const std::vector<double> breaks = RowBreaks(columns);
         const double least = *std::min_element(breaks.begin(), breaks.end());
@@ -614,14 +630,31 @@ private:
         return Result{start, frame.Geometry, most, score};
     }
 
+    // Where each byte of a glyph lies, in the order that builds its rows.
+    struct RowOrder {
+        std::array<std::uint16_t, MaxHeight * MaxWidthBytes> Index{};
+
+        explicit RowOrder(const GlyphGeometry& geometry)
+        {
+            for (int row = 0; row < geometry.Height; ++row) {
+                for (int column = 0; column < geometry.WidthBytes; ++column)
+                    Index[static_cast<std::size_t>(row * geometry.WidthBytes + column)] = static_cast<std::uint16_t>(geometry.ByteIndex(column, row));
+            }
+        }
+    };
+
     // The glyph's pixel rows as words, the leftmost pixel in the highest
     // bit used, so that whole rows are compared at once.
-    std::array<std::uint64_t, MaxHeight> GlyphRows(const GlyphGeometry& geometry, std::size_t at) const
+    std::array<std::uint64_t, MaxHeight> GlyphRows(const GlyphGeometry& geometry, const RowOrder& order, std::size_t at) const
     {
         std::array<std::uint64_t, MaxHeight> rows{};
-        for (int column = 0; column < geometry.WidthBytes; ++column) {
-            for (int row = 0; row < geometry.Height; ++row)
-                rows[static_cast<std::size_t>(row)] = rows[static_cast<std::size_t>(row)] << 8 | m_bytes[at + static_cast<std::size_t>(geometry.ByteIndex(column, row))];
+        const std::uint8_t* glyph = m_bytes.data() + at;
+        const std::uint16_t* index = order.Index.data();
+        for (int row = 0; row < geometry.Height; ++row) {
+            std::uint64_t word = 0;
+            for (int column = 0; column < geometry.WidthBytes; ++column)
+                word = word << 8 | glyph[*index++];
+            rows[static_cast<std::size_t>(row)] = word;
         }
         return rows;
     }
@@ -630,10 +663,15 @@ private:
     // nothing falls off the word.
     static std::uint64_t Spread(std::uint64_t row) { return row | row << 1 | row >> 1; }
 
-    double Score(const Frame& frame, std::size_t start, std::int64_t glyphs, double structure) const
+    // `sampled` glyphs spread over the run are looked at.
+    double Score(const Frame& frame, std::size_t start, std::int64_t glyphs, double structure,
+                 std::int64_t sampled = ScoredGlyphs) const
     {
         const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
-        std::unordered_set<std::string_view> distinct;
+        const int widthBytes = frame.Geometry.WidthBytes;
+        const RowOrder order(frame.Geometry);
+        std::vector<std::size_t> distinct;
+        distinct.reserve(static_cast<std::size_t>(std::min(glyphs, 2 * sampled)));
         double inked = 0;
         double ink = 0;
         double pixels = 0;
@@ -641,18 +679,20 @@ private:
         double joinedRows = 0;
         double linked = 0;
         double filledRows = 0;
-        std::vector<double> columnUse(static_cast<std::size_t>(frame.Geometry.WidthBytes), 0);
+        std::vector<double> columnUse(static_cast<std::size_t>(widthBytes), 0);
         std::array<double, 8> bitInk{};
         double inkedBytes = 0;
         double changed = 0;
         double changeable = 0;
-        std::size_t previous = SIZE_MAX;
+        std::array<std::uint64_t, MaxHeight> previous{};
+        bool hasPrevious = false;
         const int height = frame.Geometry.Height;
-        const std::int64_t step = std::max<std::int64_t>(1, glyphs / ScoredGlyphs);
+        const std::int64_t step = std::max<std::int64_t>(1, glyphs / sampled);
         for (std::int64_t glyph = 0; glyph < glyphs; glyph += step) {
             const std::size_t at = start + static_cast<std::size_t>(glyph) * glyphBytes;
-            const std::array<std::uint64_t, MaxHeight> rows = GlyphRows(frame.Geometry, at);
+            const std::array<std::uint64_t, MaxHeight> rows = GlyphRows(frame.Geometry, order, at);
             double glyphInk = 0;
+            std::uint64_t anyRow = 0;
             for (int y = 0; y < height; ++y) {
                 const std::uint64_t here = rows[static_cast<std::size_t>(y)];
                 const std::uint64_t above = y > 0 ? rows[static_cast<std::size_t>(y - 1)] : 0;
@@ -663,33 +703,32 @@ private:
                 // Strokes go on up or down, straight or at a slant.
                 linked += Bits(here & (Spread(above) | Spread(below)));
                 filledRows += here != 0;
+                anyRow |= here;
             }
             if (glyphInk == 0)
                 continue;
-            for (int column = 0; column < frame.Geometry.WidthBytes; ++column) {
-                bool used = false;
-                for (int row = 0; row < frame.Geometry.Height && !used; ++row)
-                    used = m_bytes[at + static_cast<std::size_t>(frame.Geometry.ByteIndex(column, row))] != 0;
-                columnUse[static_cast<std::size_t>(column)] += used;
-            }
-            if (previous != SIZE_MAX) {
-                for (std::size_t k = 0; k < glyphBytes; ++k) {
-                    changed += Bits(static_cast<std::uint8_t>(m_bytes[at + k] ^ m_bytes[previous + k]));
-                    changeable += Bits(static_cast<std::uint8_t>(m_bytes[at + k] | m_bytes[previous + k]));
+            for (int column = 0; column < widthBytes; ++column)
+                columnUse[static_cast<std::size_t>(column)] += ((anyRow >> (8 * (widthBytes - 1 - column))) & 0xFF) != 0;
+            for (int y = 0; y < height; ++y) {
+                const std::uint64_t here = rows[static_cast<std::size_t>(y)];
+                if (hasPrevious) {
+                    changed += Bits(here ^ previous[static_cast<std::size_t>(y)]);
+                    changeable += Bits(here | previous[static_cast<std::size_t>(y)]);
                 }
-            }
-            previous = at;
-            for (std::size_t k = 0; k < glyphBytes; ++k) {
-                const std::uint8_t value = m_bytes[at + k];
-                inkedBytes += value != 0;
+                // The row's bytes that hold ink, and each bit's use in them.
+                inkedBytes += widthBytes - (Bits(ZeroBytes(here)) - (8 - widthBytes));
                 for (int bit = 0; bit < 8; ++bit)
-                    bitInk[static_cast<std::size_t>(bit)] += (value >> bit) & 1;
+                    bitInk[static_cast<std::size_t>(bit)] += Bits(here & (std::uint64_t{0x0101010101010101} << bit));
             }
+            previous = rows;
+            hasPrevious = true;
             ++inked;
             ink += glyphInk;
             pixels += frame.Geometry.WidthPixels() * height;
-            distinct.insert(std::string_view(reinterpret_cast<const char*>(m_bytes.data() + at), glyphBytes));
+            distinct.push_back(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(m_bytes.data() + at), glyphBytes)));
         }
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         if (inked < MinInkedGlyphs)
             return 0;
         const double density = ink / pixels;
