@@ -95,7 +95,8 @@ void TextPreviewWindow::SaveClick()
 {
     if (m_picture.isNull())
         return;
-    const std::optional<QString> chosen = m_dialogs.ChooseSaveFile(this, m_saveName);
+    // The PNG save dialog of the font sheets: a name without a suffix gets ".png".
+    const std::optional<QString> chosen = m_dialogs.ChooseSheetToExport(this, m_saveName);
     if (!chosen)
         return;
     m_saveName = *chosen;

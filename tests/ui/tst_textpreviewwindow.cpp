@@ -139,7 +139,7 @@ void TextPreviewWindowTest::cancelledSaveWritesNothing()
 {
     const QStringList before = QDir(m_folder.path()).entryList(QDir::Files);
     QTest::mouseClick(m_window->SaveButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs.SaveStartNames.size(), 1);
+    QCOMPARE(m_dialogs.SheetSaveStartNames.size(), 1);
     QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), before);
 }
 
