@@ -1,11 +1,15 @@
 #include "core/blocktarget.h"
 
+#include "core/imagestream.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kavrel {
 
@@ -48,6 +52,24 @@ mode_t NewFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// A file without a name, so nothing is left behind whatever happens; where
+// the file system cannot make one, a named file removed at once.
+FileDescriptor NamelessFile()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return FileDescriptor();
+    FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.IsValid())
+        return file;
+    std::string name = (folder / "kavrelfont-block.XXXXXX").string();
+    file = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+    if (file.IsValid())
+        ::unlink(name.c_str());
+    return file;
 }
 
 bool SyncFolder(const std::string& path)
@@ -114,6 +136,11 @@ std::unique_ptr<BlockTarget> BlockTarget::Create(const std::string& chosen)
     }
     auto target = std::unique_ptr<BlockTarget>(new BlockTarget(std::move(file), path, exists ? info.st_mode & S_IFMT : S_IFREG));
     target->m_created = !exists;
+    if (exists && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
+        target->m_staged = NamelessFile();
+        if (!target->m_staged.IsValid())
+            return nullptr;
+    }
     return target;
 }
 
@@ -138,8 +165,9 @@ BlockTarget::~BlockTarget()
 bool BlockTarget::Write(std::span<const std::uint8_t> bytes)
 {
     // Sequential writes, as FIFOs and character devices have no positions.
+    const int descriptor = m_staged.IsValid() ? m_staged.Get() : m_file.Get();
     while (!bytes.empty()) {
-        const ssize_t put = ::write(m_file.Get(), bytes.data(), bytes.size());
+        const ssize_t put = ::write(descriptor, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -166,8 +194,24 @@ bool BlockTarget::CommitReplacement()
     return SyncFolder(m_path);
 }
 
+bool BlockTarget::CopyStaged()
+{
+    constexpr std::int64_t ChunkSize = 1 << 20;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(m_written, 1, ChunkSize)));
+    for (std::int64_t done = 0; done < m_written;) {
+        const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min(m_written - done, ChunkSize)));
+        if (ReadFully(m_staged.Get(), done, part) != static_cast<std::int64_t>(part.size())
+            || !WriteFully(m_file.Get(), done, part))
+            return false;
+        done += static_cast<std::int64_t>(part.size());
+    }
+    return true;
+}
+
 bool BlockTarget::CommitInPlace()
 {
+    if (m_staged.IsValid() && !CopyStaged())
+        return false;
     // A longer old content must not survive behind the block.
     if (S_ISREG(m_kind) && ::ftruncate(m_file.Get(), static_cast<off_t>(m_written)) != 0)
         return false;

@@ -15,7 +15,11 @@ namespace kavrel {
 // is replaced atomically, keeping its mode and group. Any other existing
 // target (hard-linked, another owner's, a device) is written in place so
 // that it stays what it is, and a symbolic link, dangling or not, leads to
-// its target. Until Commit succeeds nothing of a new file remains.
+// its target; the bytes of such a file or block device are first gathered
+// in a nameless file in the temporary folder and copied over it only by
+// Commit. Until Commit nothing of an existing target changes and nothing
+// of a new file remains; a FIFO or character device has no content to keep
+// and is written at once.
 class BlockTarget {
 public:
     // Null when the target may not be written: the user lacks the right,
@@ -37,8 +41,10 @@ private:
     BlockTarget(FileDescriptor file, std::string path, mode_t kind);
     bool CommitReplacement();
     bool CommitInPlace();
+    bool CopyStaged();
 
     FileDescriptor m_file;
+    FileDescriptor m_staged; // the bytes for an existing target kept in place
     std::string m_path;      // the target itself
     std::string m_temporary; // the replacement being written; empty in place
     mode_t m_kind = 0;       // file type bits of the target

@@ -43,9 +43,15 @@ std::optional<std::int64_t> SourceSize(int descriptor)
     return end < 0 ? std::nullopt : std::optional<std::int64_t>(end);
 }
 
+bool Continue(const CopyProgress& progress, std::int64_t done, std::int64_t total)
+{
+    return !progress || progress(done, total);
+}
+
 } // namespace
 
-bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target)
+bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std::string& target,
+               const CopyProgress& progress)
 {
     // In 64 bits: To below From never wraps to a huge positive count.
     const std::int64_t count = std::int64_t{to} - from;
@@ -59,7 +65,7 @@ bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std
         return false;
 
     std::unique_ptr<BlockTarget> file = BlockTarget::Create(target);
-    if (!file)
+    if (!file || !Continue(progress, 0, length))
         return false;
     std::vector<std::uint8_t> buffer = ChunkBuffer(length);
     for (std::int64_t done = 0; done < length;) {
@@ -68,18 +74,22 @@ bool SaveBlock(ImageStream& image, std::int32_t from, std::int32_t to, const std
         if (!image.ReadExactly(start + done, part) || !file->Write(part))
             return false;
         done += static_cast<std::int64_t>(part.size());
+        // A stop drops the target's new bytes, even after the last chunk.
+        if (!Continue(progress, done, length))
+            return false;
     }
     return file->Commit();
 }
 
-bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source, const SaveReplaced& saveReplaced)
+bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source, const SaveReplaced& saveReplaced,
+                const CopyProgress& progress)
 {
     if (from < 0 || IsForbiddenPeer(image, source))
         return false;
     // Non-blocking, so a FIFO without a writer cannot hang the editor.
     const FileDescriptor file(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     const std::optional<std::int64_t> size = file.IsValid() ? SourceSize(file.Get()) : std::nullopt;
-    if (!size)
+    if (!size || !Continue(progress, 0, *size))
         return false;
     if (saveReplaced && !saveReplaced(from, *size))
         return false;
@@ -91,6 +101,9 @@ bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source
         if (ReadFully(file.Get(), done, part) != static_cast<std::int64_t>(part.size()) || !image.Write(from + done, part))
             return false;
         done += static_cast<std::int64_t>(part.size());
+        // A stop after the last chunk comes too late to stop anything.
+        if (!Continue(progress, done, *size) && done < *size)
+            return false;
     }
     return true;
 }

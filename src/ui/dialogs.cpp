@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 namespace kavrel {
 
@@ -58,6 +59,35 @@ void ShowMessage(QMessageBox::Icon icon, const QString& caption, const QString& 
     box.exec();
 }
 
+// Qt's progress dialog, which shows itself once the copy has taken half a
+// second (or looks as if it will), and while shown takes the pending events
+// at each report, so that Cancel is seen. Application-modal, so no window
+// starts other work on the image meanwhile.
+class DialogProgress : public Progress {
+public:
+    DialogProgress(QWidget* parent, const QString& text)
+        : m_dialog(text, QCoreApplication::translate("Dialogs", "Cancel"), 0, Steps, parent)
+    {
+        m_dialog.setWindowTitle(QCoreApplication::applicationName());
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+
+    bool Report(std::int64_t done, std::int64_t total) override
+    {
+        // Steps of a thousandth: the bar's int cannot count bytes of large files.
+        m_dialog.setValue(total > 0 ? static_cast<int>(done * Steps / total) : Steps);
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    static constexpr int Steps = 1000;
+    QProgressDialog m_dialog;
+};
+
 } // namespace
 
 std::optional<QString> QtDialogs::ChooseOpenFile(QWidget* parent, const QString& lastName)
@@ -97,6 +127,11 @@ bool QtDialogs::Confirm(const QString& text)
 void QtDialogs::ShowErrorReport(const QString& text)
 {
     ShowMessage(QMessageBox::Critical, QCoreApplication::applicationName(), ErrorReportText(text));
+}
+
+std::unique_ptr<Progress> QtDialogs::ShowProgress(QWidget* parent, const QString& text)
+{
+    return std::make_unique<DialogProgress>(parent, text);
 }
 
 QString ErrorReportText(const QString& text)

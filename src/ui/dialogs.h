@@ -3,11 +3,22 @@
 #include "ui/sheetdialog.h"
 
 #include <QString>
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace kavrel {
+
+// What the user sees of one long copy while it runs.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // `done` of `total` bytes are copied; false once the user asked to stop.
+    virtual bool Report(std::int64_t done, std::int64_t total) = 0;
+};
 
 // Every question and message the editor puts to the user goes through here,
 // so tests can answer them without a person.
@@ -35,6 +46,10 @@ public:
     // The font sheet's glyph count, columns and scale.
     virtual std::optional<SheetChoice> ChooseSheetLayout(QWidget* parent, const QString& title,
                                                          const SheetChoice& initial) = 0;
+    // A progress dialog with Cancel for a copy described by `text`. It
+    // appears only once the copy has taken half a second, and goes when
+    // the returned object goes.
+    virtual std::unique_ptr<Progress> ShowProgress(QWidget* parent, const QString& text) = 0;
 };
 
 // The real dialogs: Qt's file dialogs and message boxes.
@@ -49,6 +64,7 @@ public:
     void ShowErrorReport(const QString& text) override;
     std::optional<SheetChoice> ChooseSheetLayout(QWidget* parent, const QString& title,
                                                  const SheetChoice& initial) override;
+    std::unique_ptr<Progress> ShowProgress(QWidget* parent, const QString& text) override;
 };
 
 // The error report's text: a full stop is added when the last character

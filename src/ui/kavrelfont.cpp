@@ -5,6 +5,7 @@
 #include "core/hexaddress.h"
 #include "core/wrappedaddress.h"
 #include "ui/about.h"
+#include "ui/blockprogress.h"
 #include "ui/dialogs.h"
 #include "ui/fontfinderwindow.h"
 #include "ui/iconimage.h"
@@ -576,7 +577,12 @@ void TForm1::Button11Click()
     if (!chosen)
         return;
     m_saveDialogName = *chosen;
-    if (!SaveBlock(*m_state.ImageStream, from, to, LocalPath(QFileInfo(*chosen).absoluteFilePath())))
+    BlockProgress progress(m_dialogs, this, tr("Saving the block..."));
+    const bool saved = SaveBlock(*m_state.ImageStream, from, to, LocalPath(QFileInfo(*chosen).absoluteFilePath()),
+                                 progress.Reporter());
+    progress.Close();
+    // A stopped save leaves the target as it was, which the user asked for.
+    if (!saved && !progress.Cancelled())
         m_dialogs.ShowWarning(tr("Can not save."));
 }
 
@@ -592,10 +598,18 @@ void TForm1::Button12Click()
     m_openDialogName = *chosen;
     const std::int32_t from = TypedAddress(Edit3);
     const std::string source = LocalPath(QFileInfo(*chosen).absoluteFilePath());
+    BlockProgress progress(m_dialogs, this, tr("Merging the block..."));
     const bool merged = m_history->Record(tr("Merge Block"), [&](const SaveReplaced& saveReplaced) {
-        return MergeBlock(*m_state.ImageStream, from, source, saveReplaced);
+        return MergeBlock(*m_state.ImageStream, from, source, saveReplaced, progress.Reporter());
     });
-    if (!merged)
+    progress.Close();
+    if (progress.Cancelled() && progress.Done() > 0)
+        m_dialogs.ShowWarning(tr("Merge Block stopped: %1 of %2 bytes were merged. Undo takes them back.")
+                                  .arg(progress.Done())
+                                  .arg(progress.Total()));
+    else if (progress.Cancelled())
+        m_dialogs.ShowWarning(tr("Merge Block stopped: nothing was merged."));
+    else if (!merged)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
     RedrawAfterWrite();

@@ -52,12 +52,19 @@ private slots:
     void refusesASourceHeldByAnotherEditor();
     void failedMergeKeepsTheBytesCopiedBefore();
     void copiesBlocksLargerThanOneChunk();
+    void progressHearsOfEveryChunk();
+    void stoppedSaveLeavesTheTargetAsItWas_data();
+    void stoppedSaveLeavesTheTargetAsItWas();
+    void stoppedMergeKeepsTheChunksBefore_data();
+    void stoppedMergeKeepsTheChunksBefore();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
     QByteArray ImageBytes() const { return FileBytes(m_imagePath); }
     // Every entry of the folder, hidden ones included, to catch leftovers.
     QStringList FolderEntries() const;
+    // Opens an image of `size` pattern bytes in place of the small one.
+    void OpenImageOfSize(qsizetype size);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_imagePath;
@@ -71,6 +78,28 @@ namespace {
 constexpr int ImageSize = 400000;
 constexpr std::int32_t Min32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
+// The size of the chunks both commands copy in.
+constexpr std::int64_t Chunk = 1 << 20;
+
+// A progress that writes down every report and stops the copy at the first
+// one of at least `stopAt` bytes.
+struct RecordedProgress {
+    explicit RecordedProgress(std::int64_t stopAt = std::numeric_limits<std::int64_t>::max())
+        : StopAt(stopAt)
+    {
+    }
+    CopyProgress Reporter()
+    {
+        return [this](std::int64_t done, std::int64_t total) {
+            Done.append(done);
+            Totals.append(total);
+            return done < StopAt;
+        };
+    }
+    std::int64_t StopAt;
+    QList<std::int64_t> Done;
+    QList<std::int64_t> Totals;
+};
 
 mode_t FileMode(const QString& path)
 {
@@ -497,6 +526,126 @@ void BlockTransferTest::copiesBlocksLargerThanOneChunk()
     const QString part = Path(QStringLiteral("part.bin"));
     QVERIFY(SaveBlock(*m_image, 500, 500 + (3 << 19), Native(part)));
     QCOMPARE(FileBytes(part), expected.mid(500, 3 << 19));
+}
+
+void BlockTransferTest::OpenImageOfSize(qsizetype size)
+{
+    m_image.reset();
+    m_original = PatternBytes(size);
+    QVERIFY(WriteFileBytes(m_imagePath, m_original));
+    m_image = ImageStream::Open(Native(m_imagePath));
+    QVERIFY(m_image);
+}
+
+// Before the first chunk and after each one, with the whole count.
+void BlockTransferTest::progressHearsOfEveryChunk()
+{
+    const std::int64_t length = 2 * Chunk + Chunk / 2;
+    OpenImageOfSize(length + 100);
+
+    RecordedProgress saving;
+    QVERIFY(SaveBlock(*m_image, 100, static_cast<std::int32_t>(100 + length), Native(Path(QStringLiteral("saved.bin"))),
+                      saving.Reporter()));
+    const QList<std::int64_t> chunks{0, Chunk, 2 * Chunk, length};
+    QCOMPARE(saving.Done, chunks);
+    QCOMPARE(saving.Totals, QList<std::int64_t>(chunks.size(), length));
+
+    const QString source = Path(QStringLiteral("source.bin"));
+    QVERIFY(WriteFileBytes(source, PatternBytes(length, 21)));
+    RecordedProgress merging;
+    QVERIFY(MergeBlock(*m_image, 0, Native(source), {}, merging.Reporter()));
+    QCOMPARE(merging.Done, chunks);
+    QCOMPARE(merging.Totals, QList<std::int64_t>(chunks.size(), length));
+}
+
+void BlockTransferTest::stoppedSaveLeavesTheTargetAsItWas_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<qint64>("stopAt");
+
+    // An own file is replaced by a renamed one, a hard-linked one written
+    // in place; a new one is made.
+    for (const char* target : {"new", "own", "hard-linked"}) {
+        QTest::addRow("%s target, before the first chunk", target) << QString::fromLatin1(target) << qint64{0};
+        QTest::addRow("%s target, after the first chunk", target) << QString::fromLatin1(target) << qint64{Chunk};
+        QTest::addRow("%s target, after the last chunk", target) << QString::fromLatin1(target) << qint64{3 * Chunk};
+    }
+}
+
+void BlockTransferTest::stoppedSaveLeavesTheTargetAsItWas()
+{
+    QFETCH(QString, target);
+    QFETCH(qint64, stopAt);
+    OpenImageOfSize(3 * Chunk);
+    QTemporaryDir temporaryFolder;
+    QVERIFY(temporaryFolder.isValid());
+    const QByteArray oldTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+
+    const QString path = Path(QStringLiteral("block.bin"));
+    const QByteArray before = PatternBytes(5000, 22);
+    if (target != QLatin1String("new"))
+        QVERIFY(WriteFileBytes(path, before));
+    if (target == QLatin1String("hard-linked"))
+        QVERIFY(::link(Native(path).c_str(), Native(Path(QStringLiteral("other-name.bin"))).c_str()) == 0);
+    const QStringList entries = FolderEntries();
+    struct stat old {};
+    ::stat(Native(path).c_str(), &old);
+
+    RecordedProgress progress(stopAt);
+    const bool saved = SaveBlock(*m_image, 0, static_cast<std::int32_t>(3 * Chunk), Native(path), progress.Reporter());
+    qputenv("TMPDIR", oldTemporaryFolder);
+
+    QVERIFY(!saved);
+    QCOMPARE(progress.Done.last(), stopAt);
+    QCOMPARE(FolderEntries(), entries);
+    QVERIFY(QDir(temporaryFolder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    if (target == QLatin1String("new")) {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(FileBytes(path), before);
+        struct stat now {};
+        QVERIFY(::stat(Native(path).c_str(), &now) == 0);
+        QCOMPARE(now.st_ino, old.st_ino);
+    }
+    QCOMPARE(ImageBytes(), m_original);
+}
+
+void BlockTransferTest::stoppedMergeKeepsTheChunksBefore_data()
+{
+    QTest::addColumn<qint64>("stopAt");
+    QTest::addColumn<qint64>("merged");
+
+    QTest::newRow("before the first chunk") << qint64{0} << qint64{0};
+    QTest::newRow("after the first chunk") << qint64{Chunk} << qint64{Chunk};
+    QTest::newRow("after the second chunk") << qint64{2 * Chunk} << qint64{2 * Chunk};
+    // Then the merge is done: a stop changes nothing.
+    QTest::newRow("after the last chunk") << qint64{2 * Chunk + 700} << qint64{2 * Chunk + 700};
+}
+
+void BlockTransferTest::stoppedMergeKeepsTheChunksBefore()
+{
+    QFETCH(qint64, stopAt);
+    QFETCH(qint64, merged);
+    const std::int64_t length = 2 * Chunk + 700;
+    const QString source = Path(QStringLiteral("source.bin"));
+    const QByteArray block = PatternBytes(length, 23);
+    QVERIFY(WriteFileBytes(source, block));
+    constexpr std::int32_t From = 1000;
+
+    RecordedProgress progress(stopAt);
+    const bool done = MergeBlock(*m_image, From, Native(source), {}, progress.Reporter());
+
+    QCOMPARE(done, merged == length);
+    QCOMPARE(progress.Done.last(), stopAt);
+    const QByteArray image = ImageBytes();
+    QByteArray expected = m_original;
+    const QByteArray written = block.left(merged);
+    if (From + written.size() > expected.size())
+        expected.resize(From + written.size());
+    expected.replace(From, written.size(), written);
+    QCOMPARE(image.size(), expected.size());
+    QVERIFY(image == expected);
 }
 
 QTEST_GUILESS_MAIN(BlockTransferTest)

@@ -2,8 +2,13 @@
 
 #include "ui/dialogs.h"
 
+#include <QList>
 #include <QQueue>
 #include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace kavrel {
 
@@ -28,6 +33,12 @@ public:
     QQueue<std::optional<SheetChoice>> SheetAnswers;
     QStringList SheetTitles;
     QList<SheetChoice> SheetInitials;
+    // The text of each progress shown, and every report to it, in order.
+    QStringList ProgressTexts;
+    QList<std::int64_t> ProgressReports;
+    // The user presses Cancel at the first report of at least this many
+    // bytes done; never when empty.
+    std::optional<std::int64_t> CancelAt;
 
     std::optional<QString> ChooseOpenFile(QWidget*, const QString& lastName) override
     {
@@ -62,6 +73,27 @@ public:
         SheetInitials.append(initial);
         return SheetAnswers.isEmpty() ? std::nullopt : SheetAnswers.dequeue();
     }
+    std::unique_ptr<Progress> ShowProgress(QWidget*, const QString& text) override
+    {
+        ProgressTexts.append(text);
+        return std::make_unique<ScriptedProgress>(*this);
+    }
+
+private:
+    class ScriptedProgress : public Progress {
+    public:
+        explicit ScriptedProgress(ScriptedDialogs& dialogs) : m_dialogs(dialogs) {}
+        bool Report(std::int64_t done, std::int64_t) override
+        {
+            m_dialogs.ProgressReports.append(done);
+            m_cancelled = m_cancelled || (m_dialogs.CancelAt && done >= *m_dialogs.CancelAt);
+            return !m_cancelled;
+        }
+
+    private:
+        ScriptedDialogs& m_dialogs;
+        bool m_cancelled = false;
+    };
 };
 
 } // namespace kavrel

@@ -4,8 +4,10 @@
 #include "windowfixture.h"
 
 #include "core/imagestream.h"
+#include "ui/undoactions.h"
 #include "views/imagecontrol.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,8 @@ private slots:
     void saveOntoTheOpenImage();
     void saveOntoAFileHeldByAnotherEditor();
     void cancelledSaveWritesNothing();
+    void saveStoppedInItsProgressLeavesTheTargetAsItWas_data();
+    void saveStoppedInItsProgressLeavesTheTargetAsItWas();
 
     void mergeAtDefaultFrom();
     void mergeRedrawsAllViews();
@@ -64,6 +68,8 @@ private slots:
     void mergeRefused_data();
     void mergeRefused();
     void cancelledMergeDoesNothing();
+    void mergeStoppedInItsProgressSaysHowFarItGot();
+    void mergeStoppedBeforeItsFirstChunkMergesNothing();
     void blockCommandsKeepAddressesAndGeometry();
 
 private:
@@ -292,6 +298,45 @@ void BlockCommandsTest::cancelledSaveWritesNothing()
     QCOMPARE(FilesBeside(m_fixture->ImagePath), QStringList{QStringLiteral("firmware.bin")});
 }
 
+void BlockCommandsTest::saveStoppedInItsProgressLeavesTheTargetAsItWas_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("hardLinked");
+
+    QTest::newRow("new target") << false << false;
+    QTest::newRow("existing target") << true << false;
+    QTest::newRow("hard-linked target, written in place") << true << true;
+}
+
+// Cancel even after the last byte is copied: the target is as it was and
+// no other file is left beside it. The user asked for it, so no warning.
+void BlockCommandsTest::saveStoppedInItsProgressLeavesTheTargetAsItWas()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, hardLinked);
+    const QString target = m_fixture->PathOf(QStringLiteral("block.bin"));
+    const QByteArray before = PatternBytes(20000, 9);
+    if (existing)
+        QVERIFY(WriteFileBytes(target, before));
+    if (hardLinked)
+        QVERIFY(::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(m_fixture->PathOf(QStringLiteral("other.bin"))).constData()) == 0);
+    const QStringList files = FilesBeside(m_fixture->ImagePath);
+    m_fixture->Dialogs.CancelAt = DefaultTo - DefaultFrom;
+
+    Save(target);
+
+    QCOMPARE(m_fixture->Dialogs.ProgressTexts, QStringList{QStringLiteral("Saving the block...")});
+    QCOMPARE(m_fixture->Dialogs.ProgressReports.last(), qint64{DefaultTo - DefaultFrom});
+    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+    QCOMPARE(FilesBeside(m_fixture->ImagePath), files);
+    if (existing)
+        QVERIFY(FileBytes(target) == before);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+}
+
 void BlockCommandsTest::mergeAtDefaultFrom()
 {
     const QByteArray block = PatternBytes(100, 6);
@@ -435,6 +480,46 @@ void BlockCommandsTest::cancelledMergeDoesNothing()
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
     QCOMPARE(m_fixture->Dialogs.OpenStartNames.size(), 2);
     QCOMPARE(Shown(m_window->Image1), memoryView);
+}
+
+// What was merged before Cancel stays, is shown, and is one entry that
+// Undo takes back and Redo writes again.
+void BlockCommandsTest::mergeStoppedInItsProgressSaysHowFarItGot()
+{
+    constexpr qint64 Chunk = 1 << 20;
+    const QByteArray block = PatternBytes(2 * Chunk + Chunk / 2, 14);
+    m_fixture->Dialogs.CancelAt = Chunk;
+
+    Merge(m_fixture->MakeFile(QStringLiteral("large.bin"), block));
+
+    QCOMPARE(m_fixture->Dialogs.ProgressTexts, QStringList{QStringLiteral("Merging the block...")});
+    QCOMPARE(m_fixture->Dialogs.Warnings,
+             QStringList{QStringLiteral("Merge Block stopped: 1048576 of 2621440 bytes were merged. "
+                                        "Undo takes them back.")});
+    const QByteArray merged = m_fixture->Original.left(DefaultFrom) + block.left(Chunk);
+    QVERIFY(m_fixture->ImageBytes() == merged);
+    QString problem = m_fixture->CheckViews();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    m_window->UndoClick();
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    problem = m_fixture->CheckViews();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    m_window->RedoClick();
+    QVERIFY(m_fixture->ImageBytes() == merged);
+    QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
+}
+
+void BlockCommandsTest::mergeStoppedBeforeItsFirstChunkMergesNothing()
+{
+    m_fixture->Dialogs.CancelAt = 0;
+
+    Merge(m_fixture->MakeFile(QStringLiteral("block.bin"), PatternBytes(100, 6)));
+
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Merge Block stopped: nothing was merged.")});
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
 }
 
 void BlockCommandsTest::blockCommandsKeepAddressesAndGeometry()

@@ -1,5 +1,5 @@
 // The real message boxes: what a person sees of a warning and of the error
-// report.
+// report; the real progress dialog of a long copy.
 
 #include "ui/dialogs.h"
 
@@ -10,7 +10,10 @@
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace kavrel;
@@ -105,6 +108,9 @@ private slots:
     void errorReportIsCaptionedWithTheProgramsFileName();
     void sheetDialogsListPngPictures_data();
     void sheetDialogsListPngPictures();
+    void progressOfAQuickCopyStaysHidden();
+    void progressAppearsAfterHalfASecondAndCancelStopsTheCopy();
+    void progressCountsLargeCopiesInThousandths();
 };
 
 void QtDialogsTest::warningShowsEachLineBreakOnce_data()
@@ -204,6 +210,64 @@ void QtDialogsTest::sheetDialogsListPngPictures()
     QCOMPARE(seen.Mode, exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     QCOMPARE(seen.Filters, (QStringList{QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")}));
     QCOMPARE(seen.Suffix, exporting ? QStringLiteral("png") : QString());
+}
+
+void QtDialogsTest::progressOfAQuickCopyStaysHidden()
+{
+    QWidget window;
+    window.show();
+    std::unique_ptr<Progress> progress = QtDialogs().ShowProgress(&window, QStringLiteral("Copying"));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->minimumDuration(), 500);
+
+    QVERIFY(progress->Report(0, 3000));
+    QVERIFY(progress->Report(1000, 3000));
+    QVERIFY(progress->Report(3000, 3000));
+    QVERIFY(!dialog->isVisible());
+
+    progress.reset();
+    QVERIFY(!window.findChild<QProgressDialog*>());
+}
+
+// The copy keeps the thread busy between reports, as a real one does.
+void QtDialogsTest::progressAppearsAfterHalfASecondAndCancelStopsTheCopy()
+{
+    QWidget window;
+    window.show();
+    const std::unique_ptr<Progress> progress = QtDialogs().ShowProgress(&window, QStringLiteral("Copying"));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(progress->Report(0, 100));
+
+    QThread::msleep(600);
+    QVERIFY(progress->Report(20, 100));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Copying"));
+    QCOMPARE(dialog->value(), 200);
+
+    auto* cancel = dialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!progress->Report(40, 100));
+    QVERIFY(!progress->Report(60, 100));
+}
+
+void QtDialogsTest::progressCountsLargeCopiesInThousandths()
+{
+    QWidget window;
+    const std::unique_ptr<Progress> progress = QtDialogs().ShowProgress(&window, QStringLiteral("Copying"));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    constexpr std::int64_t Total = std::int64_t{6} << 30;
+
+    QVERIFY(progress->Report(Total / 4 * 3, Total));
+    QCOMPARE(dialog->maximum(), 1000);
+    QCOMPARE(dialog->value(), 750);
+    QVERIFY(progress->Report(Total, Total));
+    QCOMPARE(dialog->value(), 1000);
 }
 
 QTEST_MAIN(QtDialogsTest)
