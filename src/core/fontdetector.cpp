@@ -139,13 +139,19 @@ public:
         : m_bytes(bytes)
         , m_analysis(AnalysisRange(bytes.size(), seed))
     {
-        m_ink.Ink.reserve(m_analysis.Size());
-        for (std::size_t i = m_analysis.Begin; i < m_analysis.End; ++i) {
-            const int bits = Bits(m_bytes[i]);
-            m_ink.Ink.push_back(static_cast<std::uint8_t>(bits));
-            m_ink.Total += bits;
-            m_ink.Squares += bits * bits;
+        // Sums in integers: one chain of floating additions per byte would
+        // cost more than the rest of the look.
+        m_ink.Ink.resize(m_analysis.Size());
+        std::uint64_t total = 0;
+        std::uint64_t squares = 0;
+        for (std::size_t i = 0; i < m_ink.Ink.size(); ++i) {
+            const int bits = Bits(m_bytes[m_analysis.Begin + i]);
+            m_ink.Ink[i] = static_cast<std::uint8_t>(bits);
+            total += static_cast<std::uint64_t>(bits);
+            squares += static_cast<std::uint64_t>(bits * bits);
         }
+        m_ink.Total = static_cast<double>(total);
+        m_ink.Squares = static_cast<double>(squares);
     }
 
     struct Result {
@@ -215,9 +221,14 @@ private:
         const double density = ink / (8.0 * static_cast<double>(std::max<std::size_t>(1, m_ink.Ink.size())));
         double best = 0;
         for (const std::size_t stride : {std::size_t{1}, std::size_t{2}}) {
-            double shared = 0;
-            for (std::size_t i = m_analysis.Begin + stride; i < m_analysis.End; ++i)
-                shared += Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+            // A word of rows at a time, the last few bytes one by one.
+            int sharedBits = 0;
+            std::size_t i = m_analysis.Begin + stride;
+            for (; i + sizeof(std::uint64_t) <= m_analysis.End; i += sizeof(std::uint64_t))
+                sharedBits += Bits(LoadWord(m_bytes.data() + i) & LoadWord(m_bytes.data() + i - stride));
+            for (; i < m_analysis.End; ++i)
+                sharedBits += Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+            const double shared = sharedBits;
             const double joined = 2 * ink - shared;
             best = std::max(best, joined > 0 ? shared / joined : 0);
         }
@@ -235,10 +246,16 @@ private:
     std::vector<double> RowBreaks(const Frame& frame) const
     {
         const auto period = static_cast<std::size_t>(frame.ColumnBytes);
-        std::vector<double> shared(period, 0);
+        std::vector<std::uint32_t> shared(period, 0);
         const auto stride = static_cast<std::size_t>(frame.RowStride);
-        for (std::size_t i = std::max(m_analysis.Begin, stride); i < m_analysis.End; ++i)
-            shared[i % period] += Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride]));
+        // The position within the period is counted along rather than
+        // divided out of every byte's index.
+        std::size_t i = std::max(m_analysis.Begin, stride);
+        for (std::size_t position = i % period; i < m_analysis.End; ++i) {
+            shared[position] += static_cast<std::uint32_t>(Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride])));
+            if (++position == period)
+                position = 0;
+        }
         std::vector<double> breaks(period, 0);
         for (std::size_t phase = 0; phase < period; ++phase) {
             for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
