@@ -122,6 +122,17 @@ void RenderFloor(benchmark::State& run, const RenderCase& renderCase)
     run.SetItemsProcessed(run.iterations() * RenderedCharacters);
 }
 
+// Opens the preview window and waits until it is exposed, since repaints
+// reach the screen only then.
+bool ShowPreview(TextPreviewWindow& window, benchmark::State& run)
+{
+    window.Open();
+    if (QTest::qWaitForWindowExposed(&window))
+        return true;
+    run.SkipWithError("the window is not shown");
+    return false;
+}
+
 void PreviewLine(benchmark::State& run)
 {
     BenchImage image;
@@ -132,12 +143,8 @@ void PreviewLine(benchmark::State& run)
     image.State.GlyphHeight = 16;
     ScriptedDialogs dialogs;
     TextPreviewWindow window(image.State, dialogs);
-    window.Open();
-    // Repaints reach the screen only once the window is exposed.
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        run.SkipWithError("the window is not shown");
+    if (!ShowPreview(window, run))
         return;
-    }
     const QString lines[] = {QString(LineLength, QLatin1Char('A')).replace(3, 20, QStringLiteral("Hello, firmware font")),
                              QString(LineLength, QLatin1Char('z')).replace(5, 10, QStringLiteral("0123456789"))};
     int which = 0;
@@ -160,12 +167,8 @@ void PreviewFloor(benchmark::State& run)
     image.State.GlyphHeight = 16;
     ScriptedDialogs dialogs;
     TextPreviewWindow window(image.State, dialogs);
-    window.Open();
-    // Repaints reach the screen only once the window is exposed.
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        run.SkipWithError("the window is not shown");
+    if (!ShowPreview(window, run))
         return;
-    }
     window.TextEdit->setText(QString(LineLength, QLatin1Char('A')));
     const std::array pictures{QPixmap::fromImage(window.Picture()), QPixmap::fromImage(window.Picture().mirrored())};
     int which = 0;

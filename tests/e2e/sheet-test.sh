@@ -10,26 +10,11 @@
 # OUTPUT-DIR/e2e-sheet-failure.png (the whole screen).
 set -uo pipefail
 
-[ $# -eq 3 ] || { echo "usage: $0 KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER" >&2; exit 2; }
-binary=$(realpath -- "$1")
-output=$(realpath -m -- "$2")
-close_helper=$(realpath -- "$3")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-for tool in Xvfb xdpyinfo xdotool import convert identify od cmp timeout; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool (packages: xvfb x11-utils xdotool imagemagick)" >&2; exit 1; }
-done
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
-[ -x "$close_helper" ] || { echo "no close helper at $close_helper" >&2; exit 1; }
-
-mkdir -p "$output"
-WORK_DIR="$output/e2e-sheet-work"
-rm -rf "$WORK_DIR"
-mkdir -p "$WORK_DIR"
-rm -f "$output/e2e-sheet-failure.png"
-
 source "$here/make-test-image.sh"
 source "$here/x11-driver.sh"
+x_test_setup sheet "convert identify od cmp" "$@"
+rm -f "$output/e2e-sheet-failure.png"
 
 on_failure() {
     [ -n "$XVFB_PID" ] && timeout 20 import -silent -window root "$output/e2e-sheet-failure.png" 2>/dev/null &&

@@ -1,12 +1,34 @@
 # Drives kavrelfont on a private Xvfb display with real X input (xdotool).
-# Source this file (bash) after setting WORK_DIR to a writable folder, then
-# call x_start_server, app_start and app_find_main_window; x_cleanup stops
+# Source this file (bash), call x_test_setup (or set WORK_DIR to a writable
+# folder yourself), then call x_start_server, app_start and app_find_main_window; x_cleanup stops
 # both processes and belongs in an EXIT trap.
 # Needs: Xvfb (xvfb), xdpyinfo (x11-utils), xdotool, import (imagemagick).
 # Positions given to the click and hover functions are pixels in the main
 # window's 412 x 473 client area. Without a window manager the X window is
 # the whole main window and sits where the program placed it; the client
 # area fills its bottom, CLIENT_TOP pixels down, below the menu bar.
+
+# x_test_setup NAME "TOOL ..." KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER
+# checks a window test's arguments and the tools it needs besides the X
+# ones, sets binary, output and close_helper to full paths, and WORK_DIR to
+# a fresh OUTPUT-DIR/e2e-NAME-work.
+x_test_setup() {
+    local name=$1 tools=$2 tool
+    shift 2
+    [ $# -eq 3 ] || { echo "usage: $0 KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER" >&2; exit 2; }
+    binary=$(realpath -- "$1")
+    output=$(realpath -m -- "$2")
+    close_helper=$(realpath -- "$3")
+    for tool in Xvfb xdpyinfo xdotool import timeout $tools; do
+        command -v "$tool" >/dev/null || { echo "missing tool: $tool (packages: xvfb x11-utils xdotool imagemagick)" >&2; exit 1; }
+    done
+    [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+    [ -x "$close_helper" ] || { echo "no close helper at $close_helper" >&2; exit 1; }
+    mkdir -p "$output"
+    WORK_DIR="$output/e2e-$name-work"
+    rm -rf "$WORK_DIR"
+    mkdir -p "$WORK_DIR"
+}
 
 XVFB_PID=""
 APP_PID=""
