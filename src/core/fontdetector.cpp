@@ -1,10 +1,11 @@
 #include "core/fontdetector.h"
 
+#include "core/bitwords.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 #include <string_view>
 #include <functional>
@@ -52,20 +53,6 @@ int Bits(std::uint64_t word)
     word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
     word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
-}
-
-std::uint64_t LoadWord(const std::uint8_t* bytes)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// One bit set in the top bit of every zero byte of `word`.
-std::uint64_t ZeroBytes(std::uint64_t word)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((word & low7) + low7) | word | low7);
 }
 
 struct Range {
@@ -789,52 +776,6 @@ private:
 };
 
 } // namespace
-
-// Counting the bits of whole words is most of this look; the processor's
-// own instruction is taken where it has one.
-[[gnu::target_clones("popcnt", "default")]] bool MayHoldGlyphs(std::span<const std::uint8_t> block)
-{
-    // Rows two bytes apart are the subtitle layout's neighbours; the last
-    // two words are left out so that every load stays inside the block.
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i + 8 <= block.size(); i += 8)
-        any |= LoadWord(block.data() + i);
-    if (any == 0 || block.size() < 32)
-        return false;
-    int zeros = 0;
-    int evenZeros = 0;
-    int ink = 0;
-    int nextRow = 0;
-    int rowAfter = 0;
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i + 16 <= block.size(); i += 8) {
-        const std::uint64_t word = LoadWord(block.data() + i);
-        const std::uint64_t zeroBytes = ZeroBytes(word);
-        zeros += std::popcount(zeroBytes);
-        evenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
-        ink += std::popcount(word);
-        nextRow += std::popcount(word & LoadWord(block.data() + i + 1));
-        rowAfter += std::popcount(word & LoadWord(block.data() + i + 2));
-        bytes += 8;
-    }
-    const auto n = static_cast<int>(bytes);
-    // Fonts leave an eighth or more of their rows blank and ink under a
-    // third of their pixels; compressed data and text do neither.
-    if (zeros * 8 < n || zeros * 10 > n * 9)
-        return false;
-    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 32)
-        return false;
-    // Text of two bytes a character has zeros in every other byte and no
-    // blank rows at all.
-    if (std::min(evenZeros, zeros - evenZeros) * 64 < n)
-        return false;
-    // Ink shared by neighbouring rows, over the ink of either, beyond what
-    // scattered bits of this density share by chance.
-    const double density = ink / (8.0 * n);
-    const double chance = density / (2 - density);
-    const int shared = std::max(nextRow, rowAfter);
-    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.15;
-}
 
 std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
                                     std::size_t seedBegin, std::size_t seedEnd,

@@ -19,12 +19,6 @@ struct FoundFont {
     bool operator==(const FoundFont&) const = default;
 };
 
-// The first, cheap look at the image: whether a block of bytes can be part
-// of a font at all (ink that continues from row to row, some blank rows, no
-// fill). It rejects most code, compressed data and text at memory speed.
-inline constexpr std::size_t InkBlockBytes = 256;
-bool MayHoldGlyphs(std::span<const std::uint8_t> block);
-
 // The close look: the font whose glyphs cover the seed [seedBegin, seedEnd)
 // of `bytes`, if any, with its geometry, its glyph grid, its extent within
 // `bytes` and its score. `offset` is the image offset of bytes[0]. With

@@ -1,6 +1,7 @@
 #include "core/fontscan.h"
 
 #include "core/imagestream.h"
+#include "core/inkblock.h"
 
 #include <algorithm>
 #include <mutex>

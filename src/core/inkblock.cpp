@@ -1,0 +1,130 @@
+#include "core/inkblock.h"
+
+#include "core/bitwords.h"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kavrel {
+
+namespace {
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f")]] int Sum(__m512i lanes)
+{
+    alignas(64) std::int64_t values[8];
+    _mm512_store_si512(values, lanes);
+    std::int64_t sum = 0;
+    for (const std::int64_t value : values)
+        sum += value;
+    return static_cast<int>(sum);
+}
+
+// A whole block in four registers of 64 bytes: the look runs at the speed
+// the bytes arrive from the cache.
+[[gnu::target("avx512f,avx512bw,avx512bitalg")]] InkCounts CountInkWide(const std::uint8_t* block)
+{
+    static_assert(InkBlockBytes == 4 * 64);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i ink = zero;
+    __m512i nextRow = zero;
+    __m512i rowAfter = zero;
+    std::uint64_t any = 0;
+    InkCounts counts;
+    for (int part = 0; part < 4; ++part) {
+        const std::uint8_t* bytes = block + 64 * part;
+        const __mmask64 counted = part < 3 ? ~__mmask64{0} : (__mmask64{1} << 56) - 1;
+        const __m512i all = _mm512_loadu_si512(bytes);
+        any |= _mm512_test_epi8_mask(all, all);
+        const __m512i row = _mm512_maskz_mov_epi8(counted, all);
+        const __m512i next = _mm512_maskz_loadu_epi8(counted, bytes + 1);
+        const __m512i after = _mm512_maskz_loadu_epi8(counted, bytes + 2);
+        const __mmask64 zeros = _mm512_cmpeq_epi8_mask(all, zero) & counted;
+        counts.Zeros += std::popcount(zeros);
+        counts.EvenZeros += std::popcount(zeros & 0x5555555555555555ULL);
+        ink = _mm512_add_epi64(ink, _mm512_sad_epu8(_mm512_popcnt_epi8(row), zero));
+        nextRow = _mm512_add_epi64(nextRow, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, next)), zero));
+        rowAfter = _mm512_add_epi64(rowAfter, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, after)), zero));
+    }
+    counts.AnyInk = any != 0;
+    counts.Bytes = static_cast<int>(InkBlockBytes - 8);
+    counts.Ink = Sum(ink);
+    counts.NextRow = Sum(nextRow);
+    counts.RowAfter = Sum(rowAfter);
+    return counts;
+}
+
+bool HasWideCounting()
+{
+    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bitalg");
+    return wide;
+}
+#endif
+
+} // namespace
+
+// Counting the bits of whole words is most of this look; the processor's
+// own instruction is taken where it has one.
+[[gnu::target_clones("popcnt", "default")]] InkCounts CountInkPortable(std::span<const std::uint8_t> block)
+{
+    InkCounts counts;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i + 8 <= block.size(); i += 8)
+        any |= LoadWord(block.data() + i);
+    counts.AnyInk = any != 0;
+    // The last word is left out so that every load stays inside the block.
+    for (std::size_t i = 0; i + 16 <= block.size(); i += 8) {
+        const std::uint64_t word = LoadWord(block.data() + i);
+        const std::uint64_t zeroBytes = ZeroBytes(word);
+        counts.Zeros += std::popcount(zeroBytes);
+        counts.EvenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
+        counts.Ink += std::popcount(word);
+        counts.NextRow += std::popcount(word & LoadWord(block.data() + i + 1));
+        counts.RowAfter += std::popcount(word & LoadWord(block.data() + i + 2));
+        counts.Bytes += 8;
+    }
+    return counts;
+}
+
+InkCounts CountInk(std::span<const std::uint8_t> block)
+{
+#if defined(__x86_64__)
+    if (block.size() == InkBlockBytes && HasWideCounting())
+        return CountInkWide(block.data());
+#endif
+    return CountInkPortable(block);
+}
+
+bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+{
+    if (block.size() < 32)
+        return false;
+    const InkCounts counts = CountInk(block);
+    if (!counts.AnyInk)
+        return false;
+    const int n = counts.Bytes;
+    const int zeros = counts.Zeros;
+    const int ink = counts.Ink;
+    // Fonts leave an eighth or more of their rows blank and ink under a
+    // third of their pixels; compressed data and text do neither.
+    if (zeros * 8 < n || zeros * 10 > n * 9)
+        return false;
+    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 32)
+        return false;
+    // Text of two bytes a character has zeros in every other byte and no
+    // blank rows at all.
+    if (std::min(counts.EvenZeros, zeros - counts.EvenZeros) * 64 < n)
+        return false;
+    // Ink shared by neighbouring rows, over the ink of either, beyond what
+    // scattered bits of this density share by chance.
+    const double density = ink / (8.0 * n);
+    const double chance = density / (2 - density);
+    const int shared = std::max(counts.NextRow, counts.RowAfter);
+    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.15;
+}
+
+} // namespace kavrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kavrel {
+
+// The first, cheap look at the image: whether a block of bytes can be part
+// of a font at all (ink that continues from row to row, some blank rows, no
+// fill). It rejects most code, compressed data and text at memory speed.
+inline constexpr std::size_t InkBlockBytes = 256;
+
+// What the first look counts in a block. The last eight bytes only serve
+// as the rows below the others, so that both row neighbours of every
+// counted byte lie inside the block.
+struct InkCounts {
+    bool AnyInk = false; // any set bit in the whole block
+    int Bytes = 0;       // bytes counted
+    int Zeros = 0;       // blank rows
+    int EvenZeros = 0;   // blank rows at even offsets
+    int Ink = 0;         // set bits
+    int NextRow = 0;     // bits set in a byte and the one after it
+    int RowAfter = 0;    // bits set in a byte and the one two after it
+
+    bool operator==(const InkCounts&) const = default;
+};
+
+// The counts, by the widest instructions the processor has.
+InkCounts CountInk(std::span<const std::uint8_t> block);
+// The same counts a word at a time, on any processor.
+InkCounts CountInkPortable(std::span<const std::uint8_t> block);
+
+bool MayHoldGlyphs(std::span<const std::uint8_t> block);
+
+} // namespace kavrel

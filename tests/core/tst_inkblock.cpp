@@ -1,0 +1,93 @@
+#include "core/inkblock.h"
+#include "support/fontfixtures.h"
+
+#include <QTest>
+
+#include <random>
+#include <vector>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
+Q_DECLARE_METATYPE(kavrel::InkCounts)
+
+namespace {
+
+std::vector<std::uint8_t> Block(const QByteArray& bytes, qsizetype at = 0)
+{
+    const QByteArray part = bytes.mid(at, static_cast<qsizetype>(InkBlockBytes));
+    return {part.begin(), part.end()};
+}
+
+} // namespace
+
+// The first look counts the same on every processor: the scan must not
+// find other fonts on a machine with other instructions.
+class TestInkBlock : public QObject {
+    Q_OBJECT
+private slots:
+    void countsOfKnownBlocks_data();
+    void countsOfKnownBlocks();
+    void everyPathCountsTheSame_data();
+    void everyPathCountsTheSame();
+};
+
+void TestInkBlock::countsOfKnownBlocks_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("block");
+    QTest::addColumn<InkCounts>("expected");
+    const int n = static_cast<int>(InkBlockBytes) - 8;
+    // The last eight bytes are only the rows below: ink there is seen by
+    // AnyInk and the neighbour counts, never on its own.
+    std::vector<std::uint8_t> tail(InkBlockBytes, 0);
+    tail[InkBlockBytes - 1] = 0xFF;
+    QTest::newRow("ink only in the last byte") << tail << InkCounts{true, n, n, n / 2, 0, 0, 0};
+    std::vector<std::uint8_t> edge(InkBlockBytes, 0);
+    edge[n - 1] = 0x81;
+    edge[n] = 0x01;
+    edge[n + 1] = 0x80;
+    QTest::newRow("neighbours past the counted bytes") << edge << InkCounts{true, n, n - 1, n / 2, 2, 1, 1};
+    QTest::newRow("ones") << std::vector<std::uint8_t>(InkBlockBytes, 0x01) << InkCounts{true, n, 0, 0, n, n, n};
+    std::vector<std::uint8_t> stripes(InkBlockBytes);
+    for (std::size_t i = 0; i < stripes.size(); ++i)
+        stripes[i] = i % 2 ? 0x00 : 0x3C;
+    QTest::newRow("every other row blank") << stripes << InkCounts{true, n, n / 2, 0, 4 * n / 2, 0, 4 * n / 2};
+}
+
+void TestInkBlock::countsOfKnownBlocks()
+{
+    QFETCH(std::vector<std::uint8_t>, block);
+    QFETCH(InkCounts, expected);
+    QCOMPARE(CountInkPortable(block), expected);
+    QCOMPARE(CountInk(block), expected);
+}
+
+void TestInkBlock::everyPathCountsTheSame_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("block");
+    std::mt19937 random(7);
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::uint8_t> block(InkBlockBytes);
+        for (std::uint8_t& byte : block)
+            byte = static_cast<std::uint8_t>(random() & (k % 2 ? 0x18 : 0xFF));
+        QTest::newRow(qPrintable(QStringLiteral("random %1").arg(k))) << block;
+    }
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    for (const qsizetype at : {0, 1000, 2049})
+        QTest::newRow(qPrintable(QStringLiteral("font at %1").arg(at))) << Block(font.Bytes, at);
+    const QByteArray code = FillerBytes(Filler::MachineCode, 1 << 16, 1);
+    for (const qsizetype at : {0, 4096, 30000, 65000})
+        QTest::newRow(qPrintable(QStringLiteral("code at %1").arg(at))) << Block(code, at);
+    QTest::newRow("UTF-16 text") << Block(FillerBytes(Filler::Utf16Text, 4096, 0), 512);
+}
+
+void TestInkBlock::everyPathCountsTheSame()
+{
+    QFETCH(std::vector<std::uint8_t>, block);
+    QCOMPARE(block.size(), InkBlockBytes);
+    QCOMPARE(CountInk(block), CountInkPortable(block));
+}
+
+QTEST_MAIN(TestInkBlock)
+#include "tst_inkblock.moc"
