@@ -41,6 +41,17 @@ constexpr std::array<std::uint8_t, 256> BitsInByte = [] {
     return bits;
 }();
 
+// Each bit of a byte in a byte lane of its own, so that the use of every
+// bit across many bytes is counted with one addition a byte.
+constexpr std::array<std::uint64_t, 256> BitLanes = [] {
+    std::array<std::uint64_t, 256> lanes{};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (unsigned bit = 0; bit < 8; ++bit)
+            lanes[value] |= static_cast<std::uint64_t>((value >> bit) & 1) << (8 * bit);
+    }
+    return lanes;
+}();
+
 int Bits(std::uint8_t value)
 {
     return BitsInByte[value];
@@ -49,10 +60,7 @@ int Bits(std::uint8_t value)
 // The same for a whole word, in a few arithmetic steps.
 int Bits(std::uint64_t word)
 {
-    word -= (word >> 1) & 0x5555555555555555ULL;
-    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
-    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
+    return std::popcount(word);
 }
 
 struct Range {
@@ -90,6 +98,23 @@ struct InkProfile {
     double Squares = 0;
 };
 
+using PeriodSums = std::array<std::uint16_t, 48>;
+static_assert(std::tuple_size_v<PeriodSums> > MaxHeight);
+
+// Adds the ink of whole periods into `sums` position by position, `Lanes`
+// positions at a time; lanes past the period gather the next period's
+// bytes and are not used. Returns where the periods so added end.
+template <std::size_t Lanes>
+std::size_t SumWholePeriods(const std::vector<std::uint8_t>& ink, std::size_t period, PeriodSums& sums)
+{
+    std::size_t i = 0;
+    for (; i + Lanes <= ink.size(); i += period) {
+        for (std::size_t r = 0; r < Lanes; ++r)
+            sums[r] = static_cast<std::uint16_t>(sums[r] + ink[i + r]);
+    }
+    return i;
+}
+
 // The share of the variance of per-byte ink that the byte's position within
 // a period explains, less what noise alone would explain.
 double PeriodStructure(const InkProfile& profile, int period)
@@ -99,14 +124,15 @@ double PeriodStructure(const InkProfile& profile, int period)
     const double spread = profile.Squares - profile.Total * profile.Total / n;
     if (spread <= 0 || n < 2)
         return 0;
-    // Whole periods in integers, the loop over positions kept simple so
-    // that the compiler can vectorise it.
-    std::array<std::uint32_t, MaxHeight + 1> sums{};
+    // Whole periods in integers, a row of lanes at least as wide as the
+    // period at a time, so that the compiler adds whole vectors.
+    static_assert(MaxAnalysisBytes / MinHeight * 8 <= UINT16_MAX);
+    PeriodSums sums{};
     const auto p = static_cast<std::size_t>(period);
-    std::size_t i = 0;
+    std::size_t i = p <= 16 ? SumWholePeriods<16>(ink, p, sums) : p <= 32 ? SumWholePeriods<32>(ink, p, sums) : SumWholePeriods<48>(ink, p, sums);
     for (; i + p <= ink.size(); i += p) {
         for (std::size_t r = 0; r < p; ++r)
-            sums[r] += ink[i + r];
+            sums[r] = static_cast<std::uint16_t>(sums[r] + ink[i + r]);
     }
     const std::size_t whole = i / p;
     for (std::size_t r = 0; i + r < ink.size(); ++r)
@@ -684,7 +710,7 @@ private:
         double linked = 0;
         double filledRows = 0;
         std::vector<double> columnUse(static_cast<std::size_t>(widthBytes), 0);
-        std::array<double, 8> bitInk{};
+        std::array<std::uint32_t, 8> bitInk{};
         double inkedBytes = 0;
         double changed = 0;
         double changeable = 0;
@@ -713,6 +739,7 @@ private:
                 continue;
             for (int column = 0; column < widthBytes; ++column)
                 columnUse[static_cast<std::size_t>(column)] += ((anyRow >> (8 * (widthBytes - 1 - column))) & 0xFF) != 0;
+            std::uint64_t glyphBitInk = 0;
             for (int y = 0; y < height; ++y) {
                 const std::uint64_t here = rows[static_cast<std::size_t>(y)];
                 if (hasPrevious) {
@@ -721,9 +748,13 @@ private:
                 }
                 // The row's bytes that hold ink, and each bit's use in them.
                 inkedBytes += widthBytes - (Bits(ZeroBytes(here)) - (8 - widthBytes));
-                for (int bit = 0; bit < 8; ++bit)
-                    bitInk[static_cast<std::size_t>(bit)] += Bits(here & (std::uint64_t{0x0101010101010101} << bit));
+                for (int column = 0; column < widthBytes; ++column)
+                    glyphBitInk += BitLanes[(here >> (8 * column)) & 0xFF];
             }
+            // A glyph has at most MaxHeight * MaxWidthBytes bytes: no lane
+            // reaches 256.
+            for (std::size_t bit = 0; bit < 8; ++bit)
+                bitInk[bit] += static_cast<std::uint32_t>((glyphBitInk >> (8 * bit)) & 0xFF);
             previous = rows;
             hasPrevious = true;
             ++inked;
@@ -777,7 +808,7 @@ private:
 
 } // namespace
 
-std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
+[[gnu::flatten, gnu::target_clones("popcnt", "default")]] std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
                                     std::size_t seedBegin, std::size_t seedEnd,
                                     std::optional<GlyphGeometry> geometry)
 {

@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t ChunkBytes = std::int64_t{1} << 20;
 constexpr std::int64_t OverlapBytes = std::int64_t{16} << 10;
 constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
-constexpr std::int64_t SeedWindowBytes = std::int64_t{4} << 10;
+constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
 // The close look at a seed sees this much on either side of it, enough for
 // its analysis and the font's first and last glyphs; the rest is left to
 // the look at the joined candidate, so that a run of code that happens to
@@ -27,6 +27,7 @@ constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
 constexpr unsigned MaxThreads = 8;
 constexpr std::int64_t MaxJoinedGap = 32;
+constexpr std::int64_t QuietBlocks = 2;
 // Blocks looked at between two checks for cancelling.
 constexpr std::int64_t BlocksPerStopCheck = 256;
 
@@ -98,6 +99,8 @@ private:
         // A long seed is fonts and font-like data side by side: each part
         // of it is looked at on its own, from the end of a font found on.
         auto detect = [&] {
+            if (seedEnd - seedBegin <= block && !MayHoldSmallFont(bytes.subspan(static_cast<std::size_t>(seedBegin), static_cast<std::size_t>(seedEnd - seedBegin))))
+                return;
             const std::int64_t contextBegin = std::max<std::int64_t>(0, seedBegin - SeedContextBytes);
             const std::int64_t contextEnd = std::min(size, seedEnd + SeedContextBytes);
             const auto context = bytes.subspan(static_cast<std::size_t>(contextBegin), static_cast<std::size_t>(contextEnd - contextBegin));
@@ -124,8 +127,9 @@ private:
                 seedEnd = at + length;
                 continue;
             }
-            // One quiet block (a row of blank glyphs) does not end a seed.
-            if (seedBegin >= 0 && at - seedEnd >= block) {
+            // A few quiet blocks (blank glyphs, shades, line drawing) do not
+            // end a seed.
+            if (seedBegin >= 0 && at - seedEnd >= QuietBlocks * block) {
                 detect();
                 seedBegin = seedEnd = -1;
                 if (!owned)

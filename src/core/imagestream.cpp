@@ -46,12 +46,16 @@ bool ReachedEndOfFile(int descriptor, std::int64_t position)
 // or -1 on an I/O error.
 std::int64_t ReadFromFile(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes, std::uint64_t& calls)
 {
-    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    // Only what the file does not hold is cleared: a second pass over
+    // every byte read would cost as much as the read.
     const auto size = static_cast<std::int64_t>(bytes.size());
     const std::int64_t skipped = std::clamp<std::int64_t>(-offset, 0, size);
+    std::fill_n(bytes.begin(), skipped, std::uint8_t{0});
     if (skipped == size)
         return 0;
-    return ReadFully(descriptor, offset + skipped, bytes.subspan(static_cast<std::size_t>(skipped)), &calls);
+    const std::int64_t got = ReadFully(descriptor, offset + skipped, bytes.subspan(static_cast<std::size_t>(skipped)), &calls);
+    std::fill(bytes.begin() + (got < 0 ? 0 : skipped + got), bytes.end(), std::uint8_t{0});
+    return got;
 }
 
 } // namespace

@@ -33,6 +33,10 @@ namespace {
     __m512i ink = zero;
     __m512i nextRow = zero;
     __m512i rowAfter = zero;
+    __m512i runs = zero;
+    __m512i nextChange = zero;
+    __m512i afterChange = zero;
+    const __m512i low7 = _mm512_set1_epi8(0x7F);
     std::uint64_t any = 0;
     InkCounts counts;
     for (int part = 0; part < 4; ++part) {
@@ -49,12 +53,25 @@ namespace {
         ink = _mm512_add_epi64(ink, _mm512_sad_epu8(_mm512_popcnt_epi8(row), zero));
         nextRow = _mm512_add_epi64(nextRow, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, next)), zero));
         rowAfter = _mm512_add_epi64(rowAfter, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, after)), zero));
+        // A run starts at a set bit whose left neighbour in the byte is clear.
+        const __m512i left = _mm512_and_si512(_mm512_srli_epi16(row, 1), low7);
+        runs = _mm512_add_epi64(runs, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_xor_si512(row, _mm512_and_si512(row, left))), zero));
+        const __mmask64 inked = _mm512_test_epi8_mask(row, row);
+        const __mmask64 nextPairs = inked & _mm512_test_epi8_mask(next, next);
+        const __mmask64 afterPairs = inked & _mm512_test_epi8_mask(after, after);
+        counts.NextRowPairs += std::popcount(nextPairs);
+        counts.RowAfterPairs += std::popcount(afterPairs);
+        nextChange = _mm512_add_epi64(nextChange, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_maskz_mov_epi8(nextPairs, _mm512_xor_si512(row, next))), zero));
+        afterChange = _mm512_add_epi64(afterChange, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_maskz_mov_epi8(afterPairs, _mm512_xor_si512(row, after))), zero));
     }
     counts.AnyInk = any != 0;
     counts.Bytes = static_cast<int>(InkBlockBytes - 8);
     counts.Ink = Sum(ink);
     counts.NextRow = Sum(nextRow);
     counts.RowAfter = Sum(rowAfter);
+    counts.Runs = Sum(runs);
+    counts.NextRowChange = Sum(nextChange);
+    counts.RowAfterChange = Sum(afterChange);
     return counts;
 }
 
@@ -83,8 +100,18 @@ bool HasWideCounting()
         counts.Zeros += std::popcount(zeroBytes);
         counts.EvenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
         counts.Ink += std::popcount(word);
-        counts.NextRow += std::popcount(word & LoadWord(block.data() + i + 1));
-        counts.RowAfter += std::popcount(word & LoadWord(block.data() + i + 2));
+        const std::uint64_t next = LoadWord(block.data() + i + 1);
+        const std::uint64_t after = LoadWord(block.data() + i + 2);
+        counts.NextRow += std::popcount(word & next);
+        counts.RowAfter += std::popcount(word & after);
+        counts.Runs += std::popcount(word & ~((word >> 1) & 0x7F7F7F7F7F7F7F7FULL));
+        const std::uint64_t inked = ~zeroBytes & 0x8080808080808080ULL;
+        const std::uint64_t nextPairs = inked & ~ZeroBytes(next);
+        const std::uint64_t afterPairs = inked & ~ZeroBytes(after);
+        counts.NextRowPairs += std::popcount(nextPairs);
+        counts.RowAfterPairs += std::popcount(afterPairs);
+        counts.NextRowChange += std::popcount((word ^ next) & ((nextPairs >> 7) * 0xFF));
+        counts.RowAfterChange += std::popcount((word ^ after) & ((afterPairs >> 7) * 0xFF));
         counts.Bytes += 8;
     }
     return counts;
@@ -124,7 +151,26 @@ bool MayHoldGlyphs(std::span<const std::uint8_t> block)
     const double density = ink / (8.0 * n);
     const double chance = density / (2 - density);
     const int shared = std::max(counts.NextRow, counts.RowAfter);
-    return static_cast<double>(shared) / (2 * ink - shared) >= chance + 0.15;
+    if (static_cast<double>(shared) / (2 * ink - shared) < chance + 0.15)
+        return false;
+    // Glyph rows are a stroke or two each, and a row differs from the next
+    // one of its column in a few pixels; the set bits of code and of tables
+    // are scattered.
+    if (counts.Runs * 10 > (n - zeros) * 19)
+        return false;
+    if (std::max(counts.NextRowPairs, counts.RowAfterPairs) * 10 < (n - zeros) * 7)
+        return false;
+    auto gradual = [](int pairs, int change) { return pairs > 0 && change * 10 <= pairs * 27; };
+    return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
+}
+
+bool MayHoldSmallFont(std::span<const std::uint8_t> block)
+{
+    // Three in four of its inked rows go on into the next row of their
+    // column; tables of numbers and names leave most inked bytes alone.
+    const InkCounts counts = CountInk(block);
+    const int inked = counts.Bytes - counts.Zeros;
+    return std::max(counts.NextRowPairs, counts.RowAfterPairs) * 4 >= inked * 3;
 }
 
 } // namespace kavrel

@@ -22,6 +22,13 @@ struct InkCounts {
     int Ink = 0;         // set bits
     int NextRow = 0;     // bits set in a byte and the one after it
     int RowAfter = 0;    // bits set in a byte and the one two after it
+    int Runs = 0;        // runs of set bits within the bytes
+    // Of the pairs of inked bytes one and two apart: how many there are,
+    // and how many bits differ between them.
+    int NextRowPairs = 0;
+    int NextRowChange = 0;
+    int RowAfterPairs = 0;
+    int RowAfterChange = 0;
 
     bool operator==(const InkCounts&) const = default;
 };
@@ -32,5 +39,8 @@ InkCounts CountInk(std::span<const std::uint8_t> block);
 InkCounts CountInkPortable(std::span<const std::uint8_t> block);
 
 bool MayHoldGlyphs(std::span<const std::uint8_t> block);
+// For a block that passed MayHoldGlyphs with no such block near it: it can
+// only be a small font, whose strokes are dense.
+bool MayHoldSmallFont(std::span<const std::uint8_t> block);
 
 } // namespace kavrel

@@ -180,13 +180,11 @@ void TestFontScan::noFontInFiller_data()
                                 Filler::NumberTable, Filler::ZeroFill, Filler::OnesFill}) {
         for (int variant = 0; variant < 3; ++variant) {
             const QByteArray name = FillerName(filler).toUtf8() + " " + QByteArray::number(variant);
-            // Tables in these libraries that read as fonts with strokes: C++
-            // symbol names padded with zeros, and records of small numbers.
+            // A table in these libraries that reads as a font with strokes:
+            // C++ symbol names padded with zeros.
             QString miss;
             if (filler == Filler::MachineCode && variant == 2)
                 miss = QStringLiteral("symbol-name table read as a font");
-            else if (filler == Filler::MachineCode && variant == 0)
-                miss = QStringLiteral("table of records read as a font");
             QTest::newRow(name.constData()) << static_cast<int>(filler) << (3 << 20) << variant * 5 << miss;
         }
     }

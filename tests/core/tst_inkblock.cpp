@@ -42,17 +42,22 @@ void TestInkBlock::countsOfKnownBlocks_data()
     // AnyInk and the neighbour counts, never on its own.
     std::vector<std::uint8_t> tail(InkBlockBytes, 0);
     tail[InkBlockBytes - 1] = 0xFF;
-    QTest::newRow("ink only in the last byte") << tail << InkCounts{true, n, n, n / 2, 0, 0, 0};
+    QTest::newRow("ink only in the last byte") << tail << InkCounts{true, n, n, n / 2, 0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<std::uint8_t> edge(InkBlockBytes, 0);
     edge[n - 1] = 0x81;
     edge[n] = 0x01;
     edge[n + 1] = 0x80;
-    QTest::newRow("neighbours past the counted bytes") << edge << InkCounts{true, n, n - 1, n / 2, 2, 1, 1};
-    QTest::newRow("ones") << std::vector<std::uint8_t>(InkBlockBytes, 0x01) << InkCounts{true, n, 0, 0, n, n, n};
+    QTest::newRow("neighbours past the counted bytes") << edge << InkCounts{true, n, n - 1, n / 2, 2, 1, 1, 2, 1, 1, 1, 1};
+    QTest::newRow("ones") << std::vector<std::uint8_t>(InkBlockBytes, 0x01) << InkCounts{true, n, 0, 0, n, n, n, n, n, 0, n, 0};
     std::vector<std::uint8_t> stripes(InkBlockBytes);
     for (std::size_t i = 0; i < stripes.size(); ++i)
         stripes[i] = i % 2 ? 0x00 : 0x3C;
-    QTest::newRow("every other row blank") << stripes << InkCounts{true, n, n / 2, 0, 4 * n / 2, 0, 4 * n / 2};
+    QTest::newRow("every other row blank") << stripes << InkCounts{true, n, n / 2, 0, 4 * n / 2, 0, 4 * n / 2, n / 2, 0, 0, n / 2, 0};
+    // A stroke that widens and narrows: 0x18 over 0x3C over 0x18.
+    std::vector<std::uint8_t> stroke(InkBlockBytes);
+    for (std::size_t i = 0; i < stroke.size(); ++i)
+        stroke[i] = i % 2 ? 0x3C : 0x18;
+    QTest::newRow("rows two pixels apart") << stroke << InkCounts{true, n, 0, 0, 3 * n, 2 * n, 3 * n, n, n, 2 * n, n, 0};
 }
 
 void TestInkBlock::countsOfKnownBlocks()
