@@ -35,7 +35,7 @@ constexpr std::string_view SmokeFlag = "--kavrel_smoke";
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 // The chunk the finder reads at a time, so that the bare read is the same
 // sequence of read calls.
-constexpr std::size_t ReadChunk = 1 << 20;
+constexpr auto ReadChunk = static_cast<std::size_t>(FontScanner::ChunkBytes);
 
 struct ScanImage {
     std::string Label;

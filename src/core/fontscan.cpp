@@ -11,10 +11,9 @@ namespace kavrel {
 
 namespace {
 
-// A chunk small enough to be looked at while it is still in the processor's
-// cache after the read. The overlap gives a font that crosses into the next
-// chunk enough context in both; the two halves are joined afterwards.
-constexpr std::int64_t ChunkBytes = std::int64_t{1} << 20;
+// The overlap gives a font that crosses into the next chunk enough context
+// in both; the two halves are joined afterwards.
+constexpr std::int64_t ChunkBytes = FontScanner::ChunkBytes;
 constexpr std::int64_t OverlapBytes = std::int64_t{16} << 10;
 constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
 constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
@@ -28,8 +27,6 @@ constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
 constexpr unsigned MaxThreads = 8;
 constexpr std::int64_t MaxJoinedGap = 32;
 constexpr std::int64_t QuietBlocks = 2;
-// Blocks looked at between two checks for cancelling.
-constexpr std::int64_t BlocksPerStopCheck = 256;
 
 std::int64_t EndOf(const FoundFont& font)
 {
@@ -113,31 +110,36 @@ private:
                 from = font ? std::max(to, EndOf(*font) - begin) : to;
             }
         };
-        std::int64_t blocks = 0;
-        for (std::int64_t at = ownedBegin - begin; at < size; at += block) {
-            if (++blocks % BlocksPerStopCheck == 0 && m_stop.stop_requested())
+        // Seeds start in the owned part and run on through the overlap; a
+        // few quiet blocks (blank glyphs, shades, line drawing) do not end
+        // one. The stop is looked at between searches, each of which covers
+        // a chunk at most.
+        const auto search = [&](std::int64_t from, std::int64_t end) {
+            return static_cast<std::int64_t>(NextInkBlock(bytes, static_cast<std::size_t>(from), static_cast<std::size_t>(end)));
+        };
+        const std::int64_t ownedStop = ownedEnd - begin;
+        for (std::int64_t at = ownedBegin - begin;;) {
+            if (m_stop.stop_requested())
                 return false;
-            const bool owned = at + begin < ownedEnd;
-            if (!owned && seedBegin < 0)
-                break;
-            const std::int64_t length = std::min(block, size - at);
-            if (MayHoldGlyphs(bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length)))) {
-                if (seedBegin < 0)
-                    seedBegin = at;
-                seedEnd = at + length;
+            if (seedBegin < 0) {
+                seedBegin = at < ownedStop ? search(at, ownedStop) : ownedStop;
+                if (seedBegin >= ownedStop)
+                    break;
+                seedEnd = std::min(size, seedBegin + block);
+                at = seedBegin + block;
                 continue;
             }
-            // A few quiet blocks (blank glyphs, shades, line drawing) do not
-            // end a seed.
-            if (seedBegin >= 0 && at - seedEnd >= QuietBlocks * block) {
-                detect();
-                seedBegin = seedEnd = -1;
-                if (!owned)
-                    break;
+            const std::int64_t quietEnd = std::min(size, seedEnd + (QuietBlocks + 1) * block);
+            const std::int64_t next = search(at, quietEnd);
+            if (next < quietEnd) {
+                seedEnd = std::min(size, next + block);
+                at = next + block;
+                continue;
             }
-        }
-        if (seedBegin >= 0)
             detect();
+            seedBegin = seedEnd = -1;
+            at = quietEnd;
+        }
         return true;
     }
 

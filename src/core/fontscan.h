@@ -34,6 +34,10 @@ public:
 
     // Fonts scoring below this are dropped as noise.
     static constexpr double MinScore = 0.2;
+    // The image is read this much at a time (and a little more on either
+    // side): small enough to be looked at while it is still in the
+    // processor's cache after the read.
+    static constexpr std::int64_t ChunkBytes = std::int64_t{256} << 10;
 
     // `threads` 0 takes one per core.
     static FontScanResult Scan(ImageStream& image, std::stop_token stop, const Progress& progress = {},

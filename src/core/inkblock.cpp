@@ -14,29 +14,41 @@ namespace kavrel {
 namespace {
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f")]] int Sum(__m512i lanes)
+[[gnu::target("avx512f")]] std::uint64_t Sum(__m512i lanes)
 {
-    alignas(64) std::int64_t values[8];
+    alignas(64) std::uint64_t values[8];
     _mm512_store_si512(values, lanes);
-    std::int64_t sum = 0;
-    for (const std::int64_t value : values)
+    std::uint64_t sum = 0;
+    for (const std::uint64_t value : values)
         sum += value;
-    return static_cast<int>(sum);
+    return sum;
+}
+
+// Counts of up to 2048 kept in 16-bit fields of one sum, so that four of
+// them cost one addition across the register's lanes.
+int Field(std::uint64_t sum, int field)
+{
+    return static_cast<int>((sum >> (16 * field)) & 0xFFFF);
+}
+
+// Each lane's sum of eight bytes' bit counts, placed in its field.
+// Each sum is under 2^16, so shifting the whole 128-bit lane by whole
+// bytes moves nothing from one 64-bit lane into the next.
+template <int Field>
+[[gnu::target("avx512f,avx512bw,avx512bitalg"), gnu::always_inline]] inline __m512i BitSum(__m512i bytes)
+{
+    return _mm512_bslli_epi128(_mm512_sad_epu8(_mm512_popcnt_epi8(bytes), _mm512_setzero_si512()), 2 * Field);
 }
 
 // A whole block in four registers of 64 bytes: the look runs at the speed
 // the bytes arrive from the cache.
-[[gnu::target("avx512f,avx512bw,avx512bitalg")]] InkCounts CountInkWide(const std::uint8_t* block)
+[[gnu::target("avx512f,avx512bw,avx512bitalg"), gnu::always_inline]] inline InkCounts CountWide(const std::uint8_t* block, InkDetail detail)
 {
-    static_assert(InkBlockBytes == 4 * 64);
+    static_assert(InkBlockBytes == 4 * 64 && 8 * InkBlockBytes < 0x10000);
     const __m512i zero = _mm512_setzero_si512();
-    __m512i ink = zero;
-    __m512i nextRow = zero;
-    __m512i rowAfter = zero;
-    __m512i runs = zero;
-    __m512i nextChange = zero;
-    __m512i afterChange = zero;
     const __m512i low7 = _mm512_set1_epi8(0x7F);
+    __m512i sums = zero;
+    __m512i changes = zero;
     std::uint64_t any = 0;
     InkCounts counts;
     for (int part = 0; part < 4; ++part) {
@@ -45,34 +57,45 @@ namespace {
         const __m512i all = _mm512_loadu_si512(bytes);
         any |= _mm512_test_epi8_mask(all, all);
         const __m512i row = _mm512_maskz_mov_epi8(counted, all);
-        const __m512i next = _mm512_maskz_loadu_epi8(counted, bytes + 1);
-        const __m512i after = _mm512_maskz_loadu_epi8(counted, bytes + 2);
         const __mmask64 zeros = _mm512_cmpeq_epi8_mask(all, zero) & counted;
         counts.Zeros += std::popcount(zeros);
         counts.EvenZeros += std::popcount(zeros & 0x5555555555555555ULL);
-        ink = _mm512_add_epi64(ink, _mm512_sad_epu8(_mm512_popcnt_epi8(row), zero));
-        nextRow = _mm512_add_epi64(nextRow, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, next)), zero));
-        rowAfter = _mm512_add_epi64(rowAfter, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_and_si512(row, after)), zero));
+        sums = _mm512_add_epi64(sums, BitSum<0>(row));
+        if (detail == InkDetail::BlankAndInk)
+            continue;
+        const __m512i next = _mm512_maskz_loadu_epi8(counted, bytes + 1);
+        const __m512i after = _mm512_maskz_loadu_epi8(counted, bytes + 2);
+        sums = _mm512_add_epi64(sums, BitSum<1>(_mm512_and_si512(row, next)));
+        sums = _mm512_add_epi64(sums, BitSum<2>(_mm512_and_si512(row, after)));
         // A run starts at a set bit whose left neighbour in the byte is clear.
         const __m512i left = _mm512_and_si512(_mm512_srli_epi16(row, 1), low7);
-        runs = _mm512_add_epi64(runs, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_xor_si512(row, _mm512_and_si512(row, left))), zero));
+        sums = _mm512_add_epi64(sums, BitSum<3>(_mm512_xor_si512(row, _mm512_and_si512(row, left))));
         const __mmask64 inked = _mm512_test_epi8_mask(row, row);
         const __mmask64 nextPairs = inked & _mm512_test_epi8_mask(next, next);
         const __mmask64 afterPairs = inked & _mm512_test_epi8_mask(after, after);
         counts.NextRowPairs += std::popcount(nextPairs);
         counts.RowAfterPairs += std::popcount(afterPairs);
-        nextChange = _mm512_add_epi64(nextChange, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_maskz_mov_epi8(nextPairs, _mm512_xor_si512(row, next))), zero));
-        afterChange = _mm512_add_epi64(afterChange, _mm512_sad_epu8(_mm512_popcnt_epi8(_mm512_maskz_mov_epi8(afterPairs, _mm512_xor_si512(row, after))), zero));
+        changes = _mm512_add_epi64(changes, BitSum<0>(_mm512_maskz_mov_epi8(nextPairs, _mm512_xor_si512(row, next))));
+        changes = _mm512_add_epi64(changes, BitSum<1>(_mm512_maskz_mov_epi8(afterPairs, _mm512_xor_si512(row, after))));
     }
     counts.AnyInk = any != 0;
     counts.Bytes = static_cast<int>(InkBlockBytes - 8);
-    counts.Ink = Sum(ink);
-    counts.NextRow = Sum(nextRow);
-    counts.RowAfter = Sum(rowAfter);
-    counts.Runs = Sum(runs);
-    counts.NextRowChange = Sum(nextChange);
-    counts.RowAfterChange = Sum(afterChange);
+    const std::uint64_t sum = Sum(sums);
+    counts.Ink = Field(sum, 0);
+    if (detail == InkDetail::BlankAndInk)
+        return counts;
+    counts.NextRow = Field(sum, 1);
+    counts.RowAfter = Field(sum, 2);
+    counts.Runs = Field(sum, 3);
+    const std::uint64_t change = Sum(changes);
+    counts.NextRowChange = Field(change, 0);
+    counts.RowAfterChange = Field(change, 1);
     return counts;
+}
+
+[[gnu::target("avx512f,avx512bw,avx512bitalg")]] InkCounts CountInkWide(const std::uint8_t* block, InkDetail detail)
+{
+    return CountWide(block, detail);
 }
 
 bool HasWideCounting()
@@ -86,7 +109,7 @@ bool HasWideCounting()
 
 // Counting the bits of whole words is most of this look; the processor's
 // own instruction is taken where it has one.
-[[gnu::target_clones("popcnt", "default")]] InkCounts CountInkPortable(std::span<const std::uint8_t> block)
+[[gnu::target_clones("popcnt", "default")]] InkCounts CountInkPortable(std::span<const std::uint8_t> block, InkDetail detail)
 {
     InkCounts counts;
     std::uint64_t any = 0;
@@ -100,6 +123,9 @@ bool HasWideCounting()
         counts.Zeros += std::popcount(zeroBytes);
         counts.EvenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
         counts.Ink += std::popcount(word);
+        counts.Bytes += 8;
+        if (detail == InkDetail::BlankAndInk)
+            continue;
         const std::uint64_t next = LoadWord(block.data() + i + 1);
         const std::uint64_t after = LoadWord(block.data() + i + 2);
         counts.NextRow += std::popcount(word & next);
@@ -112,25 +138,24 @@ bool HasWideCounting()
         counts.RowAfterPairs += std::popcount(afterPairs);
         counts.NextRowChange += std::popcount((word ^ next) & ((nextPairs >> 7) * 0xFF));
         counts.RowAfterChange += std::popcount((word ^ after) & ((afterPairs >> 7) * 0xFF));
-        counts.Bytes += 8;
     }
     return counts;
 }
 
-InkCounts CountInk(std::span<const std::uint8_t> block)
+InkCounts CountInk(std::span<const std::uint8_t> block, InkDetail detail)
 {
 #if defined(__x86_64__)
     if (block.size() == InkBlockBytes && HasWideCounting())
-        return CountInkWide(block.data());
+        return CountInkWide(block.data(), detail);
 #endif
-    return CountInkPortable(block);
+    return CountInkPortable(block, detail);
 }
 
-bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+namespace {
+
+// The rule on blank rows and ink alone, which most blocks fail.
+bool BlankAndInkFit(const InkCounts& counts)
 {
-    if (block.size() < 32)
-        return false;
-    const InkCounts counts = CountInk(block);
     if (!counts.AnyInk)
         return false;
     const int n = counts.Bytes;
@@ -144,8 +169,15 @@ bool MayHoldGlyphs(std::span<const std::uint8_t> block)
         return false;
     // Text of two bytes a character has zeros in every other byte and no
     // blank rows at all.
-    if (std::min(counts.EvenZeros, zeros - counts.EvenZeros) * 64 < n)
-        return false;
+    return std::min(counts.EvenZeros, zeros - counts.EvenZeros) * 64 >= n;
+}
+
+// The rule on rows and their neighbours, for the blocks that pass the first.
+bool RowsFit(const InkCounts& counts)
+{
+    const int n = counts.Bytes;
+    const int zeros = counts.Zeros;
+    const int ink = counts.Ink;
     // Ink shared by neighbouring rows, over the ink of either, beyond what
     // scattered bits of this density share by chance.
     const double density = ink / (8.0 * n);
@@ -162,6 +194,47 @@ bool MayHoldGlyphs(std::span<const std::uint8_t> block)
         return false;
     auto gradual = [](int pairs, int change) { return pairs > 0 && change * 10 <= pairs * 27; };
     return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
+}
+
+#if defined(__x86_64__)
+// The search over whole blocks with every count inlined: calling out for
+// each block would cost as much as its counts. Returns the first passing
+// block, or where it stopped: at `end` or at a block cut short by `size`.
+[[gnu::target("avx512f,avx512bw,avx512bitalg")]] std::size_t NextInkBlockWide(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size)
+{
+    for (; at < end && at + InkBlockBytes <= size; at += InkBlockBytes) {
+        if (BlankAndInkFit(CountWide(bytes + at, InkDetail::BlankAndInk)) && RowsFit(CountWide(bytes + at, InkDetail::All)))
+            return at;
+    }
+    return at;
+}
+#endif
+
+} // namespace
+
+bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+{
+    // Most blocks fail on the first counts; only the rest are counted row
+    // by row.
+    return block.size() >= 32 && BlankAndInkFit(CountInk(block, InkDetail::BlankAndInk)) && RowsFit(CountInk(block));
+}
+
+std::size_t NextInkBlock(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t end)
+{
+    end = std::min(end, bytes.size());
+    std::size_t at = from;
+#if defined(__x86_64__)
+    if (HasWideCounting()) {
+        at = NextInkBlockWide(bytes.data(), at, end, bytes.size());
+        if (at < end && at + InkBlockBytes <= bytes.size())
+            return at;
+    }
+#endif
+    for (; at < end; at += InkBlockBytes) {
+        if (MayHoldGlyphs(bytes.subspan(at, std::min(InkBlockBytes, bytes.size() - at))))
+            return at;
+    }
+    return end;
 }
 
 bool MayHoldSmallFont(std::span<const std::uint8_t> block)

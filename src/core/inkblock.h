@@ -33,12 +33,21 @@ struct InkCounts {
     bool operator==(const InkCounts&) const = default;
 };
 
+enum class InkDetail {
+    BlankAndInk, // AnyInk, Bytes, Zeros, EvenZeros and Ink only
+    All,
+};
+
 // The counts, by the widest instructions the processor has.
-InkCounts CountInk(std::span<const std::uint8_t> block);
+InkCounts CountInk(std::span<const std::uint8_t> block, InkDetail detail = InkDetail::All);
 // The same counts a word at a time, on any processor.
-InkCounts CountInkPortable(std::span<const std::uint8_t> block);
+InkCounts CountInkPortable(std::span<const std::uint8_t> block, InkDetail detail = InkDetail::All);
 
 bool MayHoldGlyphs(std::span<const std::uint8_t> block);
+// The first block from `from` on, a block at a time, that may hold glyphs,
+// or `end` when none starts before it; the last block of `bytes` may be
+// shorter.
+std::size_t NextInkBlock(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t end);
 // For a block that passed MayHoldGlyphs with no such block near it: it can
 // only be a small font, whose strokes are dense.
 bool MayHoldSmallFont(std::span<const std::uint8_t> block);

@@ -91,7 +91,12 @@ void TestInkBlock::everyPathCountsTheSame()
 {
     QFETCH(std::vector<std::uint8_t>, block);
     QCOMPARE(block.size(), InkBlockBytes);
-    QCOMPARE(CountInk(block), CountInkPortable(block));
+    const InkCounts all = CountInkPortable(block);
+    QCOMPARE(CountInk(block), all);
+    // The first stage counts only blank rows and ink, the same on every path.
+    const InkCounts first{all.AnyInk, all.Bytes, all.Zeros, all.EvenZeros, all.Ink};
+    QCOMPARE(CountInk(block, InkDetail::BlankAndInk), first);
+    QCOMPARE(CountInkPortable(block, InkDetail::BlankAndInk), first);
 }
 
 QTEST_MAIN(TestInkBlock)
