@@ -4,6 +4,7 @@
 #include "core/inkblock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -11,10 +12,7 @@ namespace kavrel {
 
 namespace {
 
-// The overlap gives a font that crosses into the next chunk enough context
-// in both; the two halves are joined afterwards.
 constexpr std::int64_t ChunkBytes = FontScanner::ChunkBytes;
-constexpr std::int64_t OverlapBytes = std::int64_t{16} << 10;
 constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
 constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
 // The close look at a seed sees this much on either side of it, enough for
@@ -22,6 +20,12 @@ constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
 // the look at the joined candidate, so that a run of code that happens to
 // fit a glyph grid is not followed through the whole chunk.
 constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
+// A seed that starts in a chunk runs on into the next one this far at most
+// (a font that goes on further is seen by both, and the two halves are
+// joined afterwards); before the chunk only the context of its first seed
+// is read.
+constexpr std::int64_t TrailingBytes = std::int64_t{16} << 10;
+constexpr std::int64_t LeadingBytes = SeedContextBytes;
 // Room around a joined font for its glyph grid and ends to be found again.
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
 constexpr unsigned MaxThreads = 8;
@@ -52,7 +56,7 @@ public:
 
     void Work()
     {
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(ChunkBytes + 2 * OverlapBytes));
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(LeadingBytes + ChunkBytes + TrailingBytes));
         std::vector<FoundFont> found;
         for (;;) {
             std::int64_t owned = 0;
@@ -65,8 +69,8 @@ public:
                 if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
                     break;
                 owned = m_next++ * ChunkBytes;
-                begin = std::max<std::int64_t>(0, owned - OverlapBytes);
-                end = std::min(m_size, owned + ChunkBytes + OverlapBytes);
+                begin = std::max<std::int64_t>(0, owned - LeadingBytes);
+                end = std::min(m_size, owned + ChunkBytes + TrailingBytes);
                 if (!m_image.Read(begin, std::span(buffer.data(), static_cast<std::size_t>(end - begin)))) {
                     m_failed = true;
                     break;
@@ -186,16 +190,29 @@ std::vector<FoundFont> JoinPieces(std::vector<FoundFont> pieces)
 }
 
 // Looks at each candidate again as a whole, with room on both sides.
-std::optional<FoundFont> Refine(ImageStream& image, std::int64_t size, const FoundFont& candidate)
+std::optional<FoundFont> Refine(ImageStream& image, std::mutex& readMutex, std::int64_t size, const FoundFont& candidate)
 {
     const std::int64_t begin = std::max<std::int64_t>(0, candidate.Offset - RefineMarginBytes);
     const std::int64_t end = std::min(size, EndOf(candidate) + RefineMarginBytes);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
-    if (!image.Read(begin, bytes))
-        return std::nullopt;
+    {
+        const std::lock_guard lock(readMutex);
+        if (!image.Read(begin, bytes))
+            return std::nullopt;
+    }
     const auto seedBegin = static_cast<std::size_t>(candidate.Offset - begin);
     const auto seedEnd = static_cast<std::size_t>(std::min(EndOf(candidate), end) - begin);
     return DetectFont(bytes, begin, seedBegin, seedEnd, candidate.Geometry);
+}
+
+// Runs `work` on `threads` threads, this one among them.
+template <typename Work>
+void OnThreads(unsigned threads, const Work& work)
+{
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
 }
 
 // Runs of one font on one grid, split by a few glyphs that do not look like
@@ -254,12 +271,7 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
     threads = std::min(threads, MaxThreads);
 
     ChunkScan scan(image, *size, stop, progress);
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&scan] { scan.Work(); });
-        scan.Work();
-    }
+    OnThreads(threads, [&scan] { scan.Work(); });
     if (scan.Failed()) {
         result.Outcome = FontScanOutcome::ReadFailed;
         return result;
@@ -268,15 +280,25 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         result.Outcome = FontScanOutcome::Cancelled;
         return result;
     }
-    std::vector<FoundFont> refined;
-    for (const FoundFont& candidate : JoinPieces(scan.Found())) {
-        if (candidate.Score < MinScore)
-            continue;
-        if (stop.stop_requested()) {
-            result.Outcome = FontScanOutcome::Cancelled;
-            return result;
+    // The candidates are looked at again on every thread too; only the
+    // reads take turns.
+    const std::vector<FoundFont> candidates = JoinPieces(scan.Found());
+    std::vector<std::optional<FoundFont>> looks(candidates.size());
+    std::atomic<std::size_t> next = 0;
+    std::mutex readMutex;
+    OnThreads(threads, [&] {
+        for (std::size_t i = next++; i < candidates.size() && !stop.stop_requested(); i = next++) {
+            if (candidates[i].Score >= MinScore)
+                looks[i] = Refine(image, readMutex, *size, candidates[i]);
         }
-        if (auto font = Refine(image, *size, candidate))
+    });
+    if (stop.stop_requested()) {
+        result.Outcome = FontScanOutcome::Cancelled;
+        return result;
+    }
+    std::vector<FoundFont> refined;
+    for (const std::optional<FoundFont>& font : looks) {
+        if (font)
             refined.push_back(*font);
     }
     result.Fonts = BestFirst(JoinRuns(std::move(refined)));
