@@ -179,11 +179,13 @@ bool RowsFit(const InkCounts& counts)
     const int zeros = counts.Zeros;
     const int ink = counts.Ink;
     // Ink shared by neighbouring rows, over the ink of either, beyond what
-    // scattered bits of this density share by chance.
-    const double density = ink / (8.0 * n);
-    const double chance = density / (2 - density);
-    const int shared = std::max(counts.NextRow, counts.RowAfter);
-    if (static_cast<double>(shared) / (2 * ink - shared) < chance + 0.15)
+    // scattered bits of this density share by chance: with density d that
+    // is d / (2 - d), here ink / (16 n - ink). In integers, both sides
+    // multiplied by 20 and both denominators.
+    const std::int64_t shared = std::max(counts.NextRow, counts.RowAfter);
+    const std::int64_t joined = 2 * std::int64_t{ink} - shared;
+    const std::int64_t scattered = 16 * std::int64_t{n} - ink;
+    if (20 * shared * scattered < (20 * std::int64_t{ink} + 3 * scattered) * joined)
         return false;
     // Glyph rows are a stroke or two each, and a row differs from the next
     // one of its column in a few pixels; the set bits of code and of tables
