@@ -710,6 +710,7 @@ private:
         double linked = 0;
         double filledRows = 0;
         std::vector<double> columnUse(static_cast<std::size_t>(widthBytes), 0);
+        std::array<std::uint32_t, 8 * MaxWidthBytes> pixelColumnUse{};
         std::array<std::uint32_t, 8> bitInk{};
         double inkedBytes = 0;
         double changed = 0;
@@ -739,6 +740,8 @@ private:
                 continue;
             for (int column = 0; column < widthBytes; ++column)
                 columnUse[static_cast<std::size_t>(column)] += ((anyRow >> (8 * (widthBytes - 1 - column))) & 0xFF) != 0;
+            for (int pixel = 0; pixel < 8 * widthBytes; ++pixel)
+                pixelColumnUse[static_cast<std::size_t>(pixel)] += (anyRow >> pixel) & 1;
             std::uint64_t glyphBitInk = 0;
             for (int y = 0; y < height; ++y) {
                 const std::uint64_t here = rows[static_cast<std::size_t>(y)];
@@ -774,6 +777,16 @@ private:
         const double variety = static_cast<double>(distinct.size()) / inked;
         const double rowFill = filledRows / (inked * frame.Geometry.Height);
         const double leastUsedColumn = *std::min_element(columnUse.begin(), columnUse.end()) / inked;
+        // Where the glyphs' pixel columns lie, on average, from 0 at the
+        // cell's left edge to 1 at its right.
+        double columnWeight = 0;
+        double columnUses = 0;
+        for (int pixel = 0; pixel < 8 * widthBytes; ++pixel) {
+            const double use = pixelColumnUse[static_cast<std::size_t>(pixel)];
+            columnWeight += use * (8 * widthBytes - pixel - 0.5);
+            columnUses += use;
+        }
+        const double inkCentre = columnUses > 0 ? columnWeight / columnUses / (8 * widthBytes) : 0.5;
         const double change = changeable > 0 ? changed / changeable : 0;
         // Text sets the same one or two bits in nearly every byte it has.
         const double commonestBit = *std::max_element(bitInk.begin(), bitInk.end()) / inkedBytes;
@@ -792,6 +805,9 @@ private:
         // Glyphs leave rows blank, and use every byte column of their width.
         z -= 25 * std::max(0.0, rowFill - 0.85);
         z -= 60 * std::max(0.0, 0.08 - leastUsedColumn);
+        // Glyphs sit at the left of their cell or in its middle; a table of
+        // small numbers sets only the lowest bits of every byte.
+        z -= 40 * std::max(0.0, inkCentre - 0.7);
         if (density > 0.45)
             z -= 20 * (density - 0.45);
         if (density < 0.04)
