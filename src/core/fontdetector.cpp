@@ -304,8 +304,13 @@ private:
     {
         const auto rowBytes = static_cast<std::size_t>(frame.RowBytes);
         std::vector<double> crossing(rowBytes, 0);
-        for (std::size_t i = m_analysis.Begin; i + 1 < m_analysis.End; ++i)
-            crossing[i % rowBytes] += (m_bytes[i] & 1) && (m_bytes[i + 1] & 0x80);
+        // The byte's place in its row is counted along, not divided out.
+        std::size_t place = m_analysis.Begin % rowBytes;
+        for (std::size_t i = m_analysis.Begin; i + 1 < m_analysis.End; ++i) {
+            crossing[place] += (m_bytes[i] & 1) && (m_bytes[i + 1] & 0x80);
+            if (++place == rowBytes)
+                place = 0;
+        }
         std::vector<double> aligned(rowBytes, 0);
         for (std::size_t start = 0; start < rowBytes; ++start) {
             for (std::size_t k = 0; k + 1 < rowBytes; ++k)
@@ -319,16 +324,18 @@ private:
     // edge of the next, one row up or down included.
     double Crossing(std::size_t left, std::size_t right, int height) const
     {
-        double count = 0;
+        // Without a branch on the bytes: whether a row's edge is inked is
+        // as good as random in code.
+        const std::uint8_t* leftColumn = m_bytes.data() + left;
+        const std::uint8_t* rightColumn = m_bytes.data() + right;
+        int count = 0;
         for (int row = 0; row < height; ++row) {
-            if (!(m_bytes[left + static_cast<std::size_t>(row)] & 1))
-                continue;
-            std::uint8_t next = m_bytes[right + static_cast<std::size_t>(row)];
+            unsigned next = rightColumn[row];
             if (row > 0)
-                next |= m_bytes[right + static_cast<std::size_t>(row) - 1];
+                next |= rightColumn[row - 1];
             if (row + 1 < height)
-                next |= m_bytes[right + static_cast<std::size_t>(row) + 1];
-            count += (next & 0x80) != 0;
+                next |= rightColumn[row + 1];
+            count += static_cast<int>(leftColumn[row] & 1 & (next >> 7));
         }
         return count;
     }
@@ -354,27 +361,28 @@ private:
         for (int width = 2; width <= MaxWidthBytes; ++width) {
             if (crossing.size() < static_cast<std::size_t>(4 * width))
                 continue;
-            for (int phase = 0; phase < width; ++phase) {
-                double inside = 0;
-                double between = 0;
-                double insideCount = 0;
-                double betweenCount = 0;
-                for (std::size_t k = 0; k < crossing.size(); ++k) {
-                    const std::size_t next = firstColumn + k + 1;
-                    if (next % static_cast<std::size_t>(width) == static_cast<std::size_t>(phase)) {
-                        between += crossing[k];
-                        ++betweenCount;
-                    } else {
-                        inside += crossing[k];
-                        ++insideCount;
-                    }
-                }
-                inside /= insideCount;
-                between /= betweenCount;
+            // Crossings summed by the place of the column they lead into
+            // within a glyph of this width; they are whole numbers, so the
+            // sums are exact in any order.
+            const auto columns = static_cast<std::size_t>(width);
+            std::array<double, MaxWidthBytes> sums{};
+            std::array<double, MaxWidthBytes> counts{};
+            double total = 0;
+            std::size_t place = (firstColumn + 1) % columns;
+            for (const double value : crossing) {
+                sums[place] += value;
+                ++counts[place];
+                total += value;
+                if (++place == columns)
+                    place = 0;
+            }
+            for (std::size_t phase = 0; phase < columns; ++phase) {
+                const double between = sums[phase] / counts[phase];
+                const double inside = (total - sums[phase]) / (static_cast<double>(crossing.size()) - counts[phase]);
                 const double gain = inside - between;
                 if (gain > bestGain && gain >= 0.5 && gain >= 0.5 * inside) {
                     bestGain = gain;
-                    choice = WidthChoice{width, static_cast<std::size_t>(phase)};
+                    choice = WidthChoice{width, phase};
                 }
             }
         }
