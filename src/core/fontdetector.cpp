@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <numeric>
 #include <string_view>
 #include <functional>
@@ -259,8 +260,24 @@ private:
     std::vector<double> RowBreaks(const Frame& frame) const
     {
         const auto period = static_cast<std::size_t>(frame.ColumnBytes);
+        const std::vector<std::uint32_t>& shared = SharedInk(period, static_cast<std::size_t>(frame.RowStride));
+        std::vector<double> breaks(period, 0);
+        for (std::size_t phase = 0; phase < period; ++phase) {
+            for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
+                breaks[phase] += shared[(phase + k) % period];
+        }
+        return breaks;
+    }
+
+    // The sums behind RowBreaks, kept: the same period is asked for by the
+    // width, the boundary and the grid checks.
+    const std::vector<std::uint32_t>& SharedInk(std::size_t period, std::size_t stride) const
+    {
+        for (const SharedInkSums& sums : m_sharedInk) {
+            if (sums.Period == period && sums.Stride == stride)
+                return sums.Shared;
+        }
         std::vector<std::uint32_t> shared(period, 0);
-        const auto stride = static_cast<std::size_t>(frame.RowStride);
         // The position within the period is counted along rather than
         // divided out of every byte's index.
         std::size_t i = std::max(m_analysis.Begin, stride);
@@ -269,12 +286,7 @@ private:
             if (++position == period)
                 position = 0;
         }
-        std::vector<double> breaks(period, 0);
-        for (std::size_t phase = 0; phase < period; ++phase) {
-            for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
-                breaks[phase] += shared[(phase + k) % period];
-        }
-        return breaks;
+        return m_sharedInk.emplace_back(SharedInkSums{period, stride, std::move(shared)}).Shared;
     }
 
     // Column phases (within the column period) where a glyph may begin.
@@ -307,7 +319,7 @@ private:
         // The byte's place in its row is counted along, not divided out.
         std::size_t place = m_analysis.Begin % rowBytes;
         for (std::size_t i = m_analysis.Begin; i + 1 < m_analysis.End; ++i) {
-            crossing[place] += (m_bytes[i] & 1) && (m_bytes[i + 1] & 0x80);
+            crossing[place] += m_bytes[i] & 1 & (m_bytes[i + 1] >> 7);
             if (++place == rowBytes)
                 place = 0;
         }
@@ -512,7 +524,10 @@ private:
         if (violations > test.AllowedInk)
             return Fit::None;
         std::size_t ink = 0;
-        for (std::size_t k = 0; k < glyphBytes; ++k)
+        std::size_t k = 0;
+        for (; k + sizeof(std::uint64_t) <= glyphBytes; k += sizeof(std::uint64_t))
+            ink += static_cast<std::size_t>(Bits(LoadWord(m_bytes.data() + start + k)));
+        for (; k < glyphBytes; ++k)
             ink += static_cast<std::size_t>(Bits(m_bytes[start + k]));
         if (ink * 100 > glyphBytes * 8 * 55)
             return Fit::None;
@@ -825,9 +840,17 @@ private:
         return 1 / (1 + std::exp(-z));
     }
 
+    struct SharedInkSums {
+        std::size_t Period = 0;
+        std::size_t Stride = 0;
+        std::vector<std::uint32_t> Shared;
+    };
+
     std::span<const std::uint8_t> m_bytes;
     Range m_analysis;
     InkProfile m_ink;
+    // A deque keeps the sums handed out in place as more are added.
+    mutable std::deque<SharedInkSums> m_sharedInk;
 };
 
 } // namespace
