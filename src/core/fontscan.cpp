@@ -24,7 +24,7 @@ constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
 // (a font that goes on further is seen by both, and the two halves are
 // joined afterwards); before the chunk only the context of its first seed
 // is read.
-constexpr std::int64_t TrailingBytes = std::int64_t{16} << 10;
+constexpr std::int64_t TrailingBytes = std::int64_t{8} << 10;
 constexpr std::int64_t LeadingBytes = SeedContextBytes;
 // Room around a joined font for its glyph grid and ends to be found again.
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
