@@ -31,6 +31,8 @@ private slots:
     void countsOfKnownBlocks();
     void everyPathCountsTheSame_data();
     void everyPathCountsTheSame();
+    void searchStopsAtEachPassingBlock_data();
+    void searchStopsAtEachPassingBlock();
 };
 
 void TestInkBlock::countsOfKnownBlocks_data()
@@ -97,6 +99,44 @@ void TestInkBlock::everyPathCountsTheSame()
     const InkCounts first{all.AnyInk, all.Bytes, all.Zeros, all.EvenZeros, all.Ink};
     QCOMPARE(CountInk(block, InkDetail::BlankAndInk), first);
     QCOMPARE(CountInkPortable(block, InkDetail::BlankAndInk), first);
+}
+
+void TestInkBlock::searchStopsAtEachPassingBlock_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("reachesTheFont");
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    // Code with a font inside, and a last block cut short.
+    const QByteArray image = FillerBytes(Filler::MachineCode, 40000, 2) + font.Bytes + FillerBytes(Filler::MachineCode, 30101, 3);
+    QTest::newRow("from the start") << image << 0 << true;
+    QTest::newRow("from an odd offset") << image << 77 << true;
+    QTest::newRow("only the cut block") << image << static_cast<int>(image.size() - 100) << false;
+    QTest::newRow("font alone, cut") << font.Bytes.left(font.Bytes.size() - 40) << 0 << true;
+}
+
+// The search finds exactly the blocks that the block-by-block look passes,
+// whichever instructions it counts with.
+void TestInkBlock::searchStopsAtEachPassingBlock()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, from);
+    QFETCH(bool, reachesTheFont);
+    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    std::vector<std::size_t> expected;
+    for (std::size_t at = static_cast<std::size_t>(from); at < all.size(); at += InkBlockBytes) {
+        if (MayHoldGlyphs(all.subspan(at, std::min(InkBlockBytes, all.size() - at))))
+            expected.push_back(at);
+    }
+    std::vector<std::size_t> found;
+    for (std::size_t at = NextInkBlock(all, static_cast<std::size_t>(from), all.size()); at < all.size();
+         at = NextInkBlock(all, at + InkBlockBytes, all.size()))
+        found.push_back(at);
+    QCOMPARE(found, expected);
+    QCOMPARE(!expected.empty(), reachesTheFont);
+    // A search that must stop early stops at its end.
+    const std::size_t end = expected.empty() ? all.size() : expected.front();
+    QCOMPARE(NextInkBlock(all, static_cast<std::size_t>(from), end), end);
 }
 
 QTEST_MAIN(TestInkBlock)
