@@ -14,14 +14,15 @@ namespace kavrel {
 namespace {
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f")]] std::uint64_t Sum(__m512i lanes)
+// The sum of the eight lanes, folded in halves.
+[[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t Sum(__m512i lanes)
 {
-    alignas(64) std::uint64_t values[8];
-    _mm512_store_si512(values, lanes);
-    std::uint64_t sum = 0;
-    for (const std::uint64_t value : values)
-        sum += value;
-    return sum;
+    using Lanes = std::uint64_t __attribute__((vector_size(64)));
+    auto sum = reinterpret_cast<Lanes>(lanes);
+    sum += __builtin_shuffle(sum, Lanes{4, 5, 6, 7, 0, 1, 2, 3});
+    sum += __builtin_shuffle(sum, Lanes{2, 3, 0, 1, 6, 7, 4, 5});
+    sum += __builtin_shuffle(sum, Lanes{1, 0, 3, 2, 5, 4, 7, 6});
+    return sum[0];
 }
 
 // Counts of up to 2048 kept in 16-bit fields of one sum, so that four of
