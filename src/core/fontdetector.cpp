@@ -297,9 +297,12 @@ private:
         double mean = 0;
         for (const double value : breaks)
             mean += value / static_cast<double>(breaks.size());
+        // The bytes around a small font share some ink at every phase, so
+        // its true boundary may cut a little more than the least; the grid
+        // test decides among the candidates.
         std::vector<std::size_t> phases;
         for (std::size_t phase = 0; phase < breaks.size(); ++phase) {
-            if (breaks[phase] <= least + 0.02 * mean)
+            if (breaks[phase] <= least + 0.1 * mean)
                 phases.push_back(phase);
         }
         std::sort(phases.begin(), phases.end(), [&](std::size_t a, std::size_t b) { return breaks[a] < breaks[b]; });
