@@ -58,7 +58,8 @@ int Bits(std::uint8_t value)
     return BitsInByte[value];
 }
 
-// The same for a whole word, in a few arithmetic steps.
+// The same for a whole word: one instruction in the clone of DetectFont
+// built for POPCNT, a library call in the other.
 int Bits(std::uint64_t word)
 {
     return std::popcount(word);
@@ -858,6 +859,9 @@ private:
 
 } // namespace
 
+// Everything the close look calls is built into this one function, once
+// for processors with POPCNT and once for any other, so that every bit
+// count in it uses the processor's own instruction where there is one.
 [[gnu::flatten, gnu::target_clones("popcnt", "default")]] std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
                                     std::size_t seedBegin, std::size_t seedEnd,
                                     std::optional<GlyphGeometry> geometry)
