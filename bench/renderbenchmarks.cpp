@@ -122,18 +122,10 @@ void RenderFloor(benchmark::State& run, const RenderCase& renderCase)
     run.SetItemsProcessed(run.iterations() * RenderedCharacters);
 }
 
-// Opens the preview window and waits until it is exposed, since repaints
-// reach the screen only then.
-bool ShowPreview(TextPreviewWindow& window, benchmark::State& run)
-{
-    window.Open();
-    if (QTest::qWaitForWindowExposed(&window))
-        return true;
-    run.SkipWithError("the window is not shown");
-    return false;
-}
-
-void PreviewLine(benchmark::State& run)
+// Runs `measure` on a Text Preview window over an 8 x 16 test image, once
+// the window is exposed, since repaints reach the screen only then.
+template <typename Measure>
+void WithShownPreview(benchmark::State& run, const Measure& measure)
 {
     BenchImage image;
     if (!image.Ready()) {
@@ -143,40 +135,42 @@ void PreviewLine(benchmark::State& run)
     image.State.GlyphHeight = 16;
     ScriptedDialogs dialogs;
     TextPreviewWindow window(image.State, dialogs);
-    if (!ShowPreview(window, run))
+    window.Open();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        run.SkipWithError("the window is not shown");
         return;
-    const QString lines[] = {QString(LineLength, QLatin1Char('A')).replace(3, 20, QStringLiteral("Hello, firmware font")),
-                             QString(LineLength, QLatin1Char('z')).replace(5, 10, QStringLiteral("0123456789"))};
-    int which = 0;
-    for (auto _ : run) {
-        window.TextEdit->setText(lines[which]);
-        which = 1 - which;
-        window.PictureLabel->repaint();
     }
+    measure(window);
+}
+
+void PreviewLine(benchmark::State& run)
+{
+    WithShownPreview(run, [&run](TextPreviewWindow& window) {
+        const QString lines[] = {QString(LineLength, QLatin1Char('A')).replace(3, 20, QStringLiteral("Hello, firmware font")),
+                                 QString(LineLength, QLatin1Char('z')).replace(5, 10, QStringLiteral("0123456789"))};
+        int which = 0;
+        for (auto _ : run) {
+            window.TextEdit->setText(lines[which]);
+            which = 1 - which;
+            window.PictureLabel->repaint();
+        }
+    });
 }
 
 // The least a preview can cost: a ready picture of the same size shown in a
 // label and repainted.
 void PreviewFloor(benchmark::State& run)
 {
-    BenchImage image;
-    if (!image.Ready()) {
-        run.SkipWithError("cannot make the image");
-        return;
-    }
-    image.State.GlyphHeight = 16;
-    ScriptedDialogs dialogs;
-    TextPreviewWindow window(image.State, dialogs);
-    if (!ShowPreview(window, run))
-        return;
-    window.TextEdit->setText(QString(LineLength, QLatin1Char('A')));
-    const std::array pictures{QPixmap::fromImage(window.Picture()), QPixmap::fromImage(window.Picture().mirrored())};
-    int which = 0;
-    for (auto _ : run) {
-        window.PictureLabel->setPixmap(pictures[which]);
-        which = 1 - which;
-        window.PictureLabel->repaint();
-    }
+    WithShownPreview(run, [&run](TextPreviewWindow& window) {
+        window.TextEdit->setText(QString(LineLength, QLatin1Char('A')));
+        const std::array pictures{QPixmap::fromImage(window.Picture()), QPixmap::fromImage(window.Picture().mirrored())};
+        int which = 0;
+        for (auto _ : run) {
+            window.PictureLabel->setPixmap(pictures[which]);
+            which = 1 - which;
+            window.PictureLabel->repaint();
+        }
+    });
 }
 
 } // namespace

@@ -16,13 +16,7 @@ source "$here/make-test-image.sh"
 source "$here/x11-driver.sh"
 x_test_setup window "convert od cmp dd" "$@"
 rm -f "$output/e2e-window.png" "$output/e2e-failure.png"
-
-on_failure() {
-    [ -n "$XVFB_PID" ] && timeout 20 import -silent -window root "$output/e2e-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $output/e2e-failure.png" >&2
-    echo "--- program output ---" >&2
-    cat "$WORK_DIR/app.log" >&2 2>/dev/null
-}
+FAILURE_SHOT="$output/e2e-failure.png"
 trap x_cleanup EXIT
 trap 'fail "interrupted"' INT TERM
 

@@ -49,8 +49,15 @@ elapsed() {
 
 say() { printf '[%6ss] %s\n' "$(elapsed)" "$*"; }
 
-# Extra output on failure; the caller may override it.
-on_failure() { :; }
+# On failure: the whole screen into FAILURE_SHOT (set by the caller) and the
+# program's output.
+FAILURE_SHOT=""
+on_failure() {
+    [ -n "$XVFB_PID" ] && [ -n "$FAILURE_SHOT" ] && timeout 20 import -silent -window root "$FAILURE_SHOT" 2>/dev/null &&
+        echo "screen at the failure: $FAILURE_SHOT" >&2
+    echo "--- program output ---" >&2
+    cat "$WORK_DIR/app.log" >&2 2>/dev/null
+}
 
 fail() {
     printf '[%6ss] FAIL: %s\n' "$(elapsed)" "$*" >&2
