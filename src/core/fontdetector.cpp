@@ -152,6 +152,7 @@ class Detector {
 public:
     Detector(std::span<const std::uint8_t> bytes, Range seed)
         : m_bytes(bytes)
+        , m_seed(seed)
         , m_analysis(AnalysisRange(bytes.size(), seed))
     {
         // Sums in integers: one chain of floating additions per byte would
@@ -209,6 +210,14 @@ public:
 private:
     static constexpr double MinStructure = 0.02;
     static constexpr std::size_t MaxBoundaryCandidates = 6;
+    // Columns a seed needs for its own boundary candidates.
+    static constexpr std::size_t SeedBoundaryColumns = 32;
+    static constexpr std::int64_t MaxGlyphsGainedByShift = 2;
+
+    struct Candidate {
+        std::size_t Phase = 0;
+        bool SeedOnly = false; // suggested by the seed's bytes alone
+    };
     static constexpr double MinStrokeShare = 0.05;
     static constexpr double MinFirstScore = 0.01;
 
@@ -258,10 +267,12 @@ private:
 
     // Ink shared with the row above, summed per position within the column
     // period: a glyph boundary cuts strokes, so it sits where this is least.
-    std::vector<double> RowBreaks(const Frame& frame) const
+    std::vector<double> RowBreaks(const Frame& frame) const { return RowBreaks(frame, m_analysis); }
+
+    std::vector<double> RowBreaks(const Frame& frame, const Range& range) const
     {
         const auto period = static_cast<std::size_t>(frame.ColumnBytes);
-        const std::vector<std::uint32_t>& shared = SharedInk(period, static_cast<std::size_t>(frame.RowStride));
+        const std::vector<std::uint32_t>& shared = SharedInk(period, static_cast<std::size_t>(frame.RowStride), range);
         std::vector<double> breaks(period, 0);
         for (std::size_t phase = 0; phase < period; ++phase) {
             for (std::size_t k = 0; k < static_cast<std::size_t>(frame.RowBytes); ++k)
@@ -272,28 +283,56 @@ private:
 
     // The sums behind RowBreaks, kept: the same period is asked for by the
     // width, the boundary and the grid checks.
-    const std::vector<std::uint32_t>& SharedInk(std::size_t period, std::size_t stride) const
+    const std::vector<std::uint32_t>& SharedInk(std::size_t period, std::size_t stride, const Range& range) const
     {
         for (const SharedInkSums& sums : m_sharedInk) {
-            if (sums.Period == period && sums.Stride == stride)
+            if (sums.Period == period && sums.Stride == stride && sums.Begin == range.Begin && sums.End == range.End)
                 return sums.Shared;
         }
         std::vector<std::uint32_t> shared(period, 0);
         // The position within the period is counted along rather than
         // divided out of every byte's index.
-        std::size_t i = std::max(m_analysis.Begin, stride);
-        for (std::size_t position = i % period; i < m_analysis.End; ++i) {
+        std::size_t i = std::max(range.Begin, stride);
+        for (std::size_t position = i % period; i < range.End; ++i) {
             shared[position] += static_cast<std::uint32_t>(Bits(static_cast<std::uint8_t>(m_bytes[i] & m_bytes[i - stride])));
             if (++position == period)
                 position = 0;
         }
-        return m_sharedInk.emplace_back(SharedInkSums{period, stride, std::move(shared)}).Shared;
+        return m_sharedInk.emplace_back(SharedInkSums{period, stride, range.Begin, range.End, std::move(shared)}).Shared;
     }
 
-    // Column phases (within the column period) where a glyph may begin.
-    std::vector<std::size_t> BoundaryCandidates(const Frame& frame) const
+    // Column phases (within the column period) where a glyph may begin,
+    // those of the analysed bytes first.
+    std::vector<Candidate> BoundaryCandidates(const Frame& frame) const
     {
-        const std::vector<double> breaks = RowBreaks(frame);
+        std::vector<Candidate> candidates;
+        for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, m_analysis)))
+            candidates.push_back(Candidate{phase, false});
+        if (const std::optional<Range> seed = SeedAlone(frame)) {
+            for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, *seed))) {
+                if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& known) { return known.Phase == phase; }))
+                    candidates.push_back(Candidate{phase, true});
+            }
+        }
+        if (frame.RowBytes > 1)
+            KeepRowAlignedPhases(frame, candidates);
+        return candidates;
+    }
+
+    // The bytes around a small font share ink at every phase and may hide
+    // its boundary among its blank rows; the seed alone does not, when it
+    // holds enough columns to tell.
+    std::optional<Range> SeedAlone(const Frame& frame) const
+    {
+        const Range seed{std::max(m_seed.Begin, m_analysis.Begin), std::min(m_seed.End, m_analysis.End)};
+        if (seed.Size() < m_analysis.Size() && seed.Size() >= SeedBoundaryColumns * static_cast<std::size_t>(frame.ColumnBytes))
+            return seed;
+        return std::nullopt;
+    }
+
+    // The phases that cut the fewest strokes, fewest first.
+    static std::vector<std::size_t> LeastCutPhases(const std::vector<double>& breaks)
+    {
         const double least = *std::min_element(breaks.begin(), breaks.end());
         double mean = 0;
         for (const double value : breaks)
@@ -309,14 +348,12 @@ private:
         std::sort(phases.begin(), phases.end(), [&](std::size_t a, std::size_t b) { return breaks[a] < breaks[b]; });
         if (phases.size() > MaxBoundaryCandidates)
             phases.resize(MaxBoundaryCandidates);
-        if (frame.RowBytes > 1)
-            KeepRowAlignedPhases(frame, phases);
         return phases;
     }
 
     // In a layout of several bytes a row, strokes cross from a row's left
     // byte into its right one, but not from one row into the next.
-    void KeepRowAlignedPhases(const Frame& frame, std::vector<std::size_t>& phases) const
+    void KeepRowAlignedPhases(const Frame& frame, std::vector<Candidate>& candidates) const
     {
         const auto rowBytes = static_cast<std::size_t>(frame.RowBytes);
         std::vector<double> crossing(rowBytes, 0);
@@ -333,7 +370,10 @@ private:
                 aligned[start] += crossing[(start + k) % rowBytes];
         }
         const auto best = static_cast<std::size_t>(std::max_element(aligned.begin(), aligned.end()) - aligned.begin());
-        std::erase_if(phases, [&](std::size_t phase) { return phase % rowBytes != best && aligned[phase % rowBytes] < aligned[best]; });
+        std::erase_if(candidates, [&](const Candidate& candidate) {
+            const std::size_t place = candidate.Phase % rowBytes;
+            return place != best && aligned[place] < aligned[best];
+        });
     }
 
     // Strokes that run from the right edge of one byte column into the left
@@ -429,16 +469,16 @@ private:
             }
         }
         const Frame column = FrameOf(GlyphGeometry::Ordinary(1, height));
-        const std::vector<std::size_t> phases = BoundaryCandidates(column);
-        WidthChoice choice = ChooseWidth(height, phases.front());
+        const std::vector<Candidate> phases = BoundaryCandidates(column);
+        WidthChoice choice = ChooseWidth(height, phases.front().Phase);
         if (width != 0 && choice.WidthBytes != width)
             choice = WidthChoice{width, 0};
         const Frame frame = FrameOf(GlyphGeometry::Ordinary(choice.WidthBytes, height));
-        std::vector<std::size_t> glyphPhases;
+        std::vector<Candidate> glyphPhases;
         for (int k = 0; k < choice.WidthBytes; ++k) {
             const std::size_t shift = (choice.Phase + static_cast<std::size_t>(k)) % static_cast<std::size_t>(choice.WidthBytes);
-            for (const std::size_t phase : phases)
-                glyphPhases.push_back((phase + shift * static_cast<std::size_t>(height)) % static_cast<std::size_t>(frame.GlyphBytes));
+            for (const Candidate& phase : phases)
+                glyphPhases.push_back(Candidate{(phase.Phase + shift * static_cast<std::size_t>(height)) % static_cast<std::size_t>(frame.GlyphBytes), phase.SeedOnly});
         }
         return MeasureAt(frame, glyphPhases, structure);
     }
@@ -452,11 +492,11 @@ private:
 
     std::optional<Result> MeasureOrdinaryKnown(const Frame& frame, double structure)
     {
-        const std::vector<std::size_t> columnPhases = BoundaryCandidates(FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height)));
-        std::vector<std::size_t> glyphPhases;
-        for (const std::size_t phase : columnPhases) {
+        const std::vector<Candidate> columnPhases = BoundaryCandidates(FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height)));
+        std::vector<Candidate> glyphPhases;
+        for (const Candidate& phase : columnPhases) {
             for (int column = 0; column < frame.Geometry.WidthBytes; ++column)
-                glyphPhases.push_back(phase + static_cast<std::size_t>(column * frame.Geometry.Height));
+                glyphPhases.push_back(Candidate{phase.Phase + static_cast<std::size_t>(column * frame.Geometry.Height), phase.SeedOnly});
         }
         return MeasureAt(frame, glyphPhases, structure);
     }
@@ -636,37 +676,58 @@ private:
     double FirstLookScore(const Frame& frame, std::size_t phase, double structure) const
     {
         const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
-        const std::size_t first = FirstGlyphAtOrAfter(phase, glyphBytes, m_analysis.Begin);
-        const auto glyphs = first < m_analysis.End ? static_cast<std::int64_t>((m_analysis.End - first) / glyphBytes) : 0;
+        auto glyphsIn = [&](const Range& range, std::size_t& first) {
+            first = FirstGlyphAtOrAfter(phase, glyphBytes, range.Begin);
+            return first < range.End ? static_cast<std::int64_t>((range.End - first) / glyphBytes) : 0;
+        };
+        // The seed's own glyphs when it holds enough of them: the bytes the
+        // analysis takes in around a small font are not glyphs.
+        const Range seed{std::max(m_seed.Begin, m_analysis.Begin), std::min(m_seed.End, m_analysis.End)};
+        std::size_t first = 0;
+        std::int64_t glyphs = glyphsIn(seed, first);
+        if (glyphs < 2 * MinInkedGlyphs)
+            glyphs = glyphsIn(m_analysis, first);
         return glyphs >= 2 * MinInkedGlyphs ? Score(frame, first, glyphs, structure, FirstLookGlyphs) : 1;
     }
 
-    std::optional<Result> MeasureAt(const Frame& frame, const std::vector<std::size_t>& phases, double structure)
+    std::optional<Result> MeasureAt(const Frame& frame, const std::vector<Candidate>& phases, double structure)
     {
         struct Grid {
-            std::size_t Phase = 0;
-            Extent Glyphs;
+            std::int64_t Glyphs = 0;
+            bool SeedOnly = false;
             std::int64_t Start = 0;
             bool CleanCut = false;
             int Balance = 0;
         };
-        if (phases.empty() || FirstLookScore(frame, phases.front(), structure) < MinFirstScore)
+        if (phases.empty() || FirstLookScore(frame, phases.front().Phase, structure) < MinFirstScore)
             return std::nullopt;
         const Frame columns = frame.ColumnBytes == frame.GlyphBytes ? frame : FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height));
-        const std::vector<double> breaks = RowBreaks(columns);
+        const std::vector<double> breaks = RowBreaks(columns, SeedAlone(columns).value_or(m_analysis));
         const double least = *std::min_element(breaks.begin(), breaks.end());
         const double mean = std::accumulate(breaks.begin(), breaks.end(), 0.0) / static_cast<double>(breaks.size());
         std::vector<Grid> grids;
-        for (const std::size_t phase : phases) {
-            const GlyphTest test = BlankProfile(frame, phase);
-            const std::optional<Extent> extent = Grow(frame, phase, test);
+        for (const Candidate& candidate : phases) {
+            const GlyphTest test = BlankProfile(frame, candidate.Phase);
+            const std::optional<Extent> extent = Grow(frame, candidate.Phase, test);
             if (!extent)
                 continue;
             const auto [top, bottom] = Padding(frame, test);
-            const double cut = breaks[phase % static_cast<std::size_t>(columns.ColumnBytes)];
-            grids.push_back(Grid{phase, *extent, static_cast<std::int64_t>(phase) + extent->First * frame.GlyphBytes,
+            const double cut = breaks[candidate.Phase % static_cast<std::size_t>(columns.ColumnBytes)];
+            grids.push_back(Grid{extent->Last - extent->First + 1, candidate.SeedOnly,
+                                 static_cast<std::int64_t>(candidate.Phase) + extent->First * frame.GlyphBytes,
                                  cut <= least + 0.02 * mean, std::abs(2 * (bottom - top) - 1)});
         }
+        // A grid that only the seed's own bytes suggest moves the boundary
+        // within the blank rows of the run the others found, taking in the
+        // glyph or two that a shifted grid loses at the ends; one that runs
+        // much further reads the font with a looser test than theirs.
+        std::int64_t mostSurveyed = -1;
+        for (const Grid& grid : grids) {
+            if (!grid.SeedOnly)
+                mostSurveyed = std::max(mostSurveyed, grid.Glyphs);
+        }
+        if (mostSurveyed >= 0)
+            std::erase_if(grids, [&](const Grid& grid) { return grid.SeedOnly && grid.Glyphs > mostSurveyed + MaxGlyphsGainedByShift; });
         if (grids.empty())
             return std::nullopt;
         // Grids shifted into the padding hold as many glyphs when the bytes
@@ -675,8 +736,8 @@ private:
         // row more (room for descenders), is taken.
         std::int64_t most = 0;
         for (const Grid& grid : grids)
-            most = std::max(most, grid.Glyphs.Last - grid.Glyphs.First + 1);
-        std::erase_if(grids, [&](const Grid& grid) { return grid.Glyphs.Last - grid.Glyphs.First + 1 < most; });
+            most = std::max(most, grid.Glyphs);
+        std::erase_if(grids, [&](const Grid& grid) { return grid.Glyphs < most; });
         const Grid& chosen = *std::min_element(grids.begin(), grids.end(), [](const Grid& a, const Grid& b) {
             if (a.CleanCut != b.CleanCut)
                 return a.CleanCut;
@@ -847,10 +908,13 @@ private:
     struct SharedInkSums {
         std::size_t Period = 0;
         std::size_t Stride = 0;
+        std::size_t Begin = 0;
+        std::size_t End = 0;
         std::vector<std::uint32_t> Shared;
     };
 
     std::span<const std::uint8_t> m_bytes;
+    Range m_seed;
     Range m_analysis;
     InkProfile m_ink;
     // A deque keeps the sums handed out in place as more are added.

@@ -111,8 +111,6 @@ void TestFontScan::findsEachFixtureFont_data()
     // Placements the finder still gets wrong, kept in the table so that the
     // recall it prints stays honest.
     const QHash<QByteArray, QString> misses = {
-        {"1 after compressed at 125922", QStringLiteral("the true glyph boundary is not among the candidates: the bytes around the font share ink at every phase")},
-        {"1 after UTF-16 text at 207870", QStringLiteral("dropped by the first score: the text around this small font is read with it")},
         {"8 after UTF-16 text at 126195", QStringLiteral("8 x 8 font with one blank row: too few blank rows for the first look")},
         {"8 after code at 208143", QStringLiteral("8 x 8 font with one blank row: too few blank rows for the first look")},
         {"13 after UTF-16 text at 167351", QStringLiteral("read together with the table of records that follows it")},
