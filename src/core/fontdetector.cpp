@@ -308,7 +308,7 @@ private:
         std::vector<Candidate> candidates;
         for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, m_analysis)))
             candidates.push_back(Candidate{phase, false});
-        if (const std::optional<Range> seed = SeedAlone(frame)) {
+        if (const std::optional<Range> seed = SeedColumns(frame)) {
             for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, *seed))) {
                 if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& known) { return known.Phase == phase; }))
                     candidates.push_back(Candidate{phase, true});
@@ -319,16 +319,19 @@ private:
         return candidates;
     }
 
-    // The bytes around a small font share ink at every phase and may hide
-    // its boundary among its blank rows; the seed alone does not, when it
-    // holds enough columns to tell.
-    std::optional<Range> SeedAlone(const Frame& frame) const
+    // The bytes the analysis takes in around a small font are not glyphs:
+    // they share ink at every phase, hiding its boundary among its blank
+    // rows, and ink its blank rows. The seed alone is measured instead when
+    // it holds `units` of `unitBytes` each.
+    std::optional<Range> SeedAlone(int unitBytes, std::size_t units) const
     {
         const Range seed{std::max(m_seed.Begin, m_analysis.Begin), std::min(m_seed.End, m_analysis.End)};
-        if (seed.Size() < m_analysis.Size() && seed.Size() >= SeedBoundaryColumns * static_cast<std::size_t>(frame.ColumnBytes))
+        if (seed.Size() < m_analysis.Size() && seed.Size() >= units * static_cast<std::size_t>(unitBytes))
             return seed;
         return std::nullopt;
     }
+
+    std::optional<Range> SeedColumns(const Frame& frame) const { return SeedAlone(frame.ColumnBytes, SeedBoundaryColumns); }
 
     // The phases that cut the fewest strokes, fewest first.
     static std::vector<std::size_t> LeastCutPhases(const std::vector<double>& breaks)
@@ -516,9 +519,10 @@ private:
     GlyphTest BlankProfile(const Frame& frame, std::size_t phase) const
     {
         const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
+        const Range range = SeedAlone(frame.GlyphBytes, 4 * MinInkedGlyphs).value_or(m_analysis);
         std::vector<double> blank(glyphBytes, 0);
         double glyphs = 0;
-        for (std::size_t start = FirstGlyphAtOrAfter(phase, glyphBytes, m_analysis.Begin); start + glyphBytes <= m_analysis.End; start += glyphBytes) {
+        for (std::size_t start = FirstGlyphAtOrAfter(phase, glyphBytes, range.Begin); start + glyphBytes <= range.End; start += glyphBytes) {
             for (std::size_t k = 0; k < glyphBytes; ++k)
                 blank[k] += m_bytes[start + k] == 0;
             ++glyphs;
@@ -702,7 +706,7 @@ private:
         if (phases.empty() || FirstLookScore(frame, phases.front().Phase, structure) < MinFirstScore)
             return std::nullopt;
         const Frame columns = frame.ColumnBytes == frame.GlyphBytes ? frame : FrameOf(GlyphGeometry::Ordinary(1, frame.Geometry.Height));
-        const std::vector<double> breaks = RowBreaks(columns, SeedAlone(columns).value_or(m_analysis));
+        const std::vector<double> breaks = RowBreaks(columns, SeedColumns(columns).value_or(m_analysis));
         const double least = *std::min_element(breaks.begin(), breaks.end());
         const double mean = std::accumulate(breaks.begin(), breaks.end(), 0.0) / static_cast<double>(breaks.size());
         std::vector<Grid> grids;
