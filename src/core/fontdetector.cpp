@@ -674,23 +674,16 @@ private:
         return {top, bottom};
     }
 
-    // A score from the glyphs of the analysed bytes alone, before any grid
-    // is followed out of them: most code that gets this far scores next to
-    // nothing. 1 when too few glyphs lie there to tell.
+    // A score from the glyphs of the analysed bytes alone (of the seed
+    // alone when it holds enough), before any grid is followed out of them:
+    // most code that gets this far scores next to nothing. 1 when too few
+    // glyphs lie there to tell.
     double FirstLookScore(const Frame& frame, std::size_t phase, double structure) const
     {
         const auto glyphBytes = static_cast<std::size_t>(frame.GlyphBytes);
-        auto glyphsIn = [&](const Range& range, std::size_t& first) {
-            first = FirstGlyphAtOrAfter(phase, glyphBytes, range.Begin);
-            return first < range.End ? static_cast<std::int64_t>((range.End - first) / glyphBytes) : 0;
-        };
-        // The seed's own glyphs when it holds enough of them: the bytes the
-        // analysis takes in around a small font are not glyphs.
-        const Range seed{std::max(m_seed.Begin, m_analysis.Begin), std::min(m_seed.End, m_analysis.End)};
-        std::size_t first = 0;
-        std::int64_t glyphs = glyphsIn(seed, first);
-        if (glyphs < 2 * MinInkedGlyphs)
-            glyphs = glyphsIn(m_analysis, first);
+        const Range range = SeedAlone(frame.GlyphBytes, 2 * MinInkedGlyphs).value_or(m_analysis);
+        const std::size_t first = FirstGlyphAtOrAfter(phase, glyphBytes, range.Begin);
+        const auto glyphs = first < range.End ? static_cast<std::int64_t>((range.End - first) / glyphBytes) : 0;
         return glyphs >= 2 * MinInkedGlyphs ? Score(frame, first, glyphs, structure, FirstLookGlyphs) : 1;
     }
 
