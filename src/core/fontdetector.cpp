@@ -512,6 +512,9 @@ private:
     struct GlyphTest {
         std::vector<std::size_t> BlankPositions;
         std::size_t AllowedInk = 0;
+        // Blank in all but a few glyphs: the padding proper, without the
+        // rows that only descenders and accents reach.
+        std::vector<bool> Padding;
     };
 
     // The positions of a glyph that are blank in nearly every glyph of the
@@ -528,6 +531,9 @@ private:
             ++glyphs;
         }
         GlyphTest test;
+        test.Padding.resize(glyphBytes);
+        for (std::size_t k = 0; k < glyphBytes; ++k)
+            test.Padding[k] = glyphs > 0 && blank[k] >= 0.97 * glyphs;
         for (const double limit : {0.9, 0.6}) {
             test.BlankPositions.clear();
             for (std::size_t k = 0; k < glyphBytes; ++k) {
@@ -652,11 +658,9 @@ private:
     }
 
     // Blank rows above and below the ink at this grid: the font's padding.
-    std::pair<int, int> Padding(const Frame& frame, const GlyphTest& test) const
+    static std::pair<int, int> Padding(const Frame& frame, const GlyphTest& test)
     {
-        std::vector<bool> blank(static_cast<std::size_t>(frame.GlyphBytes), false);
-        for (const std::size_t k : test.BlankPositions)
-            blank[k] = true;
+        const std::vector<bool>& blank = test.Padding;
         const GlyphGeometry& geometry = frame.Geometry;
         auto rowBlank = [&](int row) {
             for (int column = 0; column < geometry.WidthBytes; ++column) {
@@ -794,6 +798,7 @@ private:
         double joinedRows = 0;
         double linked = 0;
         double filledRows = 0;
+        double runs = 0;
         std::vector<double> columnUse(static_cast<std::size_t>(widthBytes), 0);
         std::array<std::uint32_t, 8 * MaxWidthBytes> pixelColumnUse{};
         std::array<std::uint32_t, 8> bitInk{};
@@ -819,6 +824,7 @@ private:
                 // Strokes go on up or down, straight or at a slant.
                 linked += Bits(here & (Spread(above) | Spread(below)));
                 filledRows += here != 0;
+                runs += Bits(here & ~(here >> 1));
                 anyRow |= here;
             }
             if (glyphInk == 0)
@@ -861,6 +867,7 @@ private:
         const double strokes = linked / ink - (1 - std::pow(1 - density, 6));
         const double variety = static_cast<double>(distinct.size()) / inked;
         const double rowFill = filledRows / (inked * frame.Geometry.Height);
+        const double runsPerRow = filledRows > 0 ? runs / filledRows : 0;
         const double leastUsedColumn = *std::min_element(columnUse.begin(), columnUse.end()) / inked;
         // Where the glyphs' pixel columns lie, on average, from 0 at the
         // cell's left edge to 1 at its right.
@@ -890,6 +897,8 @@ private:
         // Glyphs leave rows blank, and use every byte column of their width.
         z -= 25 * std::max(0.0, rowFill - 0.85);
         z -= 60 * std::max(0.0, 0.08 - leastUsedColumn);
+        // A glyph row is a stroke or two; the bits of numbers are scattered.
+        z -= 60 * std::max(0.0, runsPerRow - 1.65);
         // Glyphs sit at the left of their cell or in its middle; a table of
         // small numbers sets only the lowest bits of every byte.
         z -= 40 * std::max(0.0, inkCentre - 0.7);

@@ -166,7 +166,7 @@ bool BlankAndInkFit(const InkCounts& counts)
     // third of their pixels; compressed data and text do neither.
     if (zeros * 8 < n || zeros * 10 > n * 9)
         return false;
-    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 32)
+    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 44)
         return false;
     // Text of two bytes a character has zeros in every other byte and no
     // blank rows at all.

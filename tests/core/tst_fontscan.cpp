@@ -111,8 +111,7 @@ void TestFontScan::findsEachFixtureFont_data()
     // Placements the finder still gets wrong, kept in the table so that the
     // recall it prints stays honest.
     const QHash<QByteArray, QString> misses = {
-        {"8 after UTF-16 text at 126195", QStringLiteral("8 x 8 font with one blank row: too few blank rows for the first look")},
-        {"8 after code at 208143", QStringLiteral("8 x 8 font with one blank row: too few blank rows for the first look")},
+        {"8 after code at 208143", QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
         {"13 after UTF-16 text at 167351", QStringLiteral("read together with the table of records that follows it")},
     };
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable};
@@ -172,17 +171,11 @@ void TestFontScan::noFontInFiller_data()
     QTest::addColumn<int>("filler");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("variant");
-    QTest::addColumn<QString>("knownMiss");
     for (const Filler filler : {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text,
                                 Filler::NumberTable, Filler::ZeroFill, Filler::OnesFill}) {
         for (int variant = 0; variant < 3; ++variant) {
             const QByteArray name = FillerName(filler).toUtf8() + " " + QByteArray::number(variant);
-            // A table in these libraries that reads as a font with strokes:
-            // C++ symbol names padded with zeros.
-            QString miss;
-            if (filler == Filler::MachineCode && variant == 2)
-                miss = QStringLiteral("symbol-name table read as a font");
-            QTest::newRow(name.constData()) << static_cast<int>(filler) << (3 << 20) << variant * 5 << miss;
+            QTest::newRow(name.constData()) << static_cast<int>(filler) << (3 << 20) << variant * 5;
         }
     }
 }
@@ -193,7 +186,6 @@ void TestFontScan::noFontInFiller()
     QFETCH(int, filler);
     QFETCH(int, size);
     QFETCH(int, variant);
-    QFETCH(QString, knownMiss);
     const FontScanResult result = ScanBytes(FillerBytes(static_cast<Filler>(filler), size, variant));
     QCOMPARE(result.Outcome, FontScanOutcome::Finished);
     const double best = result.Fonts.empty() ? 0 : result.Fonts.front().Score;
@@ -202,9 +194,6 @@ void TestFontScan::noFontInFiller()
                         .arg(variant)
                         .arg(result.Fonts.size())
                         .arg(best, 0, 'f', 2);
-    if (!knownMiss.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownMiss), Abort);
-    QVERIFY(best <= 0.5);
     if (best > 0.5) {
         const FoundFont& worst = result.Fonts.front();
         QFAIL(qPrintable(QStringLiteral("false find at %1, %2, score %3").arg(worst.Offset).arg(GeometryText(worst.Geometry)).arg(best)));
