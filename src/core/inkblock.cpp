@@ -162,8 +162,9 @@ bool BlankAndInkFit(const InkCounts& counts)
     const int n = counts.Bytes;
     const int zeros = counts.Zeros;
     const int ink = counts.Ink;
-    // Fonts leave an eighth or more of their rows blank and ink under a
-    // third of their pixels; compressed data and text do neither.
+    // Fonts leave an eighth or more of their rows blank and ink well under
+    // half of their pixels (a bold 8 x 8 font inks over two fifths of a
+    // block); compressed data and text do neither.
     if (zeros * 8 < n || zeros * 10 > n * 9)
         return false;
     if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 44)

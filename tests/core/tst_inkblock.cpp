@@ -33,6 +33,8 @@ private slots:
     void everyPathCountsTheSame();
     void searchStopsAtEachPassingBlock_data();
     void searchStopsAtEachPassingBlock();
+    void passesFontsAndTurnsAwayTheRest_data();
+    void passesFontsAndTurnsAwayTheRest();
 };
 
 void TestInkBlock::countsOfKnownBlocks_data()
@@ -137,6 +139,37 @@ void TestInkBlock::searchStopsAtEachPassingBlock()
     // A search that must stop early stops at its end.
     const std::size_t end = expected.empty() ? all.size() : expected.front();
     QCOMPARE(NextInkBlock(all, static_cast<std::size_t>(from), end), end);
+}
+
+
+void TestInkBlock::passesFontsAndTurnsAwayTheRest_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("leastPassing");
+    QTest::addColumn<double>("mostPassing");
+    // A bold 8 x 8 font inks two fifths of its pixels; a large one has
+    // line drawing and shades among its glyphs.
+    QTest::newRow("bold 8 x 8 font") << ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 32, 96).Bytes << 0.85 << 1.0;
+    QTest::newRow("8 x 16 font") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256).Bytes << 0.85 << 1.0;
+    QTest::newRow("16 x 32 font") << ConsoleFont(QStringLiteral("Lat15-Terminus32x16"), GlyphLayout::Ordinary, 0, 256).Bytes << 0.85 << 1.0;
+    for (const Filler filler : {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable})
+        QTest::newRow(qPrintable(FillerName(filler))) << FillerBytes(filler, 1 << 20, 5) << 0.0 << 0.01;
+}
+
+// Share of the blocks at every 16th offset that the first look passes.
+void TestInkBlock::passesFontsAndTurnsAwayTheRest()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, leastPassing);
+    QFETCH(double, mostPassing);
+    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    int blocks = 0;
+    int passing = 0;
+    for (std::size_t at = 0; at + InkBlockBytes <= all.size(); at += 16, ++blocks)
+        passing += MayHoldGlyphs(all.subspan(at, InkBlockBytes)) ? 1 : 0;
+    QVERIFY(blocks > 0);
+    const double share = static_cast<double>(passing) / blocks;
+    QVERIFY2(share >= leastPassing && share <= mostPassing, qPrintable(QStringLiteral("%1 of %2 blocks pass").arg(passing).arg(blocks)));
 }
 
 QTEST_MAIN(TestInkBlock)
