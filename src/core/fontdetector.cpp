@@ -25,6 +25,16 @@ constexpr std::size_t MinAnalysisBytes = 2048;
 constexpr std::size_t MaxAnalysisBytes = 16384;
 // A run of blank glyphs this long is fill, not the spaces of a font.
 constexpr std::int64_t MaxBlankRun = 48;
+// Misfits a run of glyphs is followed through (line drawing and blocks take
+// 48 places in the usual code pages), when this many glyphs after them
+// nearly all fit and score as glyphs: text that happens to leave the same
+// bytes blank does not.
+constexpr std::int64_t MaxBridgedGlyphs = 48;
+constexpr std::int64_t BridgeGlyphs = 16;
+constexpr std::int64_t MaxBridgeMisfits = 2;
+constexpr std::int64_t MinBridgeExact = 8;
+constexpr std::int64_t MinBridgedRun = 48;
+constexpr double MinBridgeScore = 0.5;
 constexpr std::int64_t MinInkedGlyphs = 16;
 // No font has this many glyphs; a run this long is a table.
 constexpr std::int64_t MaxGlyphs = 1024;
@@ -517,6 +527,24 @@ private:
         std::vector<bool> Padding;
     };
 
+    // Of the bytes of the inked glyphs that start in [first, end), the share
+    // that holds ink.
+    double InkedShare(std::size_t first, std::size_t end, std::size_t glyphBytes) const
+    {
+        double inkedBytes = 0;
+        double bytes = 0;
+        for (std::size_t start = first; start + glyphBytes <= end; start += glyphBytes) {
+            const auto inked = static_cast<double>(std::count_if(m_bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                                                 m_bytes.begin() + static_cast<std::ptrdiff_t>(start + glyphBytes),
+                                                                 [](std::uint8_t value) { return value != 0; }));
+            if (inked > 0) {
+                inkedBytes += inked;
+                bytes += static_cast<double>(glyphBytes);
+            }
+        }
+        return bytes > 0 ? inkedBytes / bytes : 0;
+    }
+
     // The positions of a glyph that are blank in nearly every glyph of the
     // font: padding rows above and below, and spacing.
     GlyphTest BlankProfile(const Frame& frame, std::size_t phase) const
@@ -597,8 +625,8 @@ private:
 
     // The run of fitting glyphs around the seed; a few misfits (full blocks,
     // shades, line drawing) are taken in; three in a row, or half of the
-    // last eight, end it.
-    std::optional<Extent> Grow(const Frame& frame, std::size_t phase, const GlyphTest& test) const
+    // last eight, end it, unless the font goes on after them.
+    std::optional<Extent> Grow(const Frame& frame, std::size_t phase, const GlyphTest& test, double structure) const
     {
         const auto glyphBytes = static_cast<std::int64_t>(frame.GlyphBytes);
         if (test.BlankPositions.empty())
@@ -625,6 +653,35 @@ private:
         if (!found)
             return std::nullopt;
 
+        // Where the run goes on after the misfits that stopped it at
+        // `from`: a stretch of glyphs that nearly all fit and score as glyphs.
+        auto resumeAfter = [&](std::int64_t from, std::int64_t step) -> std::optional<std::int64_t> {
+            double runShare = -1;
+            for (std::int64_t first = from + step; std::abs(first - from) <= MaxBridgedGlyphs; first += step) {
+                const std::int64_t last = first + (BridgeGlyphs - 1) * step;
+                if (!inside(first) || !inside(last))
+                    return std::nullopt;
+                if (fit(first) == Fit::None || blank(first))
+                    continue;
+                std::int64_t misfits = 0;
+                std::int64_t exact = 0;
+                for (std::int64_t glyph = first; glyph != last + step && misfits <= MaxBridgeMisfits; glyph += step) {
+                    const Fit glyphFit = fit(glyph);
+                    misfits += glyphFit == Fit::None;
+                    exact += glyphFit == Fit::Exact;
+                }
+                if (misfits > MaxBridgeMisfits || exact < MinBridgeExact)
+                    continue;
+                // The stretch inks its bytes about as the run before it does.
+                if (runShare < 0)
+                    runShare = InkedShare(static_cast<std::size_t>(startOf(std::min(seed, from))), static_cast<std::size_t>(startOf(std::max(seed, from))), static_cast<std::size_t>(glyphBytes));
+                const auto lowest = static_cast<std::size_t>(startOf(std::min(first, last)));
+                const double share = InkedShare(lowest, lowest + static_cast<std::size_t>(BridgeGlyphs * glyphBytes), static_cast<std::size_t>(glyphBytes));
+                if (share >= 0.6 * runShare && share <= 1.6 * runShare && Score(frame, lowest, BridgeGlyphs, structure, BridgeGlyphs) >= MinBridgeScore)
+                    return first;
+            }
+            return std::nullopt;
+        };
         auto walk = [&](std::int64_t step) {
             std::int64_t edge = seed;
             std::int64_t misfits = 0;
@@ -635,14 +692,24 @@ private:
                 const Fit glyphFit = fit(glyph);
                 recent = (recent << 1 | (glyphFit == Fit::None)) & 0xFF;
                 if (glyphFit == Fit::None) {
-                    if (++misfits == 3 || Bits(static_cast<std::uint8_t>(recent)) >= 4)
-                        break;
+                    if (++misfits == 3 || Bits(static_cast<std::uint8_t>(recent)) >= 4) {
+                        // Line drawing and blocks ink the padding, and the
+                        // font may go on after them. Only a run long enough
+                        // to be a font is followed.
+                        const std::optional<std::int64_t> resume = std::abs(glyph - seed) >= MinBridgedRun ? resumeAfter(glyph, step) : std::nullopt;
+                        if (!resume)
+                            break;
+                        glyph = *resume - step;
+                        misfits = 0;
+                        recent = 0;
+                    }
                     continue;
                 }
                 misfits = 0;
-                // The font's first and last glyphs fit exactly, so that a
-                // grid shifted into the noise does not reach further.
-                if (glyphFit == Fit::Exact)
+                // The font's first and last glyphs fit exactly, and the glyph
+                // inside of each fits too, so that a grid shifted into the
+                // noise, or bytes that fit every other glyph, reach no further.
+                if (glyphFit == Fit::Exact && (recent & 2) == 0)
                     edge = glyph;
                 if (blank(glyph)) {
                     if (++blanks == MaxBlankRun)
@@ -709,7 +776,7 @@ private:
         std::vector<Grid> grids;
         for (const Candidate& candidate : phases) {
             const GlyphTest test = BlankProfile(frame, candidate.Phase);
-            const std::optional<Extent> extent = Grow(frame, candidate.Phase, test);
+            const std::optional<Extent> extent = Grow(frame, candidate.Phase, test, structure);
             if (!extent)
                 continue;
             const auto [top, bottom] = Padding(frame, test);

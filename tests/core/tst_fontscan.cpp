@@ -49,6 +49,8 @@ private slots:
     void noFontInFiller_data();
     void noFontInFiller();
     void fontAcrossChunksIsFoundOnce();
+    void findsFontsWithLineDrawingWhole_data();
+    void findsFontsWithLineDrawingWhole();
     void severalFontsInOneImage();
     void progressReachesTheEnd();
     void cancelStopsTheScan();
@@ -201,6 +203,46 @@ void TestFontScan::noFontInFiller()
 }
 
 // A font whose bytes straddle the scanner's chunks is one find, whole.
+void TestFontScan::findsFontsWithLineDrawingWhole_data()
+{
+    QTest::addColumn<int>("font");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("knownMiss");
+    // Line drawing and blocks ink the rows the other glyphs leave blank; the
+    // glyphs after them belong to the font too. Text of two bytes a
+    // character after a font leaves its blank rows blank in every other
+    // glyph, which must not take the end further.
+    const auto row = [](const char* name, int font, Filler before, Filler after, const QString& miss = {}) {
+        QTest::newRow(name) << font << static_cast<int>(before) << static_cast<int>(after) << miss;
+    };
+    row("8 x 16 after compressed", 7, Filler::Compressed, Filler::MachineCode);
+    row("8 x 16 after code", 7, Filler::MachineCode, Filler::Compressed,
+        QStringLiteral("a table of sparse records before the font fits its blank rows and is read with it"));
+    row("8 x 13, UTF-16 text after", 10, Filler::Compressed, Filler::Utf16Text);
+    row("16 x 32 after number tables", 12, Filler::NumberTable, Filler::MachineCode);
+}
+
+void TestFontScan::findsFontsWithLineDrawingWhole()
+{
+    QFETCH(int, font);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, knownMiss);
+    const FixtureFont& fixture = m_fonts[static_cast<std::size_t>(font)];
+    const qsizetype offset = 70001;
+    const QByteArray image = FillerBytes(static_cast<Filler>(before), offset, 4) + fixture.Bytes + FillerBytes(static_cast<Filler>(after), 50000, 6);
+    const FontScanResult result = ScanBytes(image);
+    QCOMPARE(result.Outcome, FontScanOutcome::Finished);
+    QVERIFY(!result.Fonts.empty());
+    const FoundFont& top = result.Fonts.front();
+    QCOMPARE(top.Geometry, fixture.Geometry);
+    if (!knownMiss.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownMiss), Abort);
+    QCOMPARE(top.Offset, offset);
+    QCOMPARE(top.Glyphs, fixture.Glyphs);
+}
+
 void TestFontScan::fontAcrossChunksIsFoundOnce()
 {
     const FixtureFont& font = m_fonts[12];
