@@ -829,11 +829,13 @@ private:
         }
     };
 
+    using Rows = std::array<std::uint64_t, MaxHeight>;
+
     // The glyph's pixel rows as words, the leftmost pixel in the highest
-    // bit used, so that whole rows are compared at once.
-    std::array<std::uint64_t, MaxHeight> GlyphRows(const GlyphGeometry& geometry, const RowOrder& order, std::size_t at) const
+    // bit used, so that whole rows are compared at once. Only the rows of
+    // the geometry's height are written.
+    void GlyphRows(const GlyphGeometry& geometry, const RowOrder& order, std::size_t at, Rows& rows) const
     {
-        std::array<std::uint64_t, MaxHeight> rows{};
         const std::uint8_t* glyph = m_bytes.data() + at;
         const std::uint16_t* index = order.Index.data();
         for (int row = 0; row < geometry.Height; ++row) {
@@ -842,7 +844,6 @@ private:
                 word = word << 8 | glyph[*index++];
             rows[static_cast<std::size_t>(row)] = word;
         }
-        return rows;
     }
 
     // Ink and its left and right neighbours; a row is at most 32 pixels, so
@@ -858,40 +859,44 @@ private:
         const RowOrder order(frame.Geometry);
         std::vector<std::size_t> distinct;
         distinct.reserve(static_cast<std::size_t>(std::min(glyphs, 2 * sampled)));
-        double inked = 0;
-        double ink = 0;
-        double pixels = 0;
-        double sharedRows = 0;
-        double joinedRows = 0;
-        double linked = 0;
-        double filledRows = 0;
-        double runs = 0;
-        std::vector<double> columnUse(static_cast<std::size_t>(widthBytes), 0);
+        // Counts in integers, turned into features once at the end.
+        std::int64_t inkedGlyphs = 0;
+        std::int64_t inkBits = 0;
+        std::int64_t sharedBits = 0;
+        std::int64_t joinedBits = 0;
+        std::int64_t linkedBits = 0;
+        std::int64_t filledRowCount = 0;
+        std::int64_t runCount = 0;
+        std::array<std::int64_t, MaxWidthBytes> columnUse{};
         std::array<std::uint32_t, 8 * MaxWidthBytes> pixelColumnUse{};
         std::array<std::uint32_t, 8> bitInk{};
-        double inkedBytes = 0;
-        double changed = 0;
-        double changeable = 0;
-        std::array<std::uint64_t, MaxHeight> previous{};
+        std::int64_t inkedByteCount = 0;
+        std::int64_t changedBits = 0;
+        std::int64_t changeableBits = 0;
+        // Two buffers in turn: the glyph looked at and the one before it.
+        std::array<Rows, 2> buffers;
+        std::size_t current = 0;
         bool hasPrevious = false;
         const int height = frame.Geometry.Height;
         const std::int64_t step = std::max<std::int64_t>(1, glyphs / sampled);
         for (std::int64_t glyph = 0; glyph < glyphs; glyph += step) {
             const std::size_t at = start + static_cast<std::size_t>(glyph) * glyphBytes;
-            const std::array<std::uint64_t, MaxHeight> rows = GlyphRows(frame.Geometry, order, at);
-            double glyphInk = 0;
+            Rows& rows = buffers[current];
+            const Rows& previous = buffers[current ^ 1];
+            GlyphRows(frame.Geometry, order, at, rows);
+            std::int64_t glyphInk = 0;
             std::uint64_t anyRow = 0;
             for (int y = 0; y < height; ++y) {
                 const std::uint64_t here = rows[static_cast<std::size_t>(y)];
                 const std::uint64_t above = y > 0 ? rows[static_cast<std::size_t>(y - 1)] : 0;
                 const std::uint64_t below = y + 1 < height ? rows[static_cast<std::size_t>(y + 1)] : 0;
-                sharedRows += Bits(here & below);
-                joinedRows += y + 1 < height ? Bits(here | below) : 0;
+                sharedBits += Bits(here & below);
+                joinedBits += y + 1 < height ? Bits(here | below) : 0;
                 glyphInk += Bits(here);
                 // Strokes go on up or down, straight or at a slant.
-                linked += Bits(here & (Spread(above) | Spread(below)));
-                filledRows += here != 0;
-                runs += Bits(here & ~(here >> 1));
+                linkedBits += Bits(here & (Spread(above) | Spread(below)));
+                filledRowCount += here != 0;
+                runCount += Bits(here & ~(here >> 1));
                 anyRow |= here;
             }
             if (glyphInk == 0)
@@ -904,11 +909,11 @@ private:
             for (int y = 0; y < height; ++y) {
                 const std::uint64_t here = rows[static_cast<std::size_t>(y)];
                 if (hasPrevious) {
-                    changed += Bits(here ^ previous[static_cast<std::size_t>(y)]);
-                    changeable += Bits(here | previous[static_cast<std::size_t>(y)]);
+                    changedBits += Bits(here ^ previous[static_cast<std::size_t>(y)]);
+                    changeableBits += Bits(here | previous[static_cast<std::size_t>(y)]);
                 }
                 // The row's bytes that hold ink, and each bit's use in them.
-                inkedBytes += widthBytes - (Bits(ZeroBytes(here)) - (8 - widthBytes));
+                inkedByteCount += widthBytes - (Bits(ZeroBytes(here)) - (8 - widthBytes));
                 for (int column = 0; column < widthBytes; ++column)
                     glyphBitInk += BitLanes[(here >> (8 * column)) & 0xFF];
             }
@@ -916,17 +921,27 @@ private:
             // reaches 256.
             for (std::size_t bit = 0; bit < 8; ++bit)
                 bitInk[bit] += static_cast<std::uint32_t>((glyphBitInk >> (8 * bit)) & 0xFF);
-            previous = rows;
+            current ^= 1;
             hasPrevious = true;
-            ++inked;
-            ink += glyphInk;
-            pixels += frame.Geometry.WidthPixels() * height;
+            ++inkedGlyphs;
+            inkBits += glyphInk;
             distinct.push_back(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(m_bytes.data() + at), glyphBytes)));
         }
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        if (inked < MinInkedGlyphs)
+        if (inkedGlyphs < MinInkedGlyphs)
             return 0;
+        const auto inked = static_cast<double>(inkedGlyphs);
+        const auto ink = static_cast<double>(inkBits);
+        const double pixels = inked * frame.Geometry.WidthPixels() * height;
+        const auto sharedRows = static_cast<double>(sharedBits);
+        const auto joinedRows = static_cast<double>(joinedBits);
+        const auto linked = static_cast<double>(linkedBits);
+        const auto filledRows = static_cast<double>(filledRowCount);
+        const auto runs = static_cast<double>(runCount);
+        const auto inkedBytes = static_cast<double>(inkedByteCount);
+        const auto changed = static_cast<double>(changedBits);
+        const auto changeable = static_cast<double>(changeableBits);
         const double density = ink / pixels;
         const double vertical = joinedRows > 0 ? sharedRows / joinedRows : 0;
         // Scattered ink of this density would find a neighbour above or
@@ -935,7 +950,7 @@ private:
         const double variety = static_cast<double>(distinct.size()) / inked;
         const double rowFill = filledRows / (inked * frame.Geometry.Height);
         const double runsPerRow = filledRows > 0 ? runs / filledRows : 0;
-        const double leastUsedColumn = *std::min_element(columnUse.begin(), columnUse.end()) / inked;
+        const double leastUsedColumn = static_cast<double>(*std::min_element(columnUse.begin(), columnUse.begin() + widthBytes)) / inked;
         // Where the glyphs' pixel columns lie, on average, from 0 at the
         // cell's left edge to 1 at its right.
         double columnWeight = 0;
