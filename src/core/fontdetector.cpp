@@ -223,13 +223,13 @@ private:
     // Columns a seed needs for its own boundary candidates.
     static constexpr std::size_t SeedBoundaryColumns = 32;
     static constexpr std::int64_t MaxGlyphsGainedByShift = 2;
+    static constexpr double MinStrokeShare = 0.05;
+    static constexpr double MinFirstScore = 0.01;
 
     struct Candidate {
         std::size_t Phase = 0;
         bool SeedOnly = false; // suggested by the seed's bytes alone
     };
-    static constexpr double MinStrokeShare = 0.05;
-    static constexpr double MinFirstScore = 0.01;
 
     static Range AnalysisRange(std::size_t size, Range seed)
     {
@@ -316,7 +316,7 @@ private:
     std::vector<Candidate> BoundaryCandidates(const Frame& frame) const
     {
         std::vector<Candidate> candidates;
-        for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, m_analysis)))
+        for (const std::size_t phase : LeastCutPhases(RowBreaks(frame)))
             candidates.push_back(Candidate{phase, false});
         if (const std::optional<Range> seed = SeedColumns(frame)) {
             for (const std::size_t phase : LeastCutPhases(RowBreaks(frame, *seed))) {

@@ -202,7 +202,6 @@ void TestFontScan::noFontInFiller()
     }
 }
 
-// A font whose bytes straddle the scanner's chunks is one find, whole.
 void TestFontScan::findsFontsWithLineDrawingWhole_data()
 {
     QTest::addColumn<int>("font");
@@ -243,6 +242,7 @@ void TestFontScan::findsFontsWithLineDrawingWhole()
     QCOMPARE(top.Glyphs, fixture.Glyphs);
 }
 
+// A font whose bytes straddle the scanner's chunks is one find, whole.
 void TestFontScan::fontAcrossChunksIsFoundOnce()
 {
     const FixtureFont& font = m_fonts[12];

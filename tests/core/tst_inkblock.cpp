@@ -141,7 +141,6 @@ void TestInkBlock::searchStopsAtEachPassingBlock()
     QCOMPARE(NextInkBlock(all, static_cast<std::size_t>(from), end), end);
 }
 
-
 void TestInkBlock::passesFontsAndTurnsAwayTheRest_data()
 {
     QTest::addColumn<QByteArray>("bytes");
