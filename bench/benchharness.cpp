@@ -1,7 +1,7 @@
 #include "benchharness.h"
 
-#include "core/filedescriptor.h"
-#include "core/imagestream.h"
+#include "core/image/filedescriptor.h"
+#include "core/image/imagestream.h"
 #include "ui/radiogroup.h"
 #include "views/imagecontrol.h"
 

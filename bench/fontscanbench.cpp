@@ -5,8 +5,8 @@
 //   kavrelfont_scanbench [--kavrel_smoke] [benchmark options]
 // --kavrel_smoke runs the same on images of 4 MiB, so that a test run
 // writes no 2 GiB file.
-#include "core/fontscan.h"
-#include "core/imagestream.h"
+#include "core/finder/fontscan.h"
+#include "core/image/imagestream.h"
 #include "medianreporter.h"
 #include "support/fontfixtures.h"
 

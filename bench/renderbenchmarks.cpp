@@ -1,8 +1,8 @@
 #include "renderbenchmarks.h"
 
 #include "support/scripteddialogs.h"
-#include "ui/textpreviewwindow.h"
-#include "views/renderbatch.h"
+#include "ui/tools/textpreviewwindow.h"
+#include "pictures/renderbatch.h"
 
 #include <QFile>
 #include <QLabel>

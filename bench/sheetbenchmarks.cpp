@@ -1,7 +1,7 @@
 #include "sheetbenchmarks.h"
 
-#include "core/imagestream.h"
-#include "views/fontsheet.h"
+#include "core/image/imagestream.h"
+#include "pictures/fontsheet.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/filedescriptor.h"
+#include "core/image/filedescriptor.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "undobenchmarks.h"
 
 #include "benchharness.h"
-#include "core/filedescriptor.h"
-#include "core/imagestream.h"
+#include "core/image/filedescriptor.h"
+#include "core/image/imagestream.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "views/imagecontrol.h"

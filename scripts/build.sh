@@ -30,7 +30,10 @@ install_missing() {
 }
 
 build_all() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    # A compiler cache, when the machine has one, keeps rebuilds after a pull short.
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
     cmake --build "$build" -j"$(nproc)"
 }
 

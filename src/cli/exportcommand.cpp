@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "core/hexaddress.h"
-#include "views/fontsheet.h"
+#include "core/glyphs/hexaddress.h"
+#include "pictures/fontsheet.h"
 
 #include <QCoreApplication>
 

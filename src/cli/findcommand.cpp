@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "core/fontscan.h"
+#include "core/finder/fontscan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

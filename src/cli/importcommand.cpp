@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "views/fontsheet.h"
+#include "pictures/fontsheet.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
-#include "core/codepoint.h"
+#include "core/glyphs/codepoint.h"
 
-#include "core/hexaddress.h"
+#include "core/glyphs/hexaddress.h"
 
 #include <QCoreApplication>
 #include <QFile>

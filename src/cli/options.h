@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/glyphmodel.h"
-#include "core/imagestream.h"
+#include "core/glyphs/glyphmodel.h"
+#include "core/image/imagestream.h"
 
 #include <QCommandLineParser>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "views/textpreview.h"
+#include "pictures/textpreview.h"
 
 #include <QSaveFile>
 

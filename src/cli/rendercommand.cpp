@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
-#include "core/hexaddress.h"
-#include "views/renderbatch.h"
+#include "core/glyphs/hexaddress.h"
+#include "pictures/renderbatch.h"
 
 #include <QFontDatabase>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/blocktransfer.h"
+#include "core/image/blocktransfer.h"
 #include "ui/dialogs.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ui/commandline.h"
 
-#include "core/hexaddress.h"
+#include "core/glyphs/hexaddress.h"
 #include "ui/kavrelfont.h"
 #include "ui/radiogroup.h"
 

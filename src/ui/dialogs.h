@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/sheetdialog.h"
+#include "ui/tools/sheetdialog.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ui/imagewarnings.h"
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui/imagewatcher.h"
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 #include "ui/imagewarnings.h"
 
 namespace kavrel {

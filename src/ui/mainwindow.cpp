@@ -3,7 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"
-#include "ui/sheetcommands.h"
+#include "ui/tools/sheetcommands.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>

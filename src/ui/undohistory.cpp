@@ -1,7 +1,7 @@
 #include "ui/undohistory.h"
 
-#include "core/hexaddress.h"
-#include "core/runsnapshot.h"
+#include "core/glyphs/hexaddress.h"
+#include "core/image/runsnapshot.h"
 
 #include <QFile>
 #include <QUndoCommand>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/blocktransfer.h"
+#include "core/image/blocktransfer.h"
 #include "core/editorstate.h"
 
 #include <QObject>

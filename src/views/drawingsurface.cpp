@@ -1,6 +1,6 @@
 #include "views/drawingsurface.h"
 
-#include "core/glyphmodel.h"
+#include "core/glyphs/glyphmodel.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "views/editorgrid.h"
 
-#include "core/glyphlayout.h"
-#include "core/glyphmodel.h"
-#include "core/hexaddress.h"
+#include "core/glyphs/glyphlayout.h"
+#include "core/glyphs/glyphmodel.h"
+#include "core/glyphs/hexaddress.h"
 #include "views/imagebytes.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "views/glyphpreview.h"
 
-#include "core/glyphmodel.h"
-#include "core/hexaddress.h"
+#include "core/glyphs/glyphmodel.h"
+#include "core/glyphs/hexaddress.h"
 #include "views/imagebytes.h"
 
 namespace kavrel {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/editorstate.h"
-#include "core/glyphmodel.h"
-#include "core/imagestream.h"
+#include "core/glyphs/glyphmodel.h"
+#include "core/image/imagestream.h"
 
 #include <algorithm>
 #include <cstdint>

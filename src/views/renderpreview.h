@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/renderbatch.h"
+#include "pictures/renderbatch.h"
 
 #include <QImage>
 #include <QRect>

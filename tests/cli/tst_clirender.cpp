@@ -1,15 +1,15 @@
 // kavrelfont-cli render and preview, run as a separate program without a
 // display.
 
-#include "../views/rendertestfont.h"
-#include "../views/testimage.h"
+#include "support/rendertestfont.h"
+#include "support/testimage.h"
 
 #include "support/scratchdevices.h"
 #include "support/testfiles.h"
 
-#include "core/imagestream.h"
-#include "views/renderbatch.h"
-#include "views/textpreview.h"
+#include "core/image/imagestream.h"
+#include "pictures/renderbatch.h"
+#include "pictures/textpreview.h"
 
 #include <QFile>
 #include <QProcess>

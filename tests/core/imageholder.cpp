@@ -8,8 +8,8 @@
 //   imageholder hold <path>    opens the image, prints "holding" and keeps it
 //                              until its standard input closes
 
-#include "core/blocktransfer.h"
-#include "core/imagestream.h"
+#include "core/image/blocktransfer.h"
+#include "core/image/imagestream.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/glyphmodel.h"
+#include "core/glyphs/glyphmodel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/testfiles.h"
-#include "views/fontsheet.h"
+#include "pictures/fontsheet.h"
 
 #include <QByteArray>
 #include <QImage>

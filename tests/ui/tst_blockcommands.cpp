@@ -3,7 +3,7 @@
 
 #include "windowfixture.h"
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 #include "ui/undoactions.h"
 #include "views/imagecontrol.h"
 

@@ -3,7 +3,7 @@
 
 #include "windowfixture.h"
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 #include "ui/about.h"
 #include "ui/iconimage.h"
 #include "ui/radiogroup.h"

@@ -5,7 +5,7 @@
 #include "mainwindowfixture.h"
 #include "windowfixture.h"
 
-#include "core/imagestream.h"
+#include "core/image/imagestream.h"
 #include "ui/about.h"
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"

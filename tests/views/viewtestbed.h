@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testimage.h"
+#include "support/testimage.h"
 
 #include "core/editorstate.h"
 

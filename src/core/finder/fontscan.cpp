@@ -1,0 +1,308 @@
+#include "core/finder/fontscan.h"
+
+#include "core/image/imagestream.h"
+#include "core/finder/inkblock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace kavrel {
+
+namespace {
+
+constexpr std::int64_t ChunkBytes = FontScanner::ChunkBytes;
+constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
+constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
+// The close look at a seed sees this much on either side of it, enough for
+// its analysis and the font's first and last glyphs; the rest is left to
+// the look at the joined candidate, so that a run of code that happens to
+// fit a glyph grid is not followed through the whole chunk.
+constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
+// A seed that starts in a chunk runs on into the next one this far at most
+// (a font that goes on further is seen by both, and the two halves are
+// joined afterwards); before the chunk only the context of its first seed
+// is read.
+constexpr std::int64_t TrailingBytes = std::int64_t{8} << 10;
+constexpr std::int64_t LeadingBytes = SeedContextBytes;
+// Room around a joined font for its glyph grid and ends to be found again.
+constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
+constexpr unsigned MaxThreads = 8;
+constexpr std::int64_t MaxJoinedGap = 32;
+constexpr std::int64_t QuietBlocks = 2;
+
+std::int64_t EndOf(const FoundFont& font)
+{
+    return font.Offset + font.Glyphs * font.Geometry.ByteCount();
+}
+
+double OverlapShare(const FoundFont& a, const FoundFont& b)
+{
+    const std::int64_t shared = std::min(EndOf(a), EndOf(b)) - std::max(a.Offset, b.Offset);
+    const std::int64_t shorter = std::min(EndOf(a) - a.Offset, EndOf(b) - b.Offset);
+    return shared <= 0 || shorter <= 0 ? 0 : static_cast<double>(shared) / static_cast<double>(shorter);
+}
+
+class ChunkScan {
+public:
+    ChunkScan(ImageStream& image, std::int64_t size, std::stop_token stop, const FontScanner::Progress& progress)
+        : m_image(image)
+        , m_size(size)
+        , m_stop(std::move(stop))
+        , m_progress(progress)
+    {
+    }
+
+    void Work()
+    {
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(LeadingBytes + ChunkBytes + TrailingBytes));
+        std::vector<FoundFont> found;
+        for (;;) {
+            std::int64_t owned = 0;
+            std::int64_t begin = 0;
+            std::int64_t end = 0;
+            {
+                // Reads go one after the other, front to back, as a plain
+                // sequential read of the file would.
+                const std::lock_guard lock(m_readMutex);
+                if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
+                    break;
+                owned = m_next++ * ChunkBytes;
+                begin = std::max<std::int64_t>(0, owned - LeadingBytes);
+                end = std::min(m_size, owned + ChunkBytes + TrailingBytes);
+                if (!m_image.Read(begin, std::span(buffer.data(), static_cast<std::size_t>(end - begin)))) {
+                    m_failed = true;
+                    break;
+                }
+            }
+            const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(end - begin));
+            if (!LookAt(bytes, begin, owned, std::min(m_size, owned + ChunkBytes), found))
+                break;
+            Report(std::min(m_size, owned + ChunkBytes) - owned);
+        }
+        const std::lock_guard lock(m_resultMutex);
+        m_found.insert(m_found.end(), found.begin(), found.end());
+    }
+
+    bool Failed() const { return m_failed; }
+    std::vector<FoundFont> Found() const { return m_found; }
+
+private:
+    // Seeds are runs of inked blocks that start in [ownedBegin, ownedEnd).
+    bool LookAt(std::span<const std::uint8_t> bytes, std::int64_t begin, std::int64_t ownedBegin,
+                std::int64_t ownedEnd, std::vector<FoundFont>& found)
+    {
+        const auto block = static_cast<std::int64_t>(InkBlockBytes);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::int64_t seedBegin = -1;
+        std::int64_t seedEnd = -1;
+        // A long seed is fonts and font-like data side by side: each part
+        // of it is looked at on its own, from the end of a font found on.
+        auto detect = [&] {
+            if (seedEnd - seedBegin <= block && !MayHoldSmallFont(bytes.subspan(static_cast<std::size_t>(seedBegin), static_cast<std::size_t>(seedEnd - seedBegin))))
+                return;
+            const std::int64_t contextBegin = std::max<std::int64_t>(0, seedBegin - SeedContextBytes);
+            const std::int64_t contextEnd = std::min(size, seedEnd + SeedContextBytes);
+            const auto context = bytes.subspan(static_cast<std::size_t>(contextBegin), static_cast<std::size_t>(contextEnd - contextBegin));
+            for (std::int64_t from = seedBegin; seedEnd - from >= MinSeedBytes;) {
+                const std::int64_t to = seedEnd - from > 2 * SeedWindowBytes ? from + SeedWindowBytes : seedEnd;
+                const auto font = DetectFont(context, begin + contextBegin, static_cast<std::size_t>(from - contextBegin),
+                                             static_cast<std::size_t>(to - contextBegin));
+                if (font)
+                    found.push_back(*font);
+                from = font ? std::max(to, EndOf(*font) - begin) : to;
+            }
+        };
+        // Seeds start in the owned part and run on through the overlap; a
+        // few quiet blocks (blank glyphs, shades, line drawing) do not end
+        // one. The stop is looked at between searches, each of which covers
+        // a chunk at most.
+        const auto search = [&](std::int64_t from, std::int64_t end) {
+            return static_cast<std::int64_t>(NextInkBlock(bytes, static_cast<std::size_t>(from), static_cast<std::size_t>(end)));
+        };
+        const std::int64_t ownedStop = ownedEnd - begin;
+        for (std::int64_t at = ownedBegin - begin;;) {
+            if (m_stop.stop_requested())
+                return false;
+            if (seedBegin < 0) {
+                seedBegin = at < ownedStop ? search(at, ownedStop) : ownedStop;
+                if (seedBegin >= ownedStop)
+                    break;
+                seedEnd = std::min(size, seedBegin + block);
+                at = seedBegin + block;
+                continue;
+            }
+            const std::int64_t quietEnd = std::min(size, seedEnd + (QuietBlocks + 1) * block);
+            const std::int64_t next = search(at, quietEnd);
+            if (next < quietEnd) {
+                seedEnd = std::min(size, next + block);
+                at = next + block;
+                continue;
+            }
+            detect();
+            seedBegin = seedEnd = -1;
+            at = quietEnd;
+        }
+        return true;
+    }
+
+    void Report(std::int64_t bytes)
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_done += bytes;
+        if (m_progress)
+            m_progress(m_done, m_size);
+    }
+
+    ImageStream& m_image;
+    const std::int64_t m_size;
+    const std::stop_token m_stop;
+    const FontScanner::Progress& m_progress;
+    std::mutex m_readMutex;
+    std::int64_t m_next = 0;
+    bool m_failed = false;
+    std::mutex m_progressMutex;
+    std::int64_t m_done = 0;
+    std::mutex m_resultMutex;
+    std::vector<FoundFont> m_found;
+};
+
+// Halves of one font seen by two chunks, and a font seen by both through the
+// overlap, become one candidate.
+std::vector<FoundFont> JoinPieces(std::vector<FoundFont> pieces)
+{
+    std::sort(pieces.begin(), pieces.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
+    std::vector<FoundFont> joined;
+    for (const FoundFont& piece : pieces) {
+        auto same = std::find_if(joined.begin(), joined.end(), [&](const FoundFont& font) {
+            return font.Geometry == piece.Geometry && piece.Offset <= EndOf(font) + font.Geometry.ByteCount();
+        });
+        if (same == joined.end()) {
+            joined.push_back(piece);
+            continue;
+        }
+        const std::int64_t end = std::max(EndOf(*same), EndOf(piece));
+        same->Glyphs = (end - same->Offset + same->Geometry.ByteCount() - 1) / same->Geometry.ByteCount();
+        same->Score = std::max(same->Score, piece.Score);
+    }
+    return joined;
+}
+
+// Looks at each candidate again as a whole, with room on both sides.
+std::optional<FoundFont> Refine(ImageStream& image, std::mutex& readMutex, std::int64_t size, const FoundFont& candidate)
+{
+    const std::int64_t begin = std::max<std::int64_t>(0, candidate.Offset - RefineMarginBytes);
+    const std::int64_t end = std::min(size, EndOf(candidate) + RefineMarginBytes);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
+    {
+        const std::lock_guard lock(readMutex);
+        if (!image.Read(begin, bytes))
+            return std::nullopt;
+    }
+    const auto seedBegin = static_cast<std::size_t>(candidate.Offset - begin);
+    const auto seedEnd = static_cast<std::size_t>(std::min(EndOf(candidate), end) - begin);
+    return DetectFont(bytes, begin, seedBegin, seedEnd, candidate.Geometry);
+}
+
+// Runs `work` on `threads` threads, this one among them.
+template <typename Work>
+void OnThreads(unsigned threads, const Work& work)
+{
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+}
+
+// Runs of one font on one grid, split by a few glyphs that do not look like
+// the rest (line drawing, blocks), are one font.
+std::vector<FoundFont> JoinRuns(std::vector<FoundFont> fonts)
+{
+    std::sort(fonts.begin(), fonts.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
+    std::vector<FoundFont> joined;
+    for (const FoundFont& font : fonts) {
+        if (!joined.empty()) {
+            FoundFont& last = joined.back();
+            const std::int64_t glyphBytes = last.Geometry.ByteCount();
+            const std::int64_t gap = font.Offset - EndOf(last);
+            if (font.Geometry == last.Geometry && gap >= 0 && gap <= MaxJoinedGap * glyphBytes
+                && (font.Offset - last.Offset) % glyphBytes == 0) {
+                last.Glyphs = (EndOf(font) - last.Offset) / glyphBytes;
+                last.Score = std::max(last.Score, font.Score);
+                continue;
+            }
+        }
+        joined.push_back(font);
+    }
+    return joined;
+}
+
+// Of finds that cover the same bytes, only the best reading of them stays:
+// a font read at twice its height is not a second font.
+std::vector<FoundFont> BestFirst(std::vector<FoundFont> fonts)
+{
+    std::sort(fonts.begin(), fonts.end(), [](const FoundFont& a, const FoundFont& b) {
+        return a.Score != b.Score ? a.Score > b.Score : a.Offset < b.Offset;
+    });
+    std::vector<FoundFont> kept;
+    for (const FoundFont& font : fonts) {
+        if (font.Score < FontScanner::MinScore)
+            continue;
+        const bool covered = std::any_of(kept.begin(), kept.end(), [&](const FoundFont& better) { return OverlapShare(font, better) > 0.5; });
+        if (!covered)
+            kept.push_back(font);
+    }
+    return kept;
+}
+
+} // namespace
+
+FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const Progress& progress, unsigned threads)
+{
+    FontScanResult result;
+    const std::optional<std::int64_t> size = image.Size();
+    if (!size) {
+        result.Outcome = FontScanOutcome::ReadFailed;
+        return result;
+    }
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, MaxThreads);
+
+    ChunkScan scan(image, *size, stop, progress);
+    OnThreads(threads, [&scan] { scan.Work(); });
+    if (scan.Failed()) {
+        result.Outcome = FontScanOutcome::ReadFailed;
+        return result;
+    }
+    if (stop.stop_requested()) {
+        result.Outcome = FontScanOutcome::Cancelled;
+        return result;
+    }
+    // The candidates are looked at again on every thread too; only the
+    // reads take turns.
+    const std::vector<FoundFont> candidates = JoinPieces(scan.Found());
+    std::vector<std::optional<FoundFont>> looks(candidates.size());
+    std::atomic<std::size_t> next = 0;
+    std::mutex readMutex;
+    OnThreads(threads, [&] {
+        for (std::size_t i = next++; i < candidates.size() && !stop.stop_requested(); i = next++) {
+            if (candidates[i].Score >= MinScore)
+                looks[i] = Refine(image, readMutex, *size, candidates[i]);
+        }
+    });
+    if (stop.stop_requested()) {
+        result.Outcome = FontScanOutcome::Cancelled;
+        return result;
+    }
+    std::vector<FoundFont> refined;
+    for (const std::optional<FoundFont>& font : looks) {
+        if (font)
+            refined.push_back(*font);
+    }
+    result.Fonts = BestFirst(JoinRuns(std::move(refined)));
+    return result;
+}
+
+} // namespace kavrel

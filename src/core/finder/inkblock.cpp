@@ -1,0 +1,253 @@
+#include "core/finder/inkblock.h"
+
+#include "core/finder/bitwords.h"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace kavrel {
+
+namespace {
+
+#if defined(__x86_64__)
+// The sum of the eight lanes, folded in halves.
+[[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t Sum(__m512i lanes)
+{
+    using Lanes = std::uint64_t __attribute__((vector_size(64)));
+    auto sum = reinterpret_cast<Lanes>(lanes);
+    sum += __builtin_shuffle(sum, Lanes{4, 5, 6, 7, 0, 1, 2, 3});
+    sum += __builtin_shuffle(sum, Lanes{2, 3, 0, 1, 6, 7, 4, 5});
+    sum += __builtin_shuffle(sum, Lanes{1, 0, 3, 2, 5, 4, 7, 6});
+    return sum[0];
+}
+
+// Counts of up to 2048 kept in 16-bit fields of one sum, so that four of
+// them cost one addition across the register's lanes.
+int Field(std::uint64_t sum, int field)
+{
+    return static_cast<int>((sum >> (16 * field)) & 0xFFFF);
+}
+
+// Each lane's sum of eight bytes' bit counts, placed in its field.
+// Each sum is under 2^16, so shifting the whole 128-bit lane by whole
+// bytes moves nothing from one 64-bit lane into the next.
+template <int Field>
+[[gnu::target("avx512f,avx512bw,avx512bitalg"), gnu::always_inline]] inline __m512i BitSum(__m512i bytes)
+{
+    return _mm512_bslli_epi128(_mm512_sad_epu8(_mm512_popcnt_epi8(bytes), _mm512_setzero_si512()), 2 * Field);
+}
+
+// A whole block in four registers of 64 bytes: the look runs at the speed
+// the bytes arrive from the cache.
+[[gnu::target("avx512f,avx512bw,avx512bitalg"), gnu::always_inline]] inline InkCounts CountWide(const std::uint8_t* block, InkDetail detail)
+{
+    static_assert(InkBlockBytes == 4 * 64 && 8 * InkBlockBytes < 0x10000);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low7 = _mm512_set1_epi8(0x7F);
+    __m512i sums = zero;
+    __m512i changes = zero;
+    std::uint64_t any = 0;
+    InkCounts counts;
+    for (int part = 0; part < 4; ++part) {
+        const std::uint8_t* bytes = block + 64 * part;
+        const __mmask64 counted = part < 3 ? ~__mmask64{0} : (__mmask64{1} << 56) - 1;
+        const __m512i all = _mm512_loadu_si512(bytes);
+        any |= _mm512_test_epi8_mask(all, all);
+        const __m512i row = _mm512_maskz_mov_epi8(counted, all);
+        const __mmask64 zeros = _mm512_cmpeq_epi8_mask(all, zero) & counted;
+        counts.Zeros += std::popcount(zeros);
+        counts.EvenZeros += std::popcount(zeros & 0x5555555555555555ULL);
+        sums = _mm512_add_epi64(sums, BitSum<0>(row));
+        if (detail == InkDetail::BlankAndInk)
+            continue;
+        const __m512i next = _mm512_maskz_loadu_epi8(counted, bytes + 1);
+        const __m512i after = _mm512_maskz_loadu_epi8(counted, bytes + 2);
+        sums = _mm512_add_epi64(sums, BitSum<1>(_mm512_and_si512(row, next)));
+        sums = _mm512_add_epi64(sums, BitSum<2>(_mm512_and_si512(row, after)));
+        // A run starts at a set bit whose left neighbour in the byte is clear.
+        const __m512i left = _mm512_and_si512(_mm512_srli_epi16(row, 1), low7);
+        sums = _mm512_add_epi64(sums, BitSum<3>(_mm512_xor_si512(row, _mm512_and_si512(row, left))));
+        const __mmask64 inked = _mm512_test_epi8_mask(row, row);
+        const __mmask64 nextPairs = inked & _mm512_test_epi8_mask(next, next);
+        const __mmask64 afterPairs = inked & _mm512_test_epi8_mask(after, after);
+        counts.NextRowPairs += std::popcount(nextPairs);
+        counts.RowAfterPairs += std::popcount(afterPairs);
+        changes = _mm512_add_epi64(changes, BitSum<0>(_mm512_maskz_mov_epi8(nextPairs, _mm512_xor_si512(row, next))));
+        changes = _mm512_add_epi64(changes, BitSum<1>(_mm512_maskz_mov_epi8(afterPairs, _mm512_xor_si512(row, after))));
+    }
+    counts.AnyInk = any != 0;
+    counts.Bytes = static_cast<int>(InkBlockBytes - 8);
+    const std::uint64_t sum = Sum(sums);
+    counts.Ink = Field(sum, 0);
+    if (detail == InkDetail::BlankAndInk)
+        return counts;
+    counts.NextRow = Field(sum, 1);
+    counts.RowAfter = Field(sum, 2);
+    counts.Runs = Field(sum, 3);
+    const std::uint64_t change = Sum(changes);
+    counts.NextRowChange = Field(change, 0);
+    counts.RowAfterChange = Field(change, 1);
+    return counts;
+}
+
+[[gnu::target("avx512f,avx512bw,avx512bitalg")]] InkCounts CountInkWide(const std::uint8_t* block, InkDetail detail)
+{
+    return CountWide(block, detail);
+}
+
+bool HasWideCounting()
+{
+    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bitalg");
+    return wide;
+}
+#endif
+
+} // namespace
+
+// Counting the bits of whole words is most of this look; the processor's
+// own instruction is taken where it has one.
+[[gnu::target_clones("popcnt", "default")]] InkCounts CountInkPortable(std::span<const std::uint8_t> block, InkDetail detail)
+{
+    InkCounts counts;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i + 8 <= block.size(); i += 8)
+        any |= LoadWord(block.data() + i);
+    counts.AnyInk = any != 0;
+    // The last word is left out so that every load stays inside the block.
+    for (std::size_t i = 0; i + 16 <= block.size(); i += 8) {
+        const std::uint64_t word = LoadWord(block.data() + i);
+        const std::uint64_t zeroBytes = ZeroBytes(word);
+        counts.Zeros += std::popcount(zeroBytes);
+        counts.EvenZeros += std::popcount(zeroBytes & 0x0080008000800080ULL);
+        counts.Ink += std::popcount(word);
+        counts.Bytes += 8;
+        if (detail == InkDetail::BlankAndInk)
+            continue;
+        const std::uint64_t next = LoadWord(block.data() + i + 1);
+        const std::uint64_t after = LoadWord(block.data() + i + 2);
+        counts.NextRow += std::popcount(word & next);
+        counts.RowAfter += std::popcount(word & after);
+        counts.Runs += std::popcount(word & ~((word >> 1) & 0x7F7F7F7F7F7F7F7FULL));
+        const std::uint64_t inked = ~zeroBytes & 0x8080808080808080ULL;
+        const std::uint64_t nextPairs = inked & ~ZeroBytes(next);
+        const std::uint64_t afterPairs = inked & ~ZeroBytes(after);
+        counts.NextRowPairs += std::popcount(nextPairs);
+        counts.RowAfterPairs += std::popcount(afterPairs);
+        counts.NextRowChange += std::popcount((word ^ next) & ((nextPairs >> 7) * 0xFF));
+        counts.RowAfterChange += std::popcount((word ^ after) & ((afterPairs >> 7) * 0xFF));
+    }
+    return counts;
+}
+
+InkCounts CountInk(std::span<const std::uint8_t> block, InkDetail detail)
+{
+#if defined(__x86_64__)
+    if (block.size() == InkBlockBytes && HasWideCounting())
+        return CountInkWide(block.data(), detail);
+#endif
+    return CountInkPortable(block, detail);
+}
+
+namespace {
+
+// The rule on blank rows and ink alone, which most blocks fail.
+bool BlankAndInkFit(const InkCounts& counts)
+{
+    if (!counts.AnyInk)
+        return false;
+    const int n = counts.Bytes;
+    const int zeros = counts.Zeros;
+    const int ink = counts.Ink;
+    // Fonts leave an eighth or more of their rows blank and ink well under
+    // half of their pixels (a bold 8 x 8 font inks over two fifths of a
+    // block); compressed data and text do neither.
+    if (zeros * 8 < n || zeros * 10 > n * 9)
+        return false;
+    if (ink * 100 < n * 8 * 3 || ink * 100 > n * 8 * 44)
+        return false;
+    // Text of two bytes a character has zeros in every other byte and no
+    // blank rows at all.
+    return std::min(counts.EvenZeros, zeros - counts.EvenZeros) * 64 >= n;
+}
+
+// The rule on rows and their neighbours, for the blocks that pass the first.
+bool RowsFit(const InkCounts& counts)
+{
+    const int n = counts.Bytes;
+    const int zeros = counts.Zeros;
+    const int ink = counts.Ink;
+    // Ink shared by neighbouring rows, over the ink of either, beyond what
+    // scattered bits of this density share by chance: with density d that
+    // is d / (2 - d), here ink / (16 n - ink). In integers, both sides
+    // multiplied by 20 and both denominators.
+    const std::int64_t shared = std::max(counts.NextRow, counts.RowAfter);
+    const std::int64_t joined = 2 * std::int64_t{ink} - shared;
+    const std::int64_t scattered = 16 * std::int64_t{n} - ink;
+    if (20 * shared * scattered < (20 * std::int64_t{ink} + 3 * scattered) * joined)
+        return false;
+    // Glyph rows are a stroke or two each, and a row differs from the next
+    // one of its column in a few pixels; the set bits of code and of tables
+    // are scattered.
+    if (counts.Runs * 10 > (n - zeros) * 19)
+        return false;
+    if (std::max(counts.NextRowPairs, counts.RowAfterPairs) * 10 < (n - zeros) * 7)
+        return false;
+    auto gradual = [](int pairs, int change) { return pairs > 0 && change * 10 <= pairs * 27; };
+    return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
+}
+
+#if defined(__x86_64__)
+// The search over whole blocks with every count inlined: calling out for
+// each block would cost as much as its counts. Returns the first passing
+// block, or where it stopped: at `end` or at a block cut short by `size`.
+[[gnu::target("avx512f,avx512bw,avx512bitalg")]] std::size_t NextInkBlockWide(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size)
+{
+    for (; at < end && at + InkBlockBytes <= size; at += InkBlockBytes) {
+        if (BlankAndInkFit(CountWide(bytes + at, InkDetail::BlankAndInk)) && RowsFit(CountWide(bytes + at, InkDetail::All)))
+            return at;
+    }
+    return at;
+}
+#endif
+
+} // namespace
+
+bool MayHoldGlyphs(std::span<const std::uint8_t> block)
+{
+    // Most blocks fail on the first counts; only the rest are counted row
+    // by row.
+    return block.size() >= 32 && BlankAndInkFit(CountInk(block, InkDetail::BlankAndInk)) && RowsFit(CountInk(block));
+}
+
+std::size_t NextInkBlock(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t end)
+{
+    end = std::min(end, bytes.size());
+    std::size_t at = from;
+#if defined(__x86_64__)
+    if (HasWideCounting()) {
+        at = NextInkBlockWide(bytes.data(), at, end, bytes.size());
+        if (at < end && at + InkBlockBytes <= bytes.size())
+            return at;
+    }
+#endif
+    for (; at < end; at += InkBlockBytes) {
+        if (MayHoldGlyphs(bytes.subspan(at, std::min(InkBlockBytes, bytes.size() - at))))
+            return at;
+    }
+    return end;
+}
+
+bool MayHoldSmallFont(std::span<const std::uint8_t> block)
+{
+    // Three in four of its inked rows go on into the next row of their
+    // column; tables of numbers and names leave most inked bytes alone.
+    const InkCounts counts = CountInk(block);
+    const int inked = counts.Bytes - counts.Zeros;
+    return std::max(counts.NextRowPairs, counts.RowAfterPairs) * 4 >= inked * 3;
+}
+
+} // namespace kavrel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/glyphs/glyphmodel.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kavrel {
+
+class ImageStream;
+
+// A run of consecutive glyphs of one geometry and how a sheet picture lays
+// them out: rows of `Columns` cells, each glyph pixel `Scale` x `Scale`
+// picture pixels, a one-pixel grid line between cells.
+struct FontSheet {
+    GlyphGeometry Geometry;
+    std::int32_t Offset = 0;
+    int Count = 256;
+    int Columns = 16;
+    int Scale = 1;
+
+    static constexpr int MaxScale = 8;
+    static constexpr int DefaultCount = 256;
+    static constexpr int DefaultColumns = 16;
+
+    int Rows() const;
+    QSize CellSize() const;
+    QSize PictureSize() const;
+    std::int64_t ByteCount() const;
+    // Top-left picture pixel of the cell of glyph `index`.
+    QPoint CellOrigin(int index) const;
+
+    bool operator==(const FontSheet&) const = default;
+};
+
+// The sheet's three colours; the grid colour is neither clearly dark nor
+// clearly light, so a grid pixel dragged into a glyph is refused on import.
+inline constexpr QRgb SheetInk = 0xFF000000;
+inline constexpr QRgb SheetBlank = 0xFFFFFFFF;
+inline constexpr QRgb SheetGrid = 0xFF4080C0;
+
+// An indexed picture in the three colours, carrying the layout in its text
+// (offset, layout, width, height, count, columns, scale, program).
+// `bytes` holds sheet.ByteCount() bytes; missing ones are blank.
+QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes);
+QByteArray SheetPng(const QImage& picture);
+
+// What a sheet gives back: its layout and the glyph bytes, or one message
+// saying what is wrong with it.
+struct SheetContents {
+    FontSheet Sheet;
+    std::vector<std::uint8_t> Bytes;
+    QString Error;
+    // Refused only for want of a geometry: no sheet text and no fallback.
+    bool LacksGeometry = false;
+
+    bool IsValid() const { return Error.isEmpty(); }
+};
+
+// The layout comes from the picture's text; `fallback` stands in for a
+// picture without it, and without either the picture is refused.
+SheetContents ReadSheetPicture(const QImage& picture, const std::optional<FontSheet>& fallback);
+// The same for the bytes of a PNG file, which may be anything.
+SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback);
+// True when the PNG carries a sheet's text.
+bool HasSheetText(const QImage& picture);
+
+// A plain picture of one glyph, one picture pixel per glyph pixel; every
+// pixel must be clearly ink or clearly blank.
+std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& picture, QString* error);
+
+// Glyphs from `offset` on up to the end of the image, at most the default
+// count; 0 when not even one fits.
+int DefaultSheetCount(std::int64_t imageSize, std::int32_t offset, const GlyphGeometry& geometry);
+// Empty when the sheet's bytes lie inside an image of `imageSize` bytes,
+// otherwise the message that refuses it.
+QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize);
+
+// The sheet's bytes from the image in one read, checked to lie inside it.
+std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, const FontSheet& sheet,
+                                                        QString* error);
+// Writes the PNG as a whole or not at all (through a temporary file).
+bool SaveSheetFile(const QString& path, const QImage& picture, QString* error);
+// Reads and checks a sheet file.
+SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback);
+
+} // namespace kavrel

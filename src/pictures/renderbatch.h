@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/glyphs/glyphmodel.h"
+#include "core/image/imagestream.h"
+#include "pictures/glyphrender.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace kavrel {
+
+// What a render puts where: each character's glyph lies at SymbolAddress +
+// (character - SymbolCode) x the glyph's bytes.
+struct RenderRequest {
+    GlyphGeometry Geometry;
+    std::int64_t SymbolAddress = 0;
+    char32_t SymbolCode = 32;
+    std::vector<char32_t> Characters;
+    RenderOptions Options;
+};
+
+struct RenderItem {
+    char32_t Character = 0;
+    std::int64_t Offset = 0;
+    // What the image holds there now.
+    GlyphBitmap Current;
+    RenderedGlyph Rendered;
+};
+
+enum class RenderProblem {
+    None,
+    NoCharacters,
+    TooMany,      // more than MaximumRenderGlyphs glyphs apart
+    BeforeImage,  // a glyph would start before the image's first byte
+    PastImageEnd, // a glyph would end past the image's last byte
+    ReadFailed,
+};
+
+inline constexpr std::int64_t MaximumRenderGlyphs = 65536;
+inline constexpr char32_t LastCodePoint = 0x10FFFF;
+
+// One render prepared in memory: the run of image bytes from the first to
+// the last glyph touched, before and after, so it is written in one write
+// and undone by writing Before back. Glyphs of characters the font lacks
+// keep their bytes.
+struct RenderBatch {
+    RenderProblem Problem = RenderProblem::None;
+    std::int64_t Offset = 0;
+    std::vector<std::uint8_t> Before;
+    std::vector<std::uint8_t> After;
+    std::vector<RenderItem> Items;
+    int Clipped = 0;
+    int Missing = 0;
+};
+
+// Reads the bytes the render covers (one read) and renders every character.
+// Refuses, writing nothing anywhere, a render that would reach outside the
+// image: it never grows the file.
+RenderBatch PlanRender(ImageStream& image, const RenderRequest& request);
+
+// What the user is told about a render refused for `problem`.
+QString RenderProblemText(RenderProblem problem);
+// How many characters a render covers, clipped and missing.
+QString RenderSummaryText(const RenderBatch& batch);
+
+// The characters first to last, stopping at the last code point; empty
+// when last < first.
+std::vector<char32_t> CharacterRange(char32_t first, char32_t last);
+// The characters of a text, each once, in their first order.
+std::vector<char32_t> CharactersOf(const QString& text);
+
+} // namespace kavrel

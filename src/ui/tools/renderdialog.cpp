@@ -1,0 +1,211 @@
+#include "ui/tools/renderdialog.h"
+
+#include "core/glyphs/codepoint.h"
+#include "core/glyphs/hexaddress.h"
+#include "ui/dialogs.h"
+#include "ui/imagewarnings.h"
+#include "views/renderpreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int PreviewScale = 2;
+constexpr int SmallestPixelSize = 4;
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    row->addStretch();
+    return row;
+}
+
+} // namespace
+
+RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_dialogs(dialogs)
+    , m_writer(std::move(writer))
+{
+    setWindowTitle(tr("Render from Font"));
+    CreateControls();
+    connect(FontBox, &QFontComboBox::currentFontChanged, this, &RenderDialog::FontChanged);
+    connect(SizeBox, &QSpinBox::valueChanged, this, &RenderDialog::FontChanged);
+    connect(BoldBox, &QCheckBox::toggled, this, &RenderDialog::FontChanged);
+    connect(RangeChoice, &QRadioButton::toggled, this, [this](bool range) {
+        FirstEdit->setEnabled(range);
+        LastEdit->setEnabled(range);
+        CharactersEdit->setEnabled(!range);
+    });
+    connect(PreviewButton, &QPushButton::clicked, this, &RenderDialog::PreviewClick);
+    connect(WriteButton, &QPushButton::clicked, this, &RenderDialog::WriteClick);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void RenderDialog::CreateControls()
+{
+    FontBox = new QFontComboBox(this);
+    FontBox->setCurrentFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    SizeBox = new QSpinBox(this);
+    SizeBox->setRange(SmallestPixelSize, MaximumRenderPixelSize);
+    SizeBox->setSuffix(tr(" px"));
+    BoldBox = new QCheckBox(tr("Bold"), this);
+
+    RangeChoice = new QRadioButton(tr("Codes"), this);
+    FirstEdit = new QLineEdit(QStringLiteral("U+0020"), this);
+    LastEdit = new QLineEdit(QStringLiteral("U+007E"), this);
+    TextChoice = new QRadioButton(tr("Characters"), this);
+    CharactersEdit = new QLineEdit(this);
+    CharactersEdit->setEnabled(false);
+    RangeChoice->setChecked(true);
+
+    SymbolLabel = new QLabel(this);
+    SymbolCodeEdit = new QLineEdit(QStringLiteral("U+0020"), this);
+    BaselineBox = new QSpinBox(this);
+    PlacementBox = new QComboBox(this);
+    PlacementBox->addItems({tr("Left"), tr("Centred")});
+    ThresholdBox = new QSpinBox(this);
+    ThresholdBox->setRange(1, 255);
+    ThresholdBox->setValue(RenderOptions().Threshold);
+
+    PreviewPicture = new QLabel(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(PreviewPicture);
+    scroll->setMinimumSize(360, 200);
+    ResultLabel = new QLabel(this);
+    ResultLabel->setWordWrap(true);
+
+    PreviewButton = new QPushButton(tr("Preview"), this);
+    WriteButton = new QPushButton(tr("Write"), this);
+    CloseButton = new QPushButton(tr("Close"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(PreviewButton, QDialogButtonBox::ActionRole);
+    buttons->addButton(WriteButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(CloseButton, QDialogButtonBox::RejectRole);
+    for (QPushButton* button : {PreviewButton, WriteButton, CloseButton})
+        button->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Font:"), Row({FontBox, SizeBox, BoldBox}));
+    form->addRow(RangeChoice, Row({FirstEdit, new QLabel(tr("to"), this), LastEdit}));
+    form->addRow(TextChoice, CharactersEdit);
+    form->addRow(SymbolLabel, SymbolCodeEdit);
+    form->addRow(tr("Baseline row:"), BaselineBox);
+    form->addRow(tr("Placement:"), PlacementBox);
+    form->addRow(tr("Ink threshold:"), ThresholdBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(ResultLabel);
+    layout->addWidget(buttons);
+}
+
+void RenderDialog::Start()
+{
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    SymbolLabel->setText(tr("Code of the glyph at %1:")
+                             .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
+    BaselineBox->setRange(0, geometry.Height - 1);
+    // A size that fills the cell's height, with the baseline that goes with it.
+    SizeBox->setValue(std::max(geometry.Height - 3, SmallestPixelSize));
+    FontChanged();
+    PreviewPicture->clear();
+    PreviewPicture->adjustSize();
+    ResultLabel->clear();
+}
+
+void RenderDialog::FontChanged()
+{
+    const QFont font = RenderFont(FontBox->currentFont().family(), SizeBox->value(), BoldBox->isChecked());
+    BaselineBox->setValue(DefaultBaseline(font, GlyphGeometry::FromState(m_state).Height));
+}
+
+std::optional<char32_t> RenderDialog::TypedCode(const QLineEdit* edit)
+{
+    const std::optional<char32_t> code = ParseCodePoint(edit->text().trimmed().toStdString());
+    if (!code)
+        m_dialogs.ShowWarning(tr("\"%1\" is not a character code: type U+0041, 0x41 or 65.").arg(edit->text()));
+    return code;
+}
+
+std::optional<RenderBatch> RenderDialog::Prepare()
+{
+    if (!m_state.ImageStream)
+        return std::nullopt;
+    RenderRequest request;
+    request.Geometry = GlyphGeometry::FromState(m_state);
+    request.SymbolAddress = m_state.SymbolAddress;
+    const std::optional<char32_t> symbolCode = TypedCode(SymbolCodeEdit);
+    if (!symbolCode)
+        return std::nullopt;
+    request.SymbolCode = *symbolCode;
+    if (RangeChoice->isChecked()) {
+        const std::optional<char32_t> first = TypedCode(FirstEdit);
+        const std::optional<char32_t> last = first ? TypedCode(LastEdit) : std::nullopt;
+        if (!last)
+            return std::nullopt;
+        request.Characters = CharacterRange(*first, *last);
+    } else {
+        request.Characters = CharactersOf(CharactersEdit->text());
+    }
+    request.Options.Family = FontBox->currentFont().family();
+    request.Options.PixelSize = SizeBox->value();
+    request.Options.Baseline = BaselineBox->value();
+    request.Options.Horizontal = PlacementBox->currentIndex() == 1 ? Placement::Centred : Placement::Left;
+    request.Options.Bold = BoldBox->isChecked();
+    request.Options.Threshold = ThresholdBox->value();
+
+    RenderBatch batch = PlanRender(*m_state.ImageStream, request);
+    if (batch.Problem != RenderProblem::None) {
+        m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
+        return std::nullopt;
+    }
+    return batch;
+}
+
+void RenderDialog::ShowBatch(const RenderBatch& batch, const QString& result)
+{
+    PreviewPicture->setPixmap(QPixmap::fromImage(DrawRenderPreview(batch, PreviewScale)));
+    PreviewPicture->adjustSize();
+    ResultLabel->setText(result);
+}
+
+void RenderDialog::PreviewClick()
+{
+    if (const std::optional<RenderBatch> batch = Prepare())
+        ShowBatch(*batch, tr("Preview: %1").arg(RenderSummaryText(*batch)));
+}
+
+void RenderDialog::WriteClick()
+{
+    // Prepared again, so the bytes kept for undo are the ones in the file now.
+    const std::optional<RenderBatch> batch = Prepare();
+    if (!batch)
+        return;
+    if (!m_writer(*batch)) {
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+        return;
+    }
+    ShowBatch(*batch, tr("Written: %1").arg(RenderSummaryText(*batch)));
+}
+
+} // namespace kavrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/editorstate.h"
+#include "pictures/renderbatch.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace kavrel {
+
+class Dialogs;
+
+// Render from Font: characters of an installed typeface drawn into the
+// glyphs from the current one on, previewed beside what the image holds,
+// then written as one change. It never writes by itself: the owner's
+// writer puts the bytes into the image (through the undo history). The
+// controls are public so tests can drive them like a user.
+class RenderDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Writes a prepared render into the image; false when that failed.
+    using Writer = std::function<bool(const RenderBatch&)>;
+
+    RenderDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent = nullptr);
+
+    // Takes the editor's current glyph and geometry; called on every opening.
+    void Start();
+
+    QFontComboBox* FontBox = nullptr;
+    QSpinBox* SizeBox = nullptr;
+    QRadioButton* RangeChoice = nullptr;
+    QLineEdit* FirstEdit = nullptr;
+    QLineEdit* LastEdit = nullptr;
+    QRadioButton* TextChoice = nullptr;
+    QLineEdit* CharactersEdit = nullptr;
+    QLabel* SymbolLabel = nullptr;
+    QLineEdit* SymbolCodeEdit = nullptr;
+    QSpinBox* BaselineBox = nullptr;
+    QComboBox* PlacementBox = nullptr;
+    QCheckBox* BoldBox = nullptr;
+    QSpinBox* ThresholdBox = nullptr;
+    QLabel* PreviewPicture = nullptr;
+    QLabel* ResultLabel = nullptr;
+    QPushButton* PreviewButton = nullptr;
+    QPushButton* WriteButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+public slots:
+    void PreviewClick();
+    void WriteClick();
+
+private:
+    void CreateControls();
+    void FontChanged();
+    // The render the controls describe, read from the image now; nothing
+    // after a warning about the input.
+    std::optional<RenderBatch> Prepare();
+    std::optional<char32_t> TypedCode(const QLineEdit* edit);
+    void ShowBatch(const RenderBatch& batch, const QString& result);
+
+    const EditorState& m_state;
+    Dialogs& m_dialogs;
+    Writer m_writer;
+};
+
+} // namespace kavrel

@@ -1,0 +1,222 @@
+#include "ui/tools/sheetcommands.h"
+
+#include "core/glyphs/glyphmodel.h"
+#include "core/glyphs/hexaddress.h"
+#include "ui/dialogs.h"
+#include "ui/imagewarnings.h"
+#include "ui/mainmenu.h"
+#include "pictures/fontsheet.h"
+#include "views/imagebytes.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+
+#include <limits>
+
+namespace kavrel {
+
+namespace {
+
+const QString SheetMimeType = QStringLiteral("image/png");
+
+FontSheet CurrentGlyphSheet(const EditorState& state)
+{
+    return FontSheet{GlyphGeometry::FromState(state), state.SymbolAddress, 1, 1, 1};
+}
+
+// The glyph a clipboard picture gives, before its size is checked against
+// the current glyph: a sheet this program copied, or any plain picture.
+std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
+{
+    if (mime && mime->hasFormat(SheetMimeType)) {
+        const QImage picture = QImage::fromData(mime->data(SheetMimeType), "png");
+        if (HasSheetText(picture)) {
+            const SheetContents contents = ReadSheetPicture(picture, std::nullopt);
+            if (!contents.IsValid()) {
+                *error = contents.Error;
+                return std::nullopt;
+            }
+            if (contents.Sheet.Count != 1) {
+                *error = QCoreApplication::translate("SheetCommands", "The clipboard holds a sheet of %1 glyphs; Paste Glyph takes one.")
+                             .arg(contents.Sheet.Count);
+                return std::nullopt;
+            }
+            return DecodeGlyph(contents.Sheet.Geometry, contents.Bytes);
+        }
+        if (!picture.isNull())
+            return ReadGlyphPicture(picture, error);
+    }
+    if (mime && mime->hasImage())
+        return ReadGlyphPicture(qvariant_cast<QImage>(mime->imageData()), error);
+    *error = QCoreApplication::translate("SheetCommands", "The clipboard holds no picture.");
+    return std::nullopt;
+}
+
+} // namespace
+
+SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, WriteBytes write,
+                             std::function<void()> redraw)
+    : QObject(window)
+    , m_window(window)
+    , m_state(state)
+    , m_dialogs(dialogs)
+    , m_write(std::move(write))
+    , m_redraw(std::move(redraw))
+{
+}
+
+void SheetCommands::AddMenuItems(MainMenu& menu, QWidget* control)
+{
+    const auto item = [&](const QString& text, const QString& name, const QKeySequence& keys, void (SheetCommands::*command)()) {
+        auto* action = new QAction(text, &menu);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        MainMenu::Follow(action, control);
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    auto* separator = new QAction(&menu);
+    separator->setSeparator(true);
+    menu.AddFileItem(separator);
+    menu.AddFileItem(item(tr("&Export Glyphs as PNG..."), QStringLiteral("actionExportGlyphs"), {}, &SheetCommands::ExportGlyphs));
+    menu.AddFileItem(item(tr("&Import Glyphs from PNG..."), QStringLiteral("actionImportGlyphs"), {}, &SheetCommands::ImportGlyphs));
+    menu.EditMenu()->addAction(item(tr("&Copy Glyph"), QStringLiteral("actionCopyGlyph"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                    &SheetCommands::CopyGlyph));
+    menu.EditMenu()->addAction(item(tr("&Paste Glyph"), QStringLiteral("actionPasteGlyph"), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                    &SheetCommands::PasteGlyph));
+}
+
+int SheetCommands::GlyphsToTheEnd() const
+{
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const std::int64_t size = m_state.ImageStream->Size().value_or(0);
+    if (m_state.SymbolAddress < 0 || size <= m_state.SymbolAddress)
+        return 0;
+    return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(),
+                                                   (size - m_state.SymbolAddress) / geometry.ByteCount()));
+}
+
+void SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)
+{
+    if (!m_write(offset, bytes, name))
+        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Cannot write the glyphs into the image.")));
+    // Redrawn after a failure too: the file shows what it holds.
+    m_redraw();
+}
+
+void SheetCommands::ExportGlyphs()
+{
+    if (!m_state.ImageStream)
+        return;
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const int available = GlyphsToTheEnd();
+    if (available == 0) {
+        m_dialogs.ShowWarning(tr("No whole glyph lies between %1 and the end of the image.")
+                                  .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
+        return;
+    }
+    const SheetChoice initial{DefaultSheetCount(m_state.ImageStream->Size().value_or(0), m_state.SymbolAddress, geometry),
+                              available, FontSheet::DefaultColumns, 1};
+    const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Export Glyphs as PNG"), initial);
+    if (!choice)
+        return;
+    const auto chosen = m_dialogs.ChooseSheetToExport(m_window, m_sheetName);
+    if (!chosen)
+        return;
+    m_sheetName = *chosen;
+
+    const FontSheet sheet{geometry, m_state.SymbolAddress, choice->Count, choice->Columns, choice->Scale};
+    QString error;
+    const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
+    if (!bytes || !SaveSheetFile(QFileInfo(*chosen).absoluteFilePath(), BuildSheet(sheet, *bytes), &error))
+        m_dialogs.ShowWarning(error);
+}
+
+void SheetCommands::ImportGlyphs()
+{
+    if (!m_state.ImageStream)
+        return;
+    const auto chosen = m_dialogs.ChooseSheetToImport(m_window, m_sheetName);
+    if (!chosen)
+        return;
+    m_sheetName = *chosen;
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+
+    SheetContents contents = LoadSheetFile(path, std::nullopt);
+    if (contents.LacksGeometry) {
+        // A plain PNG: the current glyph's geometry and address, and the
+        // layout the user gives.
+        const int available = std::max(1, GlyphsToTheEnd());
+        const SheetChoice initial{std::min(available, FontSheet::DefaultCount), available, FontSheet::DefaultColumns, 1};
+        const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Import Glyphs from PNG"), initial);
+        if (!choice)
+            return;
+        contents = LoadSheetFile(path, FontSheet{GlyphGeometry::FromState(m_state), m_state.SymbolAddress, choice->Count,
+                                                 choice->Columns, choice->Scale});
+    }
+    if (contents.IsValid())
+        contents.Error = CheckSheetFits(contents.Sheet, m_state.ImageStream->Size().value_or(0));
+    if (!contents.IsValid()) {
+        m_dialogs.ShowWarning(contents.Error);
+        return;
+    }
+    const QString at = QString::fromStdString(FormatHexAddress(contents.Sheet.Offset));
+    Write(contents.Sheet.Offset, contents.Bytes,
+          contents.Sheet.Count == 1 ? tr("Import 1 glyph at %1").arg(at)
+                                    : tr("Import %1 glyphs at %2").arg(contents.Sheet.Count).arg(at));
+}
+
+void SheetCommands::CopyGlyph()
+{
+    if (!m_state.ImageStream)
+        return;
+    const FontSheet sheet = CurrentGlyphSheet(m_state);
+    const auto bytes = ReadShownBytes(*m_state.ImageStream, sheet.Offset, sheet.Geometry.ByteCount());
+    if (!bytes) {
+        // The clipboard keeps what it held rather than a blank glyph.
+        m_dialogs.ShowWarning(tr("The glyph at %1 cannot be read from the image.")
+                                  .arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
+        return;
+    }
+    const QImage picture = BuildSheet(sheet, *bytes);
+    auto* mime = new QMimeData;
+    mime->setImageData(picture);
+    // The sheet itself, text and all, for a paste that keeps it exact.
+    mime->setData(SheetMimeType, SheetPng(picture));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void SheetCommands::PasteGlyph()
+{
+    if (!m_state.ImageStream)
+        return;
+    QString error;
+    const auto pasted = ClipboardGlyph(QGuiApplication::clipboard()->mimeData(), &error);
+    if (!pasted) {
+        m_dialogs.ShowWarning(error);
+        return;
+    }
+    const FontSheet sheet = CurrentGlyphSheet(m_state);
+    const GlyphGeometry& geometry = sheet.Geometry;
+    if (pasted->Width() > geometry.WidthPixels() || pasted->Height() > geometry.Height) {
+        m_dialogs.ShowWarning(tr("The picture is %1 × %2 pixels, larger than the glyph's %3 × %4.")
+                                  .arg(pasted->Width())
+                                  .arg(pasted->Height())
+                                  .arg(geometry.WidthPixels())
+                                  .arg(geometry.Height));
+        return;
+    }
+    if (const QString outside = CheckSheetFits(sheet, m_state.ImageStream->Size().value_or(0)); !outside.isEmpty()) {
+        m_dialogs.ShowWarning(outside);
+        return;
+    }
+    // A smaller picture sits at the top left; EncodeGlyph leaves the rest blank.
+    Write(sheet.Offset, EncodeGlyph(geometry, *pasted),
+          tr("Paste Glyph at %1").arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
+}
+
+} // namespace kavrel

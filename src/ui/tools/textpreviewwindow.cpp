@@ -1,0 +1,110 @@
+#include "ui/tools/textpreviewwindow.h"
+
+#include "core/glyphs/codepoint.h"
+#include "core/glyphs/hexaddress.h"
+#include "ui/dialogs.h"
+#include "pictures/textpreview.h"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int LongestText = 1024;
+
+} // namespace
+
+TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_state(state)
+    , m_dialogs(dialogs)
+{
+    setWindowTitle(tr("Text Preview"));
+    TextEdit = new QLineEdit(tr("The quick brown fox jumps over the lazy dog"), this);
+    TextEdit->setMaxLength(LongestText);
+    AddressEdit = new QLineEdit(this);
+    CodeEdit = new QLineEdit(QStringLiteral("U+0020"), this);
+    ScaleBox = new QSpinBox(this);
+    ScaleBox->setRange(MinimumPreviewScale, MaximumPreviewScale);
+    ScaleBox->setValue(2);
+    ScaleBox->setPrefix(tr("x"));
+    PictureLabel = new QLabel(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(PictureLabel);
+    scroll->setMinimumSize(400, 120);
+    SaveButton = new QPushButton(tr("Save PNG..."), this);
+    SaveButton->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Text:"), TextEdit);
+    form->addRow(tr("Glyph at:"), AddressEdit);
+    form->addRow(tr("Code of that glyph:"), CodeEdit);
+    form->addRow(tr("Scale:"), ScaleBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SaveButton);
+    layout->addLayout(buttons);
+
+    for (QLineEdit* edit : {TextEdit, AddressEdit, CodeEdit})
+        connect(edit, &QLineEdit::textChanged, this, &TextPreviewWindow::Redraw);
+    connect(ScaleBox, &QSpinBox::valueChanged, this, &TextPreviewWindow::Redraw);
+    connect(SaveButton, &QPushButton::clicked, this, &TextPreviewWindow::SaveClick);
+}
+
+void TextPreviewWindow::Open()
+{
+    if (!m_opened) {
+        m_opened = true;
+        AddressEdit->setText(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress)));
+    }
+    Redraw();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TextPreviewWindow::Redraw()
+{
+    const std::optional<char32_t> code = ParseCodePoint(CodeEdit->text().trimmed().toStdString());
+    m_picture = QImage();
+    if (m_state.ImageStream && code) {
+        const TextPreviewFont font{GlyphGeometry::FromState(m_state),
+                                   ParseHexAddress(AddressEdit->text().toStdString()), *code};
+        m_picture = DrawTextPreview(*m_state.ImageStream, font, TextEdit->text(), ScaleBox->value());
+    }
+    PictureLabel->setPixmap(QPixmap::fromImage(m_picture));
+    PictureLabel->adjustSize();
+    SaveButton->setEnabled(!m_picture.isNull());
+}
+
+void TextPreviewWindow::SaveClick()
+{
+    if (m_picture.isNull())
+        return;
+    // The PNG save dialog of the font sheets: a name without a suffix gets ".png".
+    const std::optional<QString> chosen = m_dialogs.ChooseSheetToExport(this, m_saveName);
+    if (!chosen)
+        return;
+    m_saveName = *chosen;
+    // Written beside the target and renamed over it, so a failure leaves
+    // any file of that name as it was.
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly) || !m_picture.save(&file, "PNG") || !file.commit())
+        m_dialogs.ShowWarning(tr("Can not save."));
+}
+
+} // namespace kavrel

@@ -1,0 +1,347 @@
+#include "pictures/fontsheet.h"
+
+#include "core/image/imagestream.h"
+#include "support/sheetfixtures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+Q_DECLARE_METATYPE(kavrel::FontSheet)
+
+// The sheet picture both ways: its format, exact round trips, edits made
+// by other programs and the sheets it refuses.
+class FontSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripsThroughTheImage_data();
+    void roundTripsThroughTheImage();
+    void savesAnIndexedPictureOfThreeColours();
+    void carriesItsLayoutInItsText();
+    void drawsGridLinesBetweenCells();
+    void oneEditedPixelChangesExactlyItsBit_data();
+    void oneEditedPixelChangesExactlyItsBit();
+    void readsASheetDrawnOnByImageMagick();
+    void readsAPictureWithoutTextByTheFallback();
+    void refusesAPictureWithoutTextOrFallback();
+    void refusesBadSheets_data();
+    void refusesBadSheets();
+    void readsAPlainGlyphPicture();
+    void refusesAPlainPictureWithAnUnclearPixel();
+    void countsGlyphsUpToTheEndOfTheImage_data();
+    void countsGlyphsUpToTheEndOfTheImage();
+    void refusesSheetsOutsideTheImage_data();
+    void refusesSheetsOutsideTheImage();
+    void refusesAPictureTooLargeForImageEditors();
+};
+
+namespace {
+
+QByteArray AsBytes(std::span<const std::uint8_t> bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Flips glyph pixel (x, y) of glyph `index` in every picture pixel of its
+// block, as a user painting it at the sheet's scale would.
+void FlipGlyphPixel(QImage& picture, const FontSheet& sheet, int index, int x, int y)
+{
+    const QPoint corner = SheetPixel(sheet, index, x, y);
+    const QRgb now = picture.pixel(corner);
+    const QRgb flipped = now == SheetInk ? SheetBlank : SheetInk;
+    for (int dy = 0; dy < sheet.Scale; ++dy) {
+        for (int dx = 0; dx < sheet.Scale; ++dx)
+            picture.setPixel(corner + QPoint(dx, dy), flipped);
+    }
+}
+
+// The image byte and bit that hold glyph pixel (x, y) of glyph `index`.
+std::pair<std::size_t, std::uint8_t> BitOf(const FontSheet& sheet, int index, int x, int y)
+{
+    const auto byte = static_cast<std::size_t>(index * sheet.Geometry.ByteCount() + sheet.Geometry.ByteIndex(x / 8, y));
+    return {byte, static_cast<std::uint8_t>(0x80u >> (x % 8))};
+}
+
+} // namespace
+
+void FontSheetTest::roundTripsThroughTheImage_data()
+{
+    QTest::addColumn<FontSheet>("sheet");
+    for (const int scale : {1, 3}) {
+        for (int widthBytes = 1; widthBytes <= 4; ++widthBytes) {
+            for (const int height : {6, 20, 42}) {
+                // 37 glyphs leave the last row of 16 part empty.
+                const FontSheet sheet{GlyphGeometry::Ordinary(widthBytes, height), 0x123, 37, 16, scale};
+                QTest::addRow("ORD %d x %d, scale %d", 8 * widthBytes, height, scale) << sheet;
+            }
+        }
+        QTest::addRow("SUB, scale %d", scale) << FontSheet{GlyphGeometry::Subtitle(), 0x123, 37, 16, scale};
+    }
+    QTest::newRow("one column") << FontSheet{GlyphGeometry::Ordinary(2, 19), 0, 5, 1, 2};
+    QTest::newRow("one glyph") << FontSheet{GlyphGeometry::Ordinary(1, 24), 7, 1, 16, 8};
+}
+
+void FontSheetTest::roundTripsThroughTheImage()
+{
+    QFETCH(FontSheet, sheet);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString imagePath = folder.filePath(QStringLiteral("image.bin"));
+    const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
+    const std::vector<std::uint8_t> original = SheetPatternBytes(static_cast<std::size_t>(sheet.Offset + sheet.ByteCount() + 50));
+    QVERIFY(WriteFileBytes(imagePath, AsBytes(original)));
+
+    auto image = ImageStream::Open(imagePath.toStdString());
+    QVERIFY(image);
+    QString error;
+    const auto bytes = ReadSheetBytes(*image, sheet, &error);
+    QVERIFY2(bytes, qPrintable(error));
+    QVERIFY2(SaveSheetFile(sheetPath, BuildSheet(sheet, *bytes), &error), qPrintable(error));
+
+    // Blank the run, then bring it back from the sheet alone.
+    QVERIFY(image->Write(sheet.Offset, std::vector<std::uint8_t>(bytes->size(), 0)));
+    QVERIFY(FileBytes(imagePath) != AsBytes(original));
+    const SheetContents contents = LoadSheetFile(sheetPath, std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QCOMPARE(contents.Sheet, sheet);
+    QVERIFY(image->Write(contents.Sheet.Offset, contents.Bytes));
+    QCOMPARE(FileBytes(imagePath), AsBytes(original));
+}
+
+void FontSheetTest::savesAnIndexedPictureOfThreeColours()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(2, 20), 0, 40, 16, 1};
+    QBuffer png;
+    png.setData(SheetPng(BuildSheet(sheet, SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount())))));
+    QImageReader reader(&png, "png");
+    const QImage read = reader.read();
+    QCOMPARE(read.format(), QImage::Format_Indexed8);
+    QList<QRgb> colours = read.colorTable();
+    std::sort(colours.begin(), colours.end());
+    QList<QRgb> expected{SheetInk, SheetBlank, SheetGrid};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(colours, expected);
+}
+
+void FontSheetTest::carriesItsLayoutInItsText()
+{
+    const FontSheet sheet{GlyphGeometry::Subtitle(), 0x60F00, 3, 2, 4};
+    const SheetContents contents = ReadSheetPng(SheetPng(BuildSheet(sheet, {})), std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QBuffer png;
+    png.setData(SheetPng(BuildSheet(sheet, {})));
+    const QImage read = QImageReader(&png, "png").read();
+    QCOMPARE(read.text(QStringLiteral("Offset")), QStringLiteral("00060F00"));
+    QCOMPARE(read.text(QStringLiteral("Layout")), QStringLiteral("SUB"));
+    QCOMPARE(read.text(QStringLiteral("Glyph Width")), QStringLiteral("16"));
+    QCOMPARE(read.text(QStringLiteral("Glyph Height")), QStringLiteral("18"));
+    QCOMPARE(read.text(QStringLiteral("Count")), QStringLiteral("3"));
+    QCOMPARE(read.text(QStringLiteral("Columns")), QStringLiteral("2"));
+    QCOMPARE(read.text(QStringLiteral("Scale")), QStringLiteral("4"));
+    QCOMPARE(read.text(QStringLiteral("Software")), QStringLiteral("Kavrel Font Editor " KAVREL_VERSION));
+    // Missing bytes are blank glyphs.
+    QCOMPARE(contents.Bytes, std::vector<std::uint8_t>(3 * 36, 0));
+}
+
+void FontSheetTest::drawsGridLinesBetweenCells()
+{
+    // 3 glyphs of 8 x 6 in rows of 2 at scale 2: cells of 16 x 12.
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 6), 0, 3, 2, 2};
+    const QImage picture = BuildSheet(sheet, std::vector<std::uint8_t>(18, 0xFF));
+    QCOMPARE(picture.size(), QSize(33, 25));
+    QCOMPARE(picture.pixel(15, 11), SheetInk);
+    QCOMPARE(picture.pixel(16, 0), SheetGrid);
+    QCOMPARE(picture.pixel(0, 12), SheetGrid);
+    QCOMPARE(picture.pixel(17, 0), SheetInk);
+    QCOMPARE(picture.pixel(0, 13), SheetInk);
+    // The fourth cell is no glyph.
+    QCOMPARE(picture.pixel(20, 20), SheetGrid);
+}
+
+void FontSheetTest::oneEditedPixelChangesExactlyItsBit_data()
+{
+    QTest::addColumn<FontSheet>("sheet");
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("ORD 8 x 20") << FontSheet{GlyphGeometry::Ordinary(1, 20), 0, 20, 16, 1} << 17 << QPoint(3, 11);
+    QTest::newRow("ORD 32 x 42, right byte") << FontSheet{GlyphGeometry::Ordinary(4, 42), 0, 5, 4, 1} << 4 << QPoint(30, 41);
+    QTest::newRow("ORD 24 x 6, scale 3") << FontSheet{GlyphGeometry::Ordinary(3, 6), 0, 9, 3, 3} << 8 << QPoint(12, 0);
+    QTest::newRow("SUB, scale 3") << FontSheet{GlyphGeometry::Subtitle(), 0, 4, 16, 3} << 2 << QPoint(9, 17);
+}
+
+void FontSheetTest::oneEditedPixelChangesExactlyItsBit()
+{
+    QFETCH(FontSheet, sheet);
+    QFETCH(int, glyph);
+    QFETCH(QPoint, pixel);
+    const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
+    // Read back through the PNG, as another program's RGB copy would be.
+    QImage picture = BuildSheet(sheet, bytes).convertToFormat(QImage::Format_RGB32);
+    FlipGlyphPixel(picture, sheet, glyph, pixel.x(), pixel.y());
+    const SheetContents contents = ReadSheetPng(SheetPng(picture), std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+
+    std::vector<std::uint8_t> expected = bytes;
+    const auto [byte, bit] = BitOf(sheet, glyph, pixel.x(), pixel.y());
+    expected[byte] ^= bit;
+    QCOMPARE(contents.Bytes, expected);
+}
+
+void FontSheetTest::readsASheetDrawnOnByImageMagick()
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const FontSheet sheet{GlyphGeometry::Ordinary(2, 20), 0x200, 20, 16, 1};
+    const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
+    const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
+    const QString editedPath = folder.filePath(QStringLiteral("edited.png"));
+    QString error;
+    QVERIFY(SaveSheetFile(sheetPath, BuildSheet(sheet, bytes), &error));
+
+    const int glyph = 18;
+    const QPoint pixel(9, 4);
+    const auto [byte, bit] = BitOf(sheet, glyph, pixel.x(), pixel.y());
+    const bool ink = (bytes[byte] & bit) != 0;
+    const QPoint at = SheetPixel(sheet, glyph, pixel.x(), pixel.y());
+    QProcess magick;
+    magick.start(convert, {sheetPath, QStringLiteral("-fill"), ink ? QStringLiteral("white") : QStringLiteral("black"),
+                           QStringLiteral("-draw"), QStringLiteral("point %1,%2").arg(at.x()).arg(at.y()), editedPath});
+    QVERIFY(magick.waitForFinished(60000));
+    QCOMPARE(magick.exitCode(), 0);
+
+    const SheetContents contents = LoadSheetFile(editedPath, std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    std::vector<std::uint8_t> expected = bytes;
+    expected[byte] ^= bit;
+    QCOMPARE(contents.Bytes, expected);
+}
+
+void FontSheetTest::readsAPictureWithoutTextByTheFallback()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 19), 0x10, 7, 3, 2};
+    const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
+    const QImage bare = WithoutText(BuildSheet(sheet, bytes));
+    QVERIFY(!HasSheetText(bare));
+    const SheetContents contents = ReadSheetPng(SheetPng(bare), sheet);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QCOMPARE(contents.Sheet, sheet);
+    QCOMPARE(contents.Bytes, bytes);
+}
+
+void FontSheetTest::refusesAPictureWithoutTextOrFallback()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 19), 0x10, 7, 3, 2};
+    const SheetContents contents = ReadSheetPng(SheetPng(WithoutText(BuildSheet(sheet, {}))), std::nullopt);
+    QVERIFY(!contents.IsValid());
+    QVERIFY(contents.LacksGeometry);
+    QVERIFY(contents.Bytes.empty());
+}
+
+void FontSheetTest::refusesBadSheets_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QString>("message");
+    for (const BadSheet& bad : BadSheets())
+        QTest::newRow(bad.Name) << bad.Png << bad.Message;
+}
+
+void FontSheetTest::refusesBadSheets()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QString, message);
+    // A fallback is at hand, yet a sheet with text never falls back to it.
+    const SheetContents contents = ReadSheetPng(png, BadSheetBase());
+    QCOMPARE(contents.Error, message);
+    QVERIFY(!contents.LacksGeometry);
+    QVERIFY(contents.Bytes.empty());
+}
+
+void FontSheetTest::readsAPlainGlyphPicture()
+{
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(qRgb(0xF0, 0xF8, 0xFF));
+    picture.setPixel(4, 2, qRgb(0x20, 0x10, 0x00));
+    // Fully transparent reads as the white it lies on.
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    QString error;
+    const auto bitmap = ReadGlyphPicture(picture, &error);
+    QVERIFY2(bitmap, qPrintable(error));
+    GlyphBitmap expected(5, 3);
+    expected.SetPixel(4, 2, true);
+    QCOMPARE(*bitmap, expected);
+}
+
+void FontSheetTest::refusesAPlainPictureWithAnUnclearPixel()
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(SheetBlank);
+    picture.setPixel(2, 3, qRgb(0xFF, 0x00, 0x00));
+    QString error;
+    QVERIFY(!ReadGlyphPicture(picture, &error));
+    QCOMPARE(error, QStringLiteral("Pixel (2, 3) of the picture is #ff0000, neither clearly dark (ink) nor clearly light (blank)."));
+}
+
+void FontSheetTest::countsGlyphsUpToTheEndOfTheImage_data()
+{
+    QTest::addColumn<qint64>("imageSize");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("count");
+    QTest::newRow("plenty") << qint64{1 << 20} << 0 << 256;
+    QTest::newRow("ten and a half glyphs") << qint64{100 + 210} << 100 << 10;
+    QTest::newRow("less than one") << qint64{119} << 100 << 0;
+    QTest::newRow("at the end") << qint64{100} << 100 << 0;
+    QTest::newRow("negative offset") << qint64{1000} << -20 << 0;
+}
+
+void FontSheetTest::countsGlyphsUpToTheEndOfTheImage()
+{
+    QFETCH(qint64, imageSize);
+    QFETCH(int, offset);
+    QFETCH(int, count);
+    QCOMPARE(DefaultSheetCount(imageSize, offset, GlyphGeometry::Ordinary(1, 20)), count);
+}
+
+void FontSheetTest::refusesSheetsOutsideTheImage_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fits exactly") << 60 << QString();
+    QTest::newRow("one byte past the end")
+        << 61 << QStringLiteral("The glyphs' bytes from 0000003D to 00000064 run past the end of the image at 00000064.");
+    QTest::newRow("before the start")
+        << -1 << QStringLiteral("The glyphs would start at FFFFFFFF, before the start of the image.");
+}
+
+void FontSheetTest::refusesSheetsOutsideTheImage()
+{
+    QFETCH(int, offset);
+    QFETCH(QString, message);
+    QCOMPARE(CheckSheetFits(FontSheet{GlyphGeometry::Ordinary(1, 20), offset, 2, 16, 1}, 100), message);
+}
+
+void FontSheetTest::refusesAPictureTooLargeForImageEditors()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString imagePath = folder.filePath(QStringLiteral("image.bin"));
+    QVERIFY(WriteFileBytes(imagePath, QByteArray(200000, '\0')));
+    auto image = ImageStream::Open(imagePath.toStdString());
+    QVERIFY(image);
+    QString error;
+    QVERIFY(!ReadSheetBytes(*image, FontSheet{GlyphGeometry::Ordinary(1, 20), 0, 10000, 1, 1}, &error));
+    QCOMPARE(error, QStringLiteral("10000 glyphs in 1 columns at scale 1 make a picture of 8 × 209999 pixels, more "
+                                   "than 32767 on a side."));
+}
+
+QTEST_GUILESS_MAIN(FontSheetTest)
+#include "tst_fontsheet.moc"

@@ -1,0 +1,221 @@
+// The Render from Font dialog on a real image: the controls it reads, the
+// preview it shows, and the one write it hands to its owner.
+
+#include "support/rendertestfont.h"
+#include "support/testimage.h"
+
+#include "support/scripteddialogs.h"
+#include "ui/tools/renderdialog.h"
+#include "pictures/renderbatch.h"
+
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int ImageSize = 64 * 1024;
+constexpr std::int32_t Symbol = 0x400;
+
+} // namespace
+
+class RenderDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void writesTheRangeAsOneWrite();
+    void writesListedCharacters();
+    void previewWritesNothing();
+    void reportsClippedAndMissing();
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void failedWriteWarns();
+    void startTakesTheCurrentGlyph();
+
+private:
+    // Types into the dialog as a user would: the test font at 13 pixels and
+    // codes A to C, glyph U+0020 at Symbol, in an 8 x 16 geometry.
+    void FillIn();
+    void Type(QLineEdit* edit, const QString& text);
+
+    ScriptedDialogs m_dialogs;
+    EditorState m_state;
+    std::unique_ptr<TestImage> m_file;
+    std::unique_ptr<RenderDialog> m_dialog;
+    QList<RenderBatch> m_writes;
+    bool m_writeSucceeds = true;
+};
+
+void RenderDialogTest::init()
+{
+    QVERIFY(QFontDatabase::hasFamily(TestFamily()));
+    m_dialogs = ScriptedDialogs();
+    m_state = EditorState();
+    m_writes.clear();
+    m_writeSucceeds = true;
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
+    QVERIFY(m_file->OpenInto(m_state));
+    m_state.GlyphHeight = 16;
+    m_state.SymbolAddress = Symbol;
+    m_dialog = std::make_unique<RenderDialog>(m_state, m_dialogs, [this](const RenderBatch& batch) {
+        m_writes.append(batch);
+        return m_writeSucceeds && m_state.ImageStream->Write(batch.Offset, batch.After);
+    });
+    m_dialog->Start();
+    m_dialog->show();
+}
+
+void RenderDialogTest::cleanup()
+{
+    m_dialog.reset();
+    m_state.ImageStream.reset();
+    m_file.reset();
+}
+
+void RenderDialogTest::Type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+void RenderDialogTest::FillIn()
+{
+    m_dialog->FontBox->setCurrentFont(QFont(TestFamily()));
+    m_dialog->SizeBox->setValue(13);
+    Type(m_dialog->FirstEdit, QStringLiteral("U+0041"));
+    Type(m_dialog->LastEdit, QStringLiteral("0x43"));
+    Type(m_dialog->SymbolCodeEdit, QStringLiteral("32"));
+}
+
+void RenderDialogTest::writesTheRangeAsOneWrite()
+{
+    FillIn();
+    m_dialog->BaselineBox->setValue(12);
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings, QStringList());
+    QCOMPARE(m_writes.size(), 1);
+    const qint64 first = Symbol + (U'A' - 32) * 16;
+    QCOMPARE(m_writes.front().Offset, first);
+    QCOMPARE(m_writes.front().After.size(), std::size_t{3 * 16});
+
+    GlyphRenderer renderer(TestOptions(13, 12), GlyphGeometry::Ordinary(1, 16));
+    const QByteArray bytes = m_file->Contents();
+    const QByteArray original = test::PatternBytes(ImageSize);
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::uint8_t> glyph = EncodeGlyph(GlyphGeometry::Ordinary(1, 16),
+                                                            renderer.Render(char32_t(U'A' + i)).Bitmap);
+        QCOMPARE(bytes.mid(first + 16 * i, 16), QByteArray(reinterpret_cast<const char*>(glyph.data()), 16));
+    }
+    QCOMPARE(bytes.left(first), original.left(first));
+    QCOMPARE(bytes.mid(first + 48), original.mid(first + 48));
+    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
+    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+}
+
+void RenderDialogTest::writesListedCharacters()
+{
+    FillIn();
+    QTest::mouseClick(m_dialog->TextChoice, Qt::LeftButton);
+    QVERIFY(!m_dialog->FirstEdit->isEnabled());
+    Type(m_dialog->CharactersEdit, QStringLiteral("DA"));
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_writes.size(), 1);
+    const RenderBatch& batch = m_writes.front();
+    QCOMPARE(batch.Items.size(), std::size_t{2});
+    QCOMPARE(batch.Items.at(0).Character, char32_t{U'D'});
+    const QByteArray bytes = m_file->Contents();
+    const QByteArray original = test::PatternBytes(ImageSize);
+    const qint64 glyphB = Symbol + (U'B' - 32) * 16;
+    QCOMPARE(bytes.mid(glyphB, 32), original.mid(glyphB, 32));
+    QVERIFY(bytes.mid(glyphB - 16, 16) != original.mid(glyphB - 16, 16));
+}
+
+void RenderDialogTest::previewWritesNothing()
+{
+    FillIn();
+    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QVERIFY(m_writes.isEmpty());
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
+}
+
+void RenderDialogTest::reportsClippedAndMissing()
+{
+    const std::optional<char32_t> gap = FirstGapAfter(U'A');
+    QVERIFY(gap);
+    FillIn();
+    m_dialog->SizeBox->setValue(24);
+    // Its glyph lies inside the image.
+    QVERIFY(*gap < 0xF00);
+    QTest::mouseClick(m_dialog->TextChoice, Qt::LeftButton);
+    // Typed keys stop at ASCII; the text arrives as from an input method.
+    m_dialog->CharactersEdit->setText(QStringLiteral("W") + QString::fromUcs4(&*gap, 1));
+    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings, QStringList());
+    QVERIFY2(m_dialog->ResultLabel->text().contains(QStringLiteral("clipped: 1,")), qPrintable(m_dialog->ResultLabel->text()));
+    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("missing from the font: 1")));
+}
+
+void RenderDialogTest::refusesBadInput_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("symbolCode");
+    QTest::newRow("not a code") << QStringLiteral("A") << QStringLiteral("U+0043") << QStringLiteral("32");
+    QTest::newRow("bad symbol code") << QStringLiteral("65") << QStringLiteral("67") << QStringLiteral("space");
+    QTest::newRow("before the image") << QStringLiteral("0") << QStringLiteral("0x41") << QStringLiteral("0x7F");
+    QTest::newRow("past the end") << QStringLiteral("0x41") << QStringLiteral("0x1000") << QStringLiteral("32");
+    QTest::newRow("nothing") << QStringLiteral("0x43") << QStringLiteral("0x41") << QStringLiteral("32");
+}
+
+void RenderDialogTest::refusesBadInput()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, symbolCode);
+    FillIn();
+    Type(m_dialog->FirstEdit, first);
+    Type(m_dialog->LastEdit, last);
+    Type(m_dialog->SymbolCodeEdit, symbolCode);
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings.size(), 1);
+    QVERIFY(m_writes.isEmpty());
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+}
+
+void RenderDialogTest::failedWriteWarns()
+{
+    FillIn();
+    m_writeSucceeds = false;
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_writes.size(), 1);
+    QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+}
+
+void RenderDialogTest::startTakesTheCurrentGlyph()
+{
+    m_state.LayoutMode = SubtitleLayout;
+    m_state.SymbolAddress = 0x1234;
+    m_dialog->Start();
+    QVERIFY(m_dialog->SymbolLabel->text().contains(QStringLiteral("00001234")));
+    QCOMPARE(m_dialog->BaselineBox->maximum(), 17);
+    QVERIFY(m_dialog->BaselineBox->value() > 0);
+    QVERIFY(m_dialog->ResultLabel->text().isEmpty());
+}
+
+QTEST_MAIN(RenderDialogTest)
+#include "tst_renderdialog.moc"

@@ -1,0 +1,441 @@
+#include "windowfixture.h"
+
+#include "core/glyphs/hexaddress.h"
+#include "support/injectedfailure.h"
+#include "support/sheetfixtures.h"
+#include "ui/mainmenu.h"
+#include "ui/tools/sheetcommands.h"
+#include "ui/tools/sheetdialog.h"
+#include "ui/undoactions.h"
+#include "ui/undohistory.h"
+#include "pictures/fontsheet.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace kavrel;
+using namespace kavrel::uitest;
+
+// The window's sheet commands on a real image: export and import through
+// scripted dialogs, copy and paste through the offscreen clipboard.
+class SheetCommandsTest : public QObject, public WindowTestBed {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void exportThenImportRestoresTheImage();
+    void exportOffersTheGlyphsUpToTheEnd();
+    void exportRefusesAGlyphPastTheEnd();
+    void cancelledDialogsDoNothing();
+    void importRefusesBadSheets_data();
+    void importRefusesBadSheets();
+    void importsAPlainPngWithTheCurrentGeometry();
+    void importRefusesASheetPastTheEnd();
+    void copiesTheGlyphAsPictureAndSheet();
+    void pastesACopiedGlyphElsewhere();
+    void pastesASmallerPictureAtTheTopLeft();
+    void refusesPastes_data();
+    void refusesPastes();
+    void dialogAsksForCountColumnsAndScale();
+    void menuItemsRunTheCommands();
+    void importIsOneUndoEntry_data();
+    void importIsOneUndoEntry();
+    void pasteIsOneUndoEntry();
+    void failedImportFlushWarnsAndKeepsNoEntry();
+    void unreadableGlyphIsNotCopied();
+
+private:
+    SheetCommands& Sheets() { return *m_window->Sheets(); }
+    // Offset `symbol` as the current glyph, through the page field and Open.
+    void OpenAt(std::int32_t symbol);
+};
+
+namespace {
+
+constexpr std::int32_t GlyphBytes = 20; // 8 x 20, the window's start geometry
+
+QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+void SheetCommandsTest::init()
+{
+    SetUp();
+}
+
+void SheetCommandsTest::cleanup()
+{
+    QGuiApplication::clipboard()->clear();
+    TearDown();
+}
+
+void SheetCommandsTest::OpenAt(std::int32_t symbol)
+{
+    Type(m_window->Edit1, QString::fromStdString(FormatHexAddress(symbol)));
+    QVERIFY(m_fixture->OpenImage());
+    QCOMPARE(m_window->State().SymbolAddress, symbol);
+}
+
+void SheetCommandsTest::exportThenImportRestoresTheImage()
+{
+    auto& dialogs = m_fixture->Dialogs;
+    const QString sheet = m_fixture->PathOf(QStringLiteral("font.png"));
+    dialogs.SheetAnswers.enqueue(SheetChoice{100, 256, 7, 3});
+    dialogs.SaveAnswers.enqueue(sheet);
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.SheetTitles, QStringList{QStringLiteral("Export Glyphs as PNG")});
+    // Up to 256, and at most the 6361 whole glyphs left in the image.
+    QCOMPARE(dialogs.SheetInitials.constFirst(), (SheetChoice{256, 6361, 16, 1}));
+    QCOMPARE(dialogs.Warnings, QStringList());
+
+    const SheetContents written = LoadSheetFile(sheet, std::nullopt);
+    QVERIFY2(written.IsValid(), qPrintable(written.Error));
+    QCOMPARE(written.Sheet, (FontSheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 100, 7, 3}));
+
+    // Changed behind the editor's back, then brought back by the import.
+    m_fixture->Scramble(DefaultPage, 100 * GlyphBytes);
+    dialogs.OpenAnswers.enqueue(sheet);
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    // Each sheet dialog starts from the sheet chosen last.
+    QCOMPARE(dialogs.SheetSaveStartNames, QStringList{QString()});
+    QCOMPARE(dialogs.SheetOpenStartNames, QStringList{sheet});
+    // A sheet with its text asks nothing more.
+    QCOMPARE(dialogs.SheetTitles.size(), 1);
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::exportOffersTheGlyphsUpToTheEnd()
+{
+    // 100 bytes before the end: five glyphs of 8 x 20.
+    OpenAt(static_cast<std::int32_t>(TestImageSize - 100));
+    Sheets().ExportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.SheetInitials, (QList<SheetChoice>{SheetChoice{5, 5, 16, 1}}));
+}
+
+void SheetCommandsTest::exportRefusesAGlyphPastTheEnd()
+{
+    OpenAt(static_cast<std::int32_t>(TestImageSize - 19));
+    Sheets().ExportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("No whole glyph lies between 0007FFED and the end of the image.")});
+    QVERIFY(m_fixture->Dialogs.SheetTitles.isEmpty());
+}
+
+void SheetCommandsTest::cancelledDialogsDoNothing()
+{
+    auto& dialogs = m_fixture->Dialogs;
+    Sheets().ExportGlyphs();
+    dialogs.SheetAnswers.enqueue(SheetChoice{});
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.SheetTitles.size(), 2);
+    // The sheet's own file dialogs, not those of the blocks.
+    QCOMPARE(dialogs.SheetSaveStartNames.size(), 1);
+    QVERIFY(dialogs.SaveStartNames.isEmpty());
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.SheetOpenStartNames.size(), 1);
+    QCOMPARE(dialogs.OpenStartNames.size(), 1); // Open
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+}
+
+void SheetCommandsTest::importRefusesBadSheets_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QString>("message");
+    for (const test::BadSheet& bad : test::BadSheets())
+        QTest::newRow(bad.Name) << bad.Png << bad.Message;
+}
+
+void SheetCommandsTest::importRefusesBadSheets()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QString, message);
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("bad.png"), png));
+    Sheets().ImportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
+void SheetCommandsTest::importsAPlainPngWithTheCurrentGeometry()
+{
+    // A PNG from elsewhere: two glyphs of 8 x 20 side by side, no text.
+    const FontSheet layout{GlyphGeometry::Ordinary(1, 20), 0, 2, 2, 1};
+    const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(40, 5);
+    auto& dialogs = m_fixture->Dialogs;
+    dialogs.OpenAnswers.enqueue(
+        m_fixture->MakeFile(QStringLiteral("plain.png"), SheetPng(test::WithoutText(BuildSheet(layout, glyphs)))));
+    dialogs.SheetAnswers.enqueue(SheetChoice{2, 256, 2, 1});
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QCOMPARE(dialogs.SheetTitles, QStringList{QStringLiteral("Import Glyphs from PNG")});
+    QByteArray expected = m_fixture->Original;
+    expected.replace(DefaultPage, 40, Bytes(glyphs));
+    QVERIFY(m_fixture->ImageBytes() == expected);
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::importRefusesASheetPastTheEnd()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), static_cast<std::int32_t>(TestImageSize - 30), 2, 16, 1};
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("late.png"), SheetPng(BuildSheet(sheet, {}))));
+    Sheets().ImportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.Warnings,
+             QStringList{QStringLiteral("The glyphs' bytes from 0007FFE2 to 00080009 run past the end of the image at 00080000.")});
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
+void SheetCommandsTest::copiesTheGlyphAsPictureAndSheet()
+{
+    Sheets().CopyGlyph();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QVERIFY(mime->hasImage());
+    const QImage picture = qvariant_cast<QImage>(mime->imageData());
+    QCOMPARE(picture.size(), QSize(8, 20));
+    const SheetContents contents = ReadSheetPng(mime->data(QStringLiteral("image/png")), std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QCOMPARE(contents.Sheet, (FontSheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 1, 1, 1}));
+    QCOMPARE(Bytes(contents.Bytes), m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+}
+
+void SheetCommandsTest::pastesACopiedGlyphElsewhere()
+{
+    Sheets().CopyGlyph();
+    Press(m_window->Button8); // ">>": the next glyph
+    const std::int32_t next = DefaultPage + GlyphBytes;
+    QCOMPARE(m_window->State().SymbolAddress, next);
+    Sheets().PasteGlyph();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QByteArray expected = m_fixture->Original;
+    expected.replace(next, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(m_fixture->ImageBytes() == expected);
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::pastesASmallerPictureAtTheTopLeft()
+{
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(2, 1, qRgb(0, 0, 0));
+    picture.setPixel(0, 0, qRgb(0x10, 0x10, 0x10));
+    QGuiApplication::clipboard()->setImage(picture);
+    Sheets().PasteGlyph();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QByteArray glyph(GlyphBytes, '\0');
+    glyph[0] = static_cast<char>(0x80);
+    glyph[1] = 0x20;
+    QByteArray expected = m_fixture->Original;
+    expected.replace(DefaultPage, GlyphBytes, glyph);
+    QVERIFY(m_fixture->ImageBytes() == expected);
+}
+
+void SheetCommandsTest::refusesPastes_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QString>("message");
+    QImage wide(9, 20, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    QTest::newRow("one pixel too wide") << wide << QStringLiteral("The picture is 9 × 20 pixels, larger than the glyph's 8 × 20.");
+    QImage tall(8, 21, QImage::Format_RGB32);
+    tall.fill(Qt::white);
+    QTest::newRow("one row too tall") << tall << QStringLiteral("The picture is 8 × 21 pixels, larger than the glyph's 8 × 20.");
+    QImage grey(4, 4, QImage::Format_RGB32);
+    grey.fill(Qt::white);
+    grey.setPixel(1, 3, qRgb(0x90, 0x90, 0x90));
+    QTest::newRow("grey pixel")
+        << grey << QStringLiteral("Pixel (1, 3) of the picture is #909090, neither clearly dark (ink) nor clearly light (blank).");
+    QTest::newRow("no picture") << QImage() << QStringLiteral("The clipboard holds no picture.");
+}
+
+void SheetCommandsTest::refusesPastes()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QString, message);
+    if (picture.isNull())
+        QGuiApplication::clipboard()->setText(QStringLiteral("not a picture"));
+    else
+        QGuiApplication::clipboard()->setImage(picture);
+    Sheets().PasteGlyph();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
+void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
+{
+    SheetDialog dialog(m_window, QStringLiteral("Export Glyphs as PNG"), SheetChoice{5, 5, 16, 1});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Glyphs as PNG"));
+    QCOMPARE(dialog.Choice(), (SheetChoice{5, 5, 16, 1}));
+    QCOMPARE(dialog.ScaleBox->maximum(), 8);
+    const auto* form = qobject_cast<QFormLayout*>(dialog.layout());
+    QVERIFY(form);
+    const auto* countLabel = qobject_cast<QLabel*>(form->labelForField(dialog.CountBox));
+    QVERIFY(countLabel);
+    QCOMPARE(countLabel->text(), QStringLiteral("Glyphs (at most 5):"));
+
+    const auto typeInto = [](QSpinBox* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    typeInto(dialog.CountBox, QStringLiteral("9")); // past the image's 5 glyphs
+    typeInto(dialog.ColumnsBox, QStringLiteral("4"));
+    typeInto(dialog.ScaleBox, QStringLiteral("3"));
+    QTest::keyClick(dialog.ScaleBox, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Choice(), (SheetChoice{5, 5, 4, 3}));
+}
+
+void SheetCommandsTest::menuItemsRunTheCommands()
+{
+    MainMenu menu(*m_window);
+    Sheets().AddMenuItems(menu, m_window->Button12);
+    const auto action = [&menu](const char* name) { return menu.findChild<QAction*>(QString::fromLatin1(name)); };
+    QAction* copy = action("actionCopyGlyph");
+    QAction* paste = action("actionPasteGlyph");
+    QVERIFY(copy && paste && action("actionExportGlyphs") && action("actionImportGlyphs"));
+    QCOMPARE(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(paste->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    QVERIFY(menu.FileMenu()->actions().contains(action("actionExportGlyphs")));
+    QVERIFY(menu.EditMenu()->actions().contains(paste));
+    QVERIFY(copy->isEnabled());
+
+    copy->trigger();
+    Press(m_window->Button8);
+    paste->trigger();
+    QByteArray expected = m_fixture->Original;
+    expected.replace(DefaultPage + GlyphBytes, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(m_fixture->ImageBytes() == expected);
+
+    m_fixture->Dialogs.SheetAnswers.enqueue(SheetChoice{});
+    action("actionExportGlyphs")->trigger();
+    QCOMPARE(m_fixture->Dialogs.SheetTitles, QStringList{QStringLiteral("Export Glyphs as PNG")});
+}
+
+void SheetCommandsTest::importIsOneUndoEntry_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("one glyph") << 1 << QStringLiteral("Import 1 glyph at 00060F00");
+    QTest::newRow("256 glyphs") << 256 << QStringLiteral("Import 256 glyphs at 00060F00");
+}
+
+// Ctrl+Z takes the whole import back, Ctrl+Y writes it again; the views
+// follow the file each time.
+void SheetCommandsTest::importIsOneUndoEntry()
+{
+    QFETCH(int, count);
+    QFETCH(QString, entry);
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, count, 16, 1};
+    const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(static_cast<std::size_t>(count * GlyphBytes), 9);
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    Sheets().ImportGlyphs();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QByteArray imported = m_fixture->Original;
+    imported.replace(DefaultPage, count * GlyphBytes, Bytes(glyphs));
+    QVERIFY(imported != m_fixture->Original);
+    QVERIFY(m_fixture->ImageBytes() == imported);
+    const UndoActions& actions = m_window->EditActions();
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo ") + entry);
+    // The editor's own write is no change by another program, which would
+    // end the history.
+    QTest::qWait(200);
+    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+    QCOMPARE(m_window->History().Stack().count(), 1);
+
+    m_window->Button8->setFocus();
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!actions.Undo->isEnabled());
+    QCOMPARE(actions.Redo->text(), QStringLiteral("Redo ") + entry);
+    QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    QTest::keyClick(m_window->Button8, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == imported);
+    views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+}
+
+void SheetCommandsTest::pasteIsOneUndoEntry()
+{
+    Sheets().CopyGlyph();
+    Press(m_window->Button8); // ">>": the next glyph
+    const std::int32_t next = DefaultPage + GlyphBytes;
+    Sheets().PasteGlyph();
+    QByteArray pasted = m_fixture->Original;
+    pasted.replace(next, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(pasted != m_fixture->Original);
+    QVERIFY(m_fixture->ImageBytes() == pasted);
+    const UndoActions& actions = m_window->EditActions();
+    QCOMPARE(actions.Undo->text(), QStringLiteral("Undo Paste Glyph at 00060F14"));
+
+    m_window->Button8->setFocus();
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!actions.Undo->isEnabled());
+    QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    QTest::keyClick(m_window->Button8, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m_fixture->ImageBytes() == pasted);
+    views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+}
+
+// The history writes back what a failed write changed, so the image holds
+// what it held and there is nothing to undo.
+void SheetCommandsTest::failedImportFlushWarnsAndKeepsNoEntry()
+{
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 4, 16, 1};
+    const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(4 * GlyphBytes, 9);
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    {
+        const test::InjectedFailure failure(test::SystemCall::Sync, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        Sheets().ImportGlyphs();
+    }
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("Cannot write the glyphs into the image.")});
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::unreadableGlyphIsNotCopied()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    {
+        const test::InjectedFailure failure(test::SystemCall::Read, m_fixture->ImagePath);
+        QVERIFY(failure.IsArmed());
+        Sheets().CopyGlyph();
+    }
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("The glyph at 00060F00 cannot be read from the image.")});
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+QTEST_MAIN(SheetCommandsTest)
+#include "tst_sheetcommands.moc"
