@@ -14,7 +14,7 @@ packages=(
     libbenchmark-dev zlib1g-dev console-setup-linux
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream
-    lintian file
+    lintian file python3
 )
 
 install_missing() {
