@@ -1,0 +1,61 @@
+#pragma once
+
+#include "corpusfile.h"
+
+#include "core/finder/fontdetector.h"
+
+#include <optional>
+#include <vector>
+
+namespace kavrel::corpus {
+
+// A font counts as found when it covers at least this share of the glyphs.
+inline constexpr double CoveredShare = 0.98;
+// A find scoring above this is one the finder window offers as likely.
+inline constexpr double LikelyScore = 0.5;
+
+enum class FindLabel {
+    Font,      // on a font's grid, in its geometry
+    Unshowable, // inside a font the editor cannot show whole
+    False,
+};
+
+struct FontResult {
+    TruthFont Truth;
+    // The find in the font's geometry and on its grid covering most of it.
+    std::optional<FoundFont> Best;
+    // Else the find overlapping it the most, in another geometry or off its grid.
+    std::optional<FoundFont> Nearest;
+    bool Exact = false;          // Best starts at glyph 0
+    std::int64_t Covered = 0;    // glyphs of the font inside Best
+    std::int64_t Outside = 0;    // glyphs of Best outside the font
+    int Rank = 0;                // Best's place among the file's finds, 1 = first; 0 without Best
+    int FalseAbove = 0;          // false finds scoring at least as high as Best
+
+    double Coverage() const { return Truth.Glyphs > 0 ? double(Covered) / double(Truth.Glyphs) : 0; }
+    // Found exactly, whole, with nothing outside, above every false find.
+    bool Met() const { return Exact && Coverage() >= CoveredShare && Outside == 0 && FalseAbove == 0; }
+    // What is missing for Met(), as words for the table; empty when met.
+    QString Shortfall() const;
+};
+
+struct FileResult {
+    CorpusFile File;
+    bool ReadFailed = false;
+    std::vector<FoundFont> Finds; // best first
+    std::vector<FindLabel> Labels; // one a find
+    std::vector<FontResult> Fonts;
+
+    int FalseFindsLikely() const; // false finds above LikelyScore
+    double TopFalseScore() const;
+};
+
+// Matches the finds in one file against its truth.
+FileResult Evaluate(const CorpusFile& file, std::vector<FoundFont> finds);
+
+// Runs the finder over the file (all cores) and evaluates what it finds.
+FileResult ScanAndEvaluate(const CorpusFile& file);
+
+QString GeometryText(const GlyphGeometry& geometry);
+
+} // namespace kavrel::corpus

@@ -1,0 +1,290 @@
+#include "recalltable.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <map>
+
+namespace kavrel::corpus {
+
+namespace {
+
+QString TotalsName(const CorpusFile& file)
+{
+    if (file.FilePart == Part::Dev)
+        return QStringLiteral("dev set");
+    if (file.FileKind == Kind::Negative)
+        return QStringLiteral("%1 negatives").arg(PartName(file.FilePart));
+    return QStringLiteral("%1 fonts").arg(PartName(file.FilePart));
+}
+
+int TotalsOrder(const CorpusFile& file)
+{
+    if (file.FilePart == Part::Dev)
+        return 0;
+    return (file.FileKind == Kind::Negative ? 3 : 1) + (file.FilePart == Part::Report ? 1 : 0);
+}
+
+QString Percent(std::int64_t part, std::int64_t whole)
+{
+    return whole > 0 ? QString::number(100.0 * double(part) / double(whole), 'f', 1) + QLatin1Char('%')
+                     : QStringLiteral("-");
+}
+
+QString Hex(std::int64_t offset)
+{
+    return QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString LabelName(FindLabel label)
+{
+    switch (label) {
+    case FindLabel::Font: return QStringLiteral("font");
+    case FindLabel::Unshowable: return QStringLiteral("unshowable");
+    case FindLabel::False: return QStringLiteral("false");
+    }
+    return {};
+}
+
+QString LayoutName(const GlyphGeometry& geometry)
+{
+    return geometry.Layout == GlyphLayout::Subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD");
+}
+
+QJsonObject FindObject(const FoundFont& find)
+{
+    return {{QStringLiteral("offset"), qint64(find.Offset)},
+            {QStringLiteral("layout"), LayoutName(find.Geometry)},
+            {QStringLiteral("width"), find.Geometry.WidthPixels()},
+            {QStringLiteral("height"), find.Geometry.Height},
+            {QStringLiteral("glyphs"), qint64(find.Glyphs)},
+            {QStringLiteral("score"), find.Score}};
+}
+
+QString Csv(QString text)
+{
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+std::vector<PartTotals> Totals(const std::vector<FileResult>& results)
+{
+    std::map<int, PartTotals> byOrder;
+    for (const FileResult& result : results) {
+        PartTotals& totals = byOrder[TotalsOrder(result.File)];
+        totals.Name = TotalsName(result.File);
+        ++totals.Files;
+        if (!result.File.Missing.isEmpty() || result.ReadFailed) {
+            ++totals.Unmeasured;
+            continue;
+        }
+        totals.Bytes += result.File.Size;
+        for (const FontResult& font : result.Fonts) {
+            ++totals.Fonts;
+            totals.Exact += font.Exact;
+            totals.Met += font.Met();
+            totals.Glyphs += font.Truth.Glyphs;
+            totals.Covered += font.Covered;
+            totals.Outside += font.Outside;
+        }
+        const int falseLikely = result.FalseFindsLikely();
+        totals.FalseLikely += falseLikely;
+        totals.FilesWithFalseLikely += falseLikely > 0;
+        totals.TopFalseScore = std::max(totals.TopFalseScore, result.TopFalseScore());
+    }
+    std::vector<PartTotals> totals;
+    for (auto& [order, part] : byOrder)
+        totals.push_back(part);
+    return totals;
+}
+
+void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
+{
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+               .arg(QStringLiteral("part"), -7)
+               .arg(QStringLiteral("file"), -28)
+               .arg(QStringLiteral("offset"), -8)
+               .arg(QStringLiteral("geometry"), -10)
+               .arg(QStringLiteral("exact"), -5)
+               .arg(QStringLiteral("covered"), 7)
+               .arg(QStringLiteral("outside"), 7)
+               .arg(QStringLiteral("rank"), 4)
+               .arg(QStringLiteral("font, and what is missing"));
+    for (const FileResult& result : results) {
+        if (!result.File.Missing.isEmpty() || result.ReadFailed) {
+            out << QStringLiteral("%1 %2 not measured: %3\n")
+                       .arg(PartName(result.File.FilePart), -7)
+                       .arg(result.File.Name.left(28), -28)
+                       .arg(result.ReadFailed ? QStringLiteral("the finder could not read it") : result.File.Missing);
+            continue;
+        }
+        for (const FontResult& font : result.Fonts) {
+            const QString shortfall = font.Shortfall();
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                       .arg(PartName(result.File.FilePart), -7)
+                       .arg(result.File.Name.left(28), -28)
+                       .arg(Hex(font.Truth.Offset), -8)
+                       .arg(GeometryText(font.Truth.Geometry), -10)
+                       .arg(font.Exact ? QStringLiteral("yes") : QStringLiteral("no"), -5)
+                       .arg(Percent(font.Covered, font.Truth.Glyphs), 7)
+                       .arg(font.Outside, 7)
+                       .arg(font.Rank ? QString::number(font.Rank) : QStringLiteral("-"), 4)
+                       .arg(font.Truth.Name + (shortfall.isEmpty() ? QString() : QStringLiteral(": ") + shortfall));
+        }
+        const int falseLikely = result.FalseFindsLikely();
+        if (falseLikely > 0 || (result.File.FileKind != Kind::Negative && result.File.FilePart == Part::Dev)) {
+            out << QStringLiteral("%1 %2 false finds above %3: %4 (top score %5)\n")
+                       .arg(PartName(result.File.FilePart), -7)
+                       .arg(result.File.Name.left(28), -28)
+                       .arg(LikelyScore)
+                       .arg(falseLikely)
+                       .arg(result.TopFalseScore(), 0, 'f', 2);
+        }
+    }
+    out << QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+               .arg(QStringLiteral("totals"), -16)
+               .arg(QStringLiteral("files"), 6)
+               .arg(QStringLiteral("bytes"), 12)
+               .arg(QStringLiteral("fonts"), 6)
+               .arg(QStringLiteral("exact"), 13)
+               .arg(QStringLiteral("met targets"), 13)
+               .arg(QStringLiteral("glyphs covered"), 14)
+               .arg(QStringLiteral("outside"), 8)
+               .arg(QStringLiteral("false>0.5 (files, top)"));
+    for (const PartTotals& totals : Totals(results)) {
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                   .arg(totals.Name, -16)
+                   .arg(totals.Files - totals.Unmeasured, 6)
+                   .arg(totals.Bytes, 12)
+                   .arg(totals.Fonts, 6)
+                   .arg(QStringLiteral("%1 %2").arg(totals.Exact).arg(Percent(totals.Exact, totals.Fonts), 6), 13)
+                   .arg(QStringLiteral("%1 %2").arg(totals.Met).arg(Percent(totals.Met, totals.Fonts), 6), 13)
+                   .arg(Percent(totals.Covered, totals.Glyphs), 14)
+                   .arg(totals.Outside, 8)
+                   .arg(QStringLiteral("%1 (%2, %3)")
+                            .arg(totals.FalseLikely)
+                            .arg(totals.FilesWithFalseLikely)
+                            .arg(totals.TopFalseScore, 0, 'f', 2));
+        if (totals.Unmeasured > 0)
+            out << QStringLiteral("%1 %2 files not measured\n").arg(QString(), -16).arg(totals.Unmeasured, 6);
+    }
+    out.flush();
+}
+
+bool WriteJson(const QString& path, const std::vector<FileResult>& results)
+{
+    QJsonArray files;
+    for (const FileResult& result : results) {
+        QJsonArray fonts;
+        for (const FontResult& font : result.Fonts) {
+            QJsonObject object{{QStringLiteral("name"), font.Truth.Name},
+                               {QStringLiteral("offset"), qint64(font.Truth.Offset)},
+                               {QStringLiteral("layout"), LayoutName(font.Truth.Geometry)},
+                               {QStringLiteral("width"), font.Truth.Geometry.WidthPixels()},
+                               {QStringLiteral("height"), font.Truth.Geometry.Height},
+                               {QStringLiteral("glyphs"), qint64(font.Truth.Glyphs)},
+                               {QStringLiteral("exact"), font.Exact},
+                               {QStringLiteral("covered"), qint64(font.Covered)},
+                               {QStringLiteral("outside"), qint64(font.Outside)},
+                               {QStringLiteral("rank"), font.Rank},
+                               {QStringLiteral("false_above"), font.FalseAbove},
+                               {QStringLiteral("met"), font.Met()}};
+            if (font.Best)
+                object.insert(QStringLiteral("best"), FindObject(*font.Best));
+            if (font.Nearest)
+                object.insert(QStringLiteral("nearest"), FindObject(*font.Nearest));
+            fonts.append(object);
+        }
+        QJsonArray finds;
+        for (std::size_t i = 0; i < result.Finds.size(); ++i) {
+            QJsonObject object = FindObject(result.Finds[i]);
+            object.insert(QStringLiteral("label"), LabelName(result.Labels[i]));
+            finds.append(object);
+        }
+        files.append(QJsonObject{{QStringLiteral("name"), result.File.Name},
+                                 {QStringLiteral("path"), result.File.Path},
+                                 {QStringLiteral("part"), PartName(result.File.FilePart)},
+                                 {QStringLiteral("kind"), KindName(result.File.FileKind)},
+                                 {QStringLiteral("size"), qint64(result.File.Size)},
+                                 {QStringLiteral("missing"), result.ReadFailed ? QStringLiteral("unreadable")
+                                                                               : result.File.Missing},
+                                 {QStringLiteral("fonts"), fonts},
+                                 {QStringLiteral("finds"), finds}});
+    }
+    QJsonArray totals;
+    for (const PartTotals& part : Totals(results)) {
+        totals.append(QJsonObject{{QStringLiteral("name"), part.Name},
+                                  {QStringLiteral("files"), part.Files - part.Unmeasured},
+                                  {QStringLiteral("unmeasured"), part.Unmeasured},
+                                  {QStringLiteral("bytes"), qint64(part.Bytes)},
+                                  {QStringLiteral("fonts"), part.Fonts},
+                                  {QStringLiteral("exact"), part.Exact},
+                                  {QStringLiteral("met"), part.Met},
+                                  {QStringLiteral("glyphs"), qint64(part.Glyphs)},
+                                  {QStringLiteral("covered"), qint64(part.Covered)},
+                                  {QStringLiteral("outside"), qint64(part.Outside)},
+                                  {QStringLiteral("false_likely"), part.FalseLikely},
+                                  {QStringLiteral("top_false_score"), part.TopFalseScore}});
+    }
+    const QJsonObject root{{QStringLiteral("likely_score"), LikelyScore},
+                           {QStringLiteral("covered_share"), CoveredShare},
+                           {QStringLiteral("totals"), totals},
+                           {QStringLiteral("files"), files}};
+    return WriteWhole(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
+{
+    QByteArray finds = "part,kind,file,offset,layout,width,height,glyphs,score,label\n";
+    QByteArray fonts = "part,kind,file,name,offset,layout,width,height,glyphs,exact,covered,outside,rank,"
+                       "false_above,met\n";
+    for (const FileResult& result : results) {
+        const QString file = QStringLiteral("%1,%2,%3").arg(PartName(result.File.FilePart),
+                                                            KindName(result.File.FileKind), Csv(result.File.Path));
+        for (std::size_t i = 0; i < result.Finds.size(); ++i) {
+            const FoundFont& find = result.Finds[i];
+            finds += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+                         .arg(file)
+                         .arg(find.Offset)
+                         .arg(LayoutName(find.Geometry))
+                         .arg(find.Geometry.WidthPixels())
+                         .arg(find.Geometry.Height)
+                         .arg(find.Glyphs)
+                         .arg(find.Score, 0, 'f', 4)
+                         .arg(LabelName(result.Labels[i]))
+                         .toUtf8();
+        }
+        for (const FontResult& font : result.Fonts) {
+            fonts += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13\n")
+                         .arg(file, Csv(font.Truth.Name))
+                         .arg(font.Truth.Offset)
+                         .arg(LayoutName(font.Truth.Geometry))
+                         .arg(font.Truth.Geometry.WidthPixels())
+                         .arg(font.Truth.Geometry.Height)
+                         .arg(font.Truth.Glyphs)
+                         .arg(int(font.Exact))
+                         .arg(font.Covered)
+                         .arg(font.Outside)
+                         .arg(font.Rank)
+                         .arg(font.FalseAbove)
+                         .arg(int(font.Met()))
+                         .toUtf8();
+        }
+    }
+    return WriteWhole(prefix + QStringLiteral("-finds.csv"), finds)
+        && WriteWhole(prefix + QStringLiteral("-fonts.csv"), fonts);
+}
+
+} // namespace kavrel::corpus
