@@ -2,11 +2,12 @@
 
 #include "ui/iconimage.h"
 #include "ui/kavrelfont.h"
+#include "ui/tools/sheetcommands.h"
 #include "ui/undoactions.h"
 #include "views/imagecontrol.h"
 
 #include <QAction>
-#include <QActionEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -60,12 +61,8 @@ MainMenu::MainMenu(TForm1& form, QWidget* parent)
 {
     setObjectName(QStringLiteral("mainMenu"));
     CreateFileMenu();
-    m_edit = AddOptionalMenu(tr("&Edit"), QStringLiteral("editMenu"));
-    const UndoActions& undo = m_form.EditActions();
-    m_edit->addActions({undo.Undo, undo.Redo});
-    AddFileItem(undo.Revert);
+    CreateEditMenu();
     CreateGoMenu();
-    m_tools = AddOptionalMenu(tr("&Tools"), QStringLiteral("toolsMenu"));
     CreateToolsMenu();
     CreateHelpMenu();
 }
@@ -89,6 +86,14 @@ void MainMenu::CreateFileMenu()
             [this] { m_form.Button11Click(); });
     AddItem(m_file, tr("&Merge Block..."), QStringLiteral("actionMergeBlock"), {}, m_form.Button12,
             [this] { m_form.Button12Click(); });
+    m_file->addAction(m_form.EditActions().Revert);
+    m_file->addSeparator();
+    // The sheet commands need an open image, as "Merge Block..." does.
+    SheetCommands* sheets = m_form.Sheets();
+    AddItem(m_file, tr("&Export Glyphs as PNG..."), QStringLiteral("actionExportGlyphs"), {}, m_form.Button12,
+            [sheets] { sheets->ExportGlyphs(); });
+    AddItem(m_file, tr("&Import Glyphs from PNG..."), QStringLiteral("actionImportGlyphs"), {}, m_form.Button12,
+            [sheets] { sheets->ImportGlyphs(); });
     m_quitSeparator = m_file->addSeparator();
     QAction* quit = AddItem(m_file, tr("&Quit"), QStringLiteral("actionQuit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                             nullptr, [this] { window()->close(); });
@@ -98,6 +103,19 @@ void MainMenu::CreateFileMenu()
 void MainMenu::AddFileItem(QAction* action)
 {
     m_file->insertAction(m_quitSeparator, action);
+}
+
+void MainMenu::CreateEditMenu()
+{
+    m_edit = addMenu(tr("&Edit"));
+    m_edit->setObjectName(QStringLiteral("editMenu"));
+    const UndoActions& undo = m_form.EditActions();
+    m_edit->addActions({undo.Undo, undo.Redo});
+    SheetCommands* sheets = m_form.Sheets();
+    AddItem(m_edit, tr("&Copy Glyph"), QStringLiteral("actionCopyGlyph"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            m_form.Button12, [sheets] { sheets->CopyGlyph(); });
+    AddItem(m_edit, tr("&Paste Glyph"), QStringLiteral("actionPasteGlyph"), QKeySequence(Qt::CTRL | Qt::Key_V),
+            m_form.Button12, [sheets] { sheets->PasteGlyph(); });
 }
 
 // Page keys step pages as on any long document; Ctrl+Page keys step glyphs;
@@ -134,6 +152,8 @@ void MainMenu::CreateGoMenu()
 
 void MainMenu::CreateToolsMenu()
 {
+    m_tools = addMenu(tr("&Tools"));
+    m_tools->setObjectName(QStringLiteral("toolsMenu"));
     // The finder scans the open image, so it is there while "Set" is.
     QAction* findFonts = m_tools->addAction(tr("Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
     findFonts->setObjectName(QStringLiteral("findFontsAction"));
@@ -152,28 +172,6 @@ void MainMenu::CreateHelpMenu()
     QAction* about = AddItem(m_help, tr("&About"), QStringLiteral("actionAbout"), {}, m_form.Image4,
                              [this] { m_form.Image4Click(); });
     about->setMenuRole(QAction::AboutRole);
-}
-
-QMenu* MainMenu::AddOptionalMenu(const QString& title, const QString& name)
-{
-    QMenu* menu = addMenu(title);
-    menu->setObjectName(name);
-    menu->menuAction()->setVisible(false);
-    menu->installEventFilter(this);
-    return menu;
-}
-
-bool MainMenu::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) {
-        auto* menu = static_cast<QMenu*>(watched);
-        // A removed action is still listed while its event is delivered.
-        qsizetype items = menu->actions().size();
-        if (event->type() == QEvent::ActionRemoved && menu->actions().contains(static_cast<QActionEvent*>(event)->action()))
-            --items;
-        menu->menuAction()->setVisible(items > 0);
-    }
-    return QMenuBar::eventFilter(watched, event);
 }
 
 } // namespace kavrel

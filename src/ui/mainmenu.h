@@ -14,11 +14,11 @@ class TForm1;
 // control is (Follow()); it never holds state of its own.
 //
 // Where later items go:
-// - File: export and import items through AddFileItem(), which puts them
-//   after "Merge Block..." and before "Quit".
-// - Edit: EditMenu(), undo and redo first.
+// - File: AddFileItem(), which puts them after the sheet items and before
+//   "Quit".
+// - Edit: EditMenu(), after undo, redo and the glyph clipboard.
 // - Tools: ToolsMenu().
-// Edit and Tools stay out of the bar while they are empty. Give an item a
+// Give an item a
 // shortcut a focused line edit does not use itself (the edit keeps Ctrl+Z,
 // Ctrl+C and the like through its ShortcutOverride, but not Page Up/Down or
 // Ctrl+G), and list it in the README's menu table.
@@ -38,16 +38,12 @@ public:
     // Keeps `action` enabled exactly while `control` is, from now on.
     static void Follow(QAction* action, QWidget* control);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateFileMenu();
+    void CreateEditMenu();
     void CreateGoMenu();
     void CreateToolsMenu();
     void CreateHelpMenu();
-    // A menu that shows in the bar only while it has items.
-    QMenu* AddOptionalMenu(const QString& title, const QString& name);
 
     TForm1& m_form;
     QMenu* m_file = nullptr;

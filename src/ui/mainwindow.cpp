@@ -60,7 +60,6 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     , m_menu(new MainMenu(*m_form))
 {
     setMenuBar(m_menu);
-    m_form->Sheets()->AddMenuItems(*m_menu, m_form->Button12);
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);

@@ -88,7 +88,7 @@ private slots:
     void cleanup();
 
     void menusAndTheirNames();
-    void menuShowsOnlyWithItems();
+    void barShowsEveryMenu();
     void toolsFollowTheOpenImage();
     void fileItemsGoBeforeQuit();
     void editHoldsUndoThenTheGlyphClipboard();
@@ -139,22 +139,15 @@ void MainMenuTest::menusAndTheirNames()
 }
 
 // Edit and Tools hold items from the start; a menu left empty leaves the bar.
-void MainMenuTest::menuShowsOnlyWithItems()
+// Every menu has items from the start, so the bar shows all five, in order.
+void MainMenuTest::barShowsEveryMenu()
 {
     MainMenu* menu = m_fixture->Window->Menu();
     const QStringList all{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"), QStringLiteral("&Tools"),
                           QStringLiteral("&Help")};
     QCOMPARE(VisibleMenuTitles(menu), all);
-    const QList<QAction*> tools = menu->ToolsMenu()->actions();
-    for (QAction* tool : tools)
-        menu->ToolsMenu()->removeAction(tool);
-    const QStringList withoutTools{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Go"),
-                                   QStringLiteral("&Help")};
-    QCOMPARE(VisibleMenuTitles(menu), withoutTools);
-    QAction* tool = menu->ToolsMenu()->addAction(QStringLiteral("Find Fonts"));
-    QCOMPARE(VisibleMenuTitles(menu), all);
-    menu->ToolsMenu()->removeAction(tool);
-    QCOMPARE(VisibleMenuTitles(menu), withoutTools);
+    for (const QMenu* shown : {menu->FileMenu(), menu->EditMenu(), menu->GoMenu(), menu->ToolsMenu(), menu->HelpMenu()})
+        QVERIFY2(!shown->actions().isEmpty(), qPrintable(shown->objectName()));
 }
 
 // The tools work on the open image: off before the first Open, on after it.

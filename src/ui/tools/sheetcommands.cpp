@@ -4,15 +4,12 @@
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
-#include "ui/mainmenu.h"
 #include "pictures/fontsheet.h"
 #include "views/imagebytes.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMimeData>
 
 #include <limits>
@@ -67,27 +64,6 @@ SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialo
     , m_write(std::move(write))
     , m_redraw(std::move(redraw))
 {
-}
-
-void SheetCommands::AddMenuItems(MainMenu& menu, QWidget* control)
-{
-    const auto item = [&](const QString& text, const QString& name, const QKeySequence& keys, void (SheetCommands::*command)()) {
-        auto* action = new QAction(text, &menu);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        MainMenu::Follow(action, control);
-        connect(action, &QAction::triggered, this, command);
-        return action;
-    };
-    auto* separator = new QAction(&menu);
-    separator->setSeparator(true);
-    menu.AddFileItem(separator);
-    menu.AddFileItem(item(tr("&Export Glyphs as PNG..."), QStringLiteral("actionExportGlyphs"), {}, &SheetCommands::ExportGlyphs));
-    menu.AddFileItem(item(tr("&Import Glyphs from PNG..."), QStringLiteral("actionImportGlyphs"), {}, &SheetCommands::ImportGlyphs));
-    menu.EditMenu()->addAction(item(tr("&Copy Glyph"), QStringLiteral("actionCopyGlyph"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                                    &SheetCommands::CopyGlyph));
-    menu.EditMenu()->addAction(item(tr("&Paste Glyph"), QStringLiteral("actionPasteGlyph"), QKeySequence(Qt::CTRL | Qt::Key_V),
-                                    &SheetCommands::PasteGlyph));
 }
 
 int SheetCommands::GlyphsToTheEnd() const

@@ -14,7 +14,6 @@ class QWidget;
 namespace kavrel {
 
 class Dialogs;
-class MainMenu;
 
 // The window's font sheet commands: export and import of PNG sheets, and
 // copy and paste of the current glyph through the clipboard. Every write
@@ -29,11 +28,6 @@ public:
 
     SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, WriteBytes write,
                   std::function<void()> redraw);
-
-    // File: Export Glyphs as PNG..., Import Glyphs from PNG...; Edit: Copy
-    // Glyph (Ctrl+C), Paste Glyph (Ctrl+V). Enabled while `control` is,
-    // which is enabled while an image is open.
-    void AddMenuItems(MainMenu& menu, QWidget* control);
 
 public slots:
     void ExportGlyphs();

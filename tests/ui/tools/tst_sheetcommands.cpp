@@ -311,7 +311,6 @@ void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
 void SheetCommandsTest::menuItemsRunTheCommands()
 {
     MainMenu menu(*m_window);
-    Sheets().AddMenuItems(menu, m_window->Button12);
     const auto action = [&menu](const char* name) { return menu.findChild<QAction*>(QString::fromLatin1(name)); };
     QAction* copy = action("actionCopyGlyph");
     QAction* paste = action("actionPasteGlyph");
