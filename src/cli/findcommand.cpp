@@ -15,11 +15,6 @@ namespace kavrel::cli {
 
 namespace {
 
-QString LayoutName(const GlyphGeometry& geometry)
-{
-    return geometry.Layout == GlyphLayout::Subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD");
-}
-
 // Scores as printed, so that a script comparing them sees what a person reads.
 double ShownScore(double score)
 {
@@ -29,7 +24,7 @@ double ShownScore(double score)
 QString FontLine(const FoundFont& font)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-        .arg(QString::number(font.Offset, 16).toUpper().rightJustified(8, QLatin1Char('0')), LayoutName(font.Geometry))
+        .arg(QString::number(font.Offset, 16).toUpper().rightJustified(8, QLatin1Char('0')), QLatin1String(LayoutName(font.Geometry.Layout)))
         .arg(font.Geometry.WidthPixels())
         .arg(font.Geometry.Height)
         .arg(font.Glyphs)
@@ -40,7 +35,7 @@ QJsonObject FontObject(const FoundFont& font)
 {
     return QJsonObject{
         {QStringLiteral("offset"), static_cast<double>(font.Offset)},
-        {QStringLiteral("layout"), LayoutName(font.Geometry)},
+        {QStringLiteral("layout"), QLatin1String(LayoutName(font.Geometry.Layout))},
         {QStringLiteral("width"), font.Geometry.WidthPixels()},
         {QStringLiteral("height"), font.Geometry.Height},
         {QStringLiteral("glyphs"), static_cast<double>(font.Glyphs)},

@@ -58,7 +58,7 @@ void Arguments::AddFlag(const QString& name, const QString& description)
 void Arguments::AddGeometryOptions()
 {
     AddValueOption(WidthOption, QStringLiteral("8|16|24|32"), Tr("Glyph width in pixels."));
-    AddValueOption(HeightOption, QStringLiteral("N"), Tr("Glyph height in rows, 6 to 42."));
+    AddValueOption(HeightOption, QStringLiteral("N"), Tr("Glyph height in rows, %1 to %2.").arg(MinimumHeight).arg(MaximumHeight));
     AddFlag(SubtitleOption, Tr("The 16 x 18 subtitle layout, stored row by row."));
 }
 
@@ -83,7 +83,7 @@ std::optional<std::int32_t> Arguments::Address(const QString& name) const
     if (!m_parser.isSet(name))
         return std::nullopt;
     const QString text = m_parser.value(name);
-    const auto address = ParseExactHexAddress(text.toStdString());
+    const auto address = ParseAddressArgument(text.toStdString());
     if (!address)
         throw UsageError(Tr("--%1 \"%2\" is not a hexadecimal address.").arg(name, text));
     return address;
@@ -127,10 +127,10 @@ std::optional<char32_t> Arguments::Code(const QString& name) const
 
 std::optional<GlyphGeometry> Arguments::Geometry() const
 {
-    const auto width = Number(WidthOption, 8, 32);
+    const auto width = Number(WidthOption, 8 * MinimumWidthBytes, 8 * MaximumWidthBytes);
     if (width && *width % 8 != 0)
         throw UsageError(Tr("--width \"%1\" is not 8, 16, 24 or 32.").arg(*width));
-    const auto height = Number(HeightOption, 6, 42);
+    const auto height = Number(HeightOption, MinimumHeight, MaximumHeight);
     if (m_parser.isSet(SubtitleOption))
         return GlyphGeometry::Subtitle();
     if (!width && !height)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 #include <string>
 
 namespace kavrel {
-
-inline constexpr const char* OrdinaryLayout = "ORD";
-inline constexpr const char* SubtitleLayout = "SUB";
 
 // The editor's variables, owned by the main window for the whole run.
 // Addresses are byte offsets into the image and are never clamped.

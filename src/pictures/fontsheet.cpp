@@ -93,12 +93,13 @@ QString GlyphPosition(const FontSheet& sheet, int index, int x, int y, QPoint pi
 QString CheckLayout(const FontSheet& sheet)
 {
     const GlyphGeometry& geometry = sheet.Geometry;
-    if (geometry.Layout == GlyphLayout::Subtitle && !(geometry == GlyphGeometry::Subtitle()))
-        return Tr("A subtitle glyph is 16 × 18 pixels, not %1 × %2.").arg(geometry.WidthPixels()).arg(geometry.Height);
-    if (geometry.WidthBytes < 1 || geometry.WidthBytes > 4)
-        return Tr("The glyph width %1 is not 8, 16, 24 or 32 pixels.").arg(geometry.WidthPixels());
-    if (geometry.Height < 6 || geometry.Height > 42)
-        return Tr("The glyph height %1 is not from 6 to 42 rows.").arg(geometry.Height);
+    if (!geometry.IsValid()) {
+        if (geometry.Layout == GlyphLayout::Subtitle)
+            return Tr("A subtitle glyph is 16 × 18 pixels, not %1 × %2.").arg(geometry.WidthPixels()).arg(geometry.Height);
+        if (!IsGlyphWidth(geometry.WidthBytes))
+            return Tr("The glyph width %1 is not 8, 16, 24 or 32 pixels.").arg(geometry.WidthPixels());
+        return Tr("The glyph height %1 is not from %2 to %3 rows.").arg(geometry.Height).arg(MinimumHeight).arg(MaximumHeight);
+    }
     if (sheet.Count < 1)
         return Tr("A sheet holds at least one glyph, not %1.").arg(sheet.Count);
     if (sheet.Columns < 1)
@@ -146,10 +147,11 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
             : Tr("The sheet's text gives \"%1\" as \"%2\", which is not a hexadecimal address.").arg(OffsetKey, offsetText);
         return std::nullopt;
     }
-    const QString layout = picture.text(LayoutKey);
-    if (layout != QLatin1String(OrdinaryLayout) && layout != QLatin1String(SubtitleLayout)) {
+    const QString layoutName = picture.text(LayoutKey);
+    const std::optional<GlyphLayout> layout = LayoutNamed(layoutName.toStdString());
+    if (!layout) {
         *error = Tr("The sheet's text gives \"%1\" as \"%2\", which is not \"%3\" or \"%4\".")
-                     .arg(LayoutKey, layout, QLatin1String(OrdinaryLayout), QLatin1String(SubtitleLayout));
+                     .arg(LayoutKey, layoutName, QLatin1String(OrdinaryLayout), QLatin1String(SubtitleLayout));
         return std::nullopt;
     }
     const auto width = TextNumber(picture, WidthKey, error);
@@ -164,8 +166,7 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
         return std::nullopt;
     }
     FontSheet sheet;
-    sheet.Geometry = GlyphGeometry{layout == QLatin1String(OrdinaryLayout) ? GlyphLayout::Ordinary : GlyphLayout::Subtitle,
-                                   *width / 8, *height};
+    sheet.Geometry = GlyphGeometry{*layout, *width / 8, *height};
     sheet.Offset = *offset;
     sheet.Count = *count;
     sheet.Columns = *columns;
@@ -302,7 +303,7 @@ QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes)
     }
 
     picture.setText(OffsetKey, Address(sheet.Offset));
-    picture.setText(LayoutKey, QLatin1String(geometry.Layout == GlyphLayout::Ordinary ? OrdinaryLayout : SubtitleLayout));
+    picture.setText(LayoutKey, QLatin1String(LayoutName(geometry.Layout)));
     picture.setText(WidthKey, QString::number(geometry.WidthPixels()));
     picture.setText(HeightKey, QString::number(geometry.Height));
     picture.setText(CountKey, QString::number(sheet.Count));

@@ -2,25 +2,14 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "ui/kavrelfont.h"
-#include "ui/radiogroup.h"
 
-#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLineEdit>
 
-#include <array>
-
 namespace kavrel {
 
 namespace {
-
-constexpr std::array<int, 4> Widths{8, 16, 24, 32};
-constexpr std::array<int, 4> PresetHeights{19, 20, 24, 34};
-constexpr int CustomHeightItem = 4;
-constexpr int MinimumCustomHeight = 6;
-constexpr int MaximumCustomHeight = 42;
-constexpr qsizetype AddressDigits = 8;
 
 QString Translate(const char* text)
 {
@@ -44,20 +33,6 @@ CommandLine Print(const QString& text)
     return line;
 }
 
-// One to eight hexadecimal digits, with "0x" or "$" before them or not.
-std::optional<QString> Address(QString text)
-{
-    if (text.startsWith(QLatin1Char('$')))
-        text.remove(0, 1);
-    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text.remove(0, 2);
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 16);
-    if (!ok || text.isEmpty() || text.size() > AddressDigits || text.startsWith(QLatin1Char('+')))
-        return std::nullopt;
-    return QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(value)));
-}
-
 std::optional<int> Number(const QString& text)
 {
     bool ok = false;
@@ -65,15 +40,6 @@ std::optional<int> Number(const QString& text)
     if (!ok || text.startsWith(QLatin1Char('+')))
         return std::nullopt;
     return value;
-}
-
-template <std::size_t N>
-std::optional<int> IndexOf(const std::array<int, N>& values, int value)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (values[i] == value)
-            return static_cast<int>(i);
-    return std::nullopt;
 }
 
 } // namespace
@@ -89,7 +55,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption width(QStringLiteral("width"), Translate("Glyph width in pixels: 8, 16, 24 or 32."),
                                    QStringLiteral("PIXELS"));
     const QCommandLineOption height(QStringLiteral("height"),
-                                    Translate("Glyph height in rows: 19, 20, 24 or 34, or a custom height from 6 to 42."),
+                                    Translate("Glyph height in rows: 19, 20, 24 or 34, or a custom height from %1 to %2.")
+                                        .arg(MinimumHeight)
+                                        .arg(MaximumHeight),
                                     QStringLiteral("ROWS"));
     const QCommandLineOption subtitle(QStringLiteral("subtitle"), Translate("Use the 16 x 18 subtitle layout."));
     parser.addOptions({at, width, height, subtitle});
@@ -112,33 +80,28 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     StartOptions options;
     options.File = files.value(0);
     if (parser.isSet(at)) {
-        options.At = Address(parser.value(at));
+        options.At = ParseAddressArgument(parser.value(at).toStdString());
         if (!options.At)
-            return Refuse(Translate("--at needs a hexadecimal address of 1 to 8 digits, not '%1'.").arg(parser.value(at)));
+            return Refuse(Translate("--at needs a hexadecimal address below 100000000, not '%1'.").arg(parser.value(at)));
     }
     if (parser.isSet(width)) {
         const std::optional<int> pixels = Number(parser.value(width));
-        options.WidthItem = pixels ? IndexOf(Widths, *pixels) : std::nullopt;
-        if (!options.WidthItem)
+        if (!pixels || *pixels % 8 != 0 || !IsGlyphWidth(*pixels / 8))
             return Refuse(Translate("--width must be 8, 16, 24 or 32, not '%1'.").arg(parser.value(width)));
+        options.WidthBytes = *pixels / 8;
     }
     if (parser.isSet(height)) {
-        const std::optional<int> rows = Number(parser.value(height));
-        if (!rows || *rows < MinimumCustomHeight || *rows > MaximumCustomHeight)
+        options.Height = Number(parser.value(height));
+        if (!options.Height || !IsGlyphHeight(*options.Height))
             return Refuse(Translate("--height must be a number from %1 to %2, not '%3'.")
-                              .arg(MinimumCustomHeight)
-                              .arg(MaximumCustomHeight)
+                              .arg(MinimumHeight)
+                              .arg(MaximumHeight)
                               .arg(parser.value(height)));
-        options.HeightItem = IndexOf(PresetHeights, *rows);
-        if (!options.HeightItem) {
-            options.HeightItem = CustomHeightItem;
-            options.CustomHeight = *rows;
-        }
     }
     options.Subtitle = parser.isSet(subtitle);
-    if (options.Subtitle && (options.WidthItem || options.HeightItem))
+    if (options.Subtitle && (options.WidthBytes || options.Height))
         return Refuse(Translate("--subtitle has its own 16 x 18 geometry and takes no --width or --height."));
-    if (options.File.isEmpty() && (options.At || options.WidthItem || options.HeightItem || options.Subtitle))
+    if (options.File.isEmpty() && (options.At || options.WidthBytes || options.Height || options.Subtitle))
         return Refuse(Translate("--at, --width, --height and --subtitle need a FILE to open."));
 
     CommandLine line;
@@ -152,18 +115,16 @@ bool ApplyStartOptions(TForm1& form, const StartOptions& options)
         return false;
     // Open takes the page and the glyph from this field.
     if (options.At)
-        form.Edit1->setText(*options.At);
+        form.Edit1->setText(QString::fromStdString(FormatHexAddress(*options.At)));
     if (!form.OpenImageFile(options.File))
         return false;
-    // Each group runs its handler on a change of its choice.
-    if (options.WidthItem)
-        form.RadioGroup1->SetItemIndex(*options.WidthItem);
-    if (options.CustomHeight)
-        form.Edit2->setText(QString::number(*options.CustomHeight));
-    if (options.HeightItem)
-        form.RadioGroup2->SetItemIndex(*options.HeightItem);
-    if (options.Subtitle)
-        form.CheckBox1->setChecked(true);
+    if (!options.WidthBytes && !options.Height && !options.Subtitle)
+        return true;
+    const GlyphGeometry shown = GlyphGeometry::FromState(form.State());
+    const GlyphGeometry geometry = options.Subtitle ? GlyphGeometry::Subtitle()
+                                                    : GlyphGeometry::Ordinary(options.WidthBytes.value_or(shown.WidthBytes),
+                                                                              options.Height.value_or(shown.Height));
+    form.ShowGeometry(form.State().PageAddress, geometry);
     return true;
 }
 

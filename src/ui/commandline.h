@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace kavrel {
@@ -12,13 +13,11 @@ class TForm1;
 // Where and how the editor starts, from `kavrelfont [options] [FILE]`.
 struct StartOptions {
     QString File;
-    // Eight upper-case hexadecimal digits, as the "Page at :" field shows them.
-    std::optional<QString> At;
-    // An item of "Width" and of "Height"; a height that is no preset goes
-    // to "Custom" with CustomHeight.
-    std::optional<int> WidthItem;
-    std::optional<int> HeightItem;
-    std::optional<int> CustomHeight;
+    std::optional<std::int32_t> At;
+    // Within the glyph model's limits; what is not given stays as the
+    // window has it.
+    std::optional<int> WidthBytes;
+    std::optional<int> Height;
     bool Subtitle = false;
 };
 
@@ -39,8 +38,9 @@ inline constexpr int UsageExitStatus = 2;
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Opens the file as Open does, the "Page at :" field holding the start
-// address, then sets the geometry controls as a user would. False when no
-// file is given or it cannot be opened (reported as Open reports it).
+// address, then shows the geometry asked for from there on as the window's
+// ShowGeometry does. False when no file is given or it cannot be opened
+// (reported as Open reports it).
 bool ApplyStartOptions(TForm1& form, const StartOptions& options);
 
 } // namespace kavrel

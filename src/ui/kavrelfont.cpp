@@ -14,7 +14,6 @@
 #include "ui/radiogroup.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
-#include "ui/tools/showfoundfont.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/tools/renderdialog.h"
 #include "ui/tools/textpreviewwindow.h"
@@ -43,10 +42,8 @@ namespace kavrel {
 
 namespace {
 
-constexpr std::array<std::int32_t, 4> PresetHeights{19, 20, 24, 34};
-constexpr int CustomHeightItem = 4;
-constexpr std::int32_t MinimumCustomHeight = 6;
-constexpr std::int32_t MaximumCustomHeight = 42;
+// "Height" lists the presets, then "Custom".
+constexpr int CustomHeightItem = static_cast<int>(PresetHeights.size());
 constexpr std::int32_t ReplacementHeight = 26;
 
 QLabel* MakeLabel(QWidget* parent, QAnyStringView name, const QString& text, int left, int top)
@@ -321,6 +318,45 @@ bool TForm1::OpenImageFile(const QString& name)
     return true;
 }
 
+bool TForm1::ShowGeometry(std::int32_t address, const GlyphGeometry& geometry)
+{
+    if (!geometry.IsValid())
+        return false;
+    // "Custom" with the height in its field, or Enter in the field when
+    // "Custom" is already chosen, as only a change of choice runs the
+    // group's handler.
+    const auto chooseCustomHeight = [this](int height) {
+        Edit2->setText(QString::number(height));
+        if (RadioGroup2->ItemIndex() == CustomHeightItem)
+            Edit2KeyPress();
+        else
+            RadioGroup2->SetItemIndex(CustomHeightItem);
+    };
+    if (geometry.Layout == GlyphLayout::Subtitle) {
+        // Stepping and the memory view's cells fall on glyphs with the
+        // height setting at a whole subtitle glyph.
+        if (CheckBox1->isChecked()) {
+            chooseCustomHeight(geometry.ByteCount());
+        } else {
+            Edit2->setText(QString::number(geometry.ByteCount()));
+            CheckBox1->setChecked(true);
+        }
+    } else {
+        if (CheckBox1->isChecked())
+            CheckBox1->setChecked(false);
+        RadioGroup1->SetItemIndex(geometry.WidthBytes - 1);
+        if (const std::optional<int> preset = PresetHeightIndex(geometry.Height))
+            RadioGroup2->SetItemIndex(*preset);
+        else
+            chooseCustomHeight(geometry.Height);
+    }
+    Edit1->setText(QString::fromStdString(FormatHexAddress(address)));
+    Button2->click();
+    Image1MouseMove(0, 0);
+    Image1Click();
+    return true;
+}
+
 void TForm1::SetDialogNames(const QString& openName, const QString& saveName)
 {
     m_openDialogName = openName;
@@ -518,9 +554,9 @@ bool TForm1::ApplyHeight()
             return false;
         }
         m_state.GlyphHeight = *height;
-        if (m_state.GlyphHeight > MaximumCustomHeight || m_state.GlyphHeight < MinimumCustomHeight) {
+        if (!IsGlyphHeight(m_state.GlyphHeight)) {
             m_dialogs.ShowWarning(tr("Value %1 is invalid.").arg(text) + QStringLiteral("\n\r")
-                                  + tr("Must be between %1 and %2.").arg(MinimumCustomHeight).arg(MaximumCustomHeight));
+                                  + tr("Must be between %1 and %2.").arg(MinimumHeight).arg(MaximumHeight));
             Edit2->setText(QString::number(ReplacementHeight));
             m_state.GlyphHeight = ReplacementHeight;
         }
@@ -706,7 +742,9 @@ void TForm1::FindFonts()
 {
     if (!m_fontFinder) {
         m_fontFinder = new FontFinderWindow(this);
-        connect(m_fontFinder, &FontFinderWindow::FontChosen, this, [this](const FoundFont& font) { ShowFoundFont(*this, font); });
+        connect(m_fontFinder, &FontFinderWindow::FontChosen, this, [this](const FoundFont& font) {
+            ShowGeometry(static_cast<std::int32_t>(font.Offset), font.Geometry);
+        });
     }
     // The scan reads through a stream of its own, so the views keep theirs.
     m_fontFinder->Scan(m_state.ImageStream ? m_state.ImageStream->ShareForReading() : nullptr);

@@ -53,6 +53,14 @@ public:
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
     bool OpenImageFile(const QString& name);
+    // Shows the glyphs of `geometry` from `address` on by setting the
+    // controls as a user would, each running its own handler: "SubTitle",
+    // the width item, the height item or "Custom" with the height in its
+    // field, the page address and "Set", then a click on the first
+    // memory-view cell, which makes the glyph at `address` the current
+    // glyph. False, with nothing changed, for a geometry the editor cannot
+    // show.
+    bool ShowGeometry(std::int32_t address, const GlyphGeometry& geometry);
     // The names the open and save dialogs start from.
     QString OpenDialogName() const { return m_openDialogName; }
     QString SaveDialogName() const { return m_saveDialogName; }

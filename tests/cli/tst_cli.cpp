@@ -3,6 +3,7 @@
 #include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,8 @@ private slots:
     void exitsWithItsStatus_data();
     void exitsWithItsStatus();
     void printsHelpAndVersion();
+    void takesAddressesAsTheEditorDoes_data();
+    void takesAddressesAsTheEditorDoes();
     void roundTripsAnImage_data();
     void roundTripsAnImage();
     void importsAtAnotherAddress();
@@ -141,8 +144,11 @@ void CliTest::exitsWithItsStatus_data()
     QTest::newRow("extra argument") << exportAt + geometry + QStringList{QStringLiteral("more")} << 2
                                     << QStringLiteral("kavrelfont-cli: Unexpected argument \"more\".\n");
     QTest::newRow("address not hexadecimal")
-        << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("0x100")} + geometry
-        << 2 << QStringLiteral("kavrelfont-cli: --at \"0x100\" is not a hexadecimal address.\n");
+        << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("0x10G")} + geometry
+        << 2 << QStringLiteral("kavrelfont-cli: --at \"0x10G\" is not a hexadecimal address.\n");
+    QTest::newRow("address a lone 0x")
+        << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("0x")} + geometry << 2
+        << QStringLiteral("kavrelfont-cli: --at \"0x\" is not a hexadecimal address.\n");
     QTest::newRow("address too long")
         << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("100000000")} + geometry
         << 2 << QStringLiteral("kavrelfont-cli: --at \"100000000\" is not a hexadecimal address.\n");
@@ -264,6 +270,26 @@ void CliTest::printsHelpAndVersion()
     QCOMPARE(exportHelp.Status, 0);
     for (const char* option : {"--at", "--width", "--height", "--subtitle", "--count", "--columns", "--scale"})
         QVERIFY2(exportHelp.Out.contains(QString::fromLatin1(option)), option);
+}
+
+void CliTest::takesAddressesAsTheEditorDoes_data()
+{
+    QTest::addColumn<QString>("at");
+    for (const char* at : {"1234", "0x1234", "0X1234", "$1234", "00000000001234", "0x00001234"})
+        QTest::newRow(at) << QString::fromLatin1(at);
+}
+
+// kavrelfont --at takes the same texts; the sheet's text says where it was cut.
+void CliTest::takesAddressesAsTheEditorDoes()
+{
+    QFETCH(QString, at);
+    const QString sheet = FilePath("sheet.png");
+    const Run run = Cli({QStringLiteral("export"), m_image, sheet, QStringLiteral("--at"), at, QStringLiteral("--width"),
+                         QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("20"), QStringLiteral("--count"),
+                         QStringLiteral("4")});
+    QCOMPARE(run.Error, QString());
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(QImage(sheet).text(QStringLiteral("Offset")), QStringLiteral("00001234"));
 }
 
 void CliTest::roundTripsAnImage_data()

@@ -3,6 +3,7 @@
 
 #include "windowfixture.h"
 
+#include "core/glyphs/hexaddress.h"
 #include "ui/commandline.h"
 #include "ui/radiogroup.h"
 #include "views/imagecontrol.h"
@@ -57,36 +58,38 @@ void CommandLineTest::goodLines_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("at");
-    QTest::addColumn<int>("widthItem");
-    QTest::addColumn<int>("heightItem");
-    QTest::addColumn<int>("customHeight");
+    QTest::addColumn<int>("widthPixels");
+    QTest::addColumn<int>("height");
     QTest::addColumn<bool>("subtitle");
 
     const auto row = [](const char* name, QStringList arguments, const char* file, const char* at, int width, int height,
-                        int custom, bool subtitle) {
+                        bool subtitle) {
         arguments.prepend(QStringLiteral("kavrelfont"));
         QTest::newRow(name) << arguments << QString::fromLatin1(file) << QString::fromLatin1(at) << width << height
-                            << custom << subtitle;
+                            << subtitle;
     };
     const QString image = QStringLiteral("fw.bin");
-    row("nothing", {}, "", "", -1, -1, -1, false);
-    row("file", {image}, "fw.bin", "", -1, -1, -1, false);
-    row("at", {QStringLiteral("--at"), QStringLiteral("60f00"), image}, "fw.bin", "00060F00", -1, -1, -1, false);
-    row("at=0x", {QStringLiteral("--at=0x1234"), image}, "fw.bin", "00001234", -1, -1, -1, false);
-    row("at $", {QStringLiteral("--at"), QStringLiteral("$ff"), image}, "fw.bin", "000000FF", -1, -1, -1, false);
-    row("at 8 digits", {QStringLiteral("--at"), QStringLiteral("FFFFFFFF"), image}, "fw.bin", "FFFFFFFF", -1, -1, -1, false);
-    row("width 16", {QStringLiteral("--width"), QStringLiteral("16"), image}, "fw.bin", "", 1, -1, -1, false);
-    row("width 32", {QStringLiteral("--width=32"), image}, "fw.bin", "", 3, -1, -1, false);
-    row("height 19", {QStringLiteral("--height"), QStringLiteral("19"), image}, "fw.bin", "", -1, 0, -1, false);
-    row("height 34", {QStringLiteral("--height"), QStringLiteral("34"), image}, "fw.bin", "", -1, 3, -1, false);
-    row("height 36", {QStringLiteral("--height"), QStringLiteral("36"), image}, "fw.bin", "", -1, 4, 36, false);
-    row("height 6", {QStringLiteral("--height"), QStringLiteral("6"), image}, "fw.bin", "", -1, 4, 6, false);
-    row("height 42", {QStringLiteral("--height"), QStringLiteral("42"), image}, "fw.bin", "", -1, 4, 42, false);
-    row("subtitle", {QStringLiteral("--subtitle"), image}, "fw.bin", "", -1, -1, -1, true);
+    row("nothing", {}, "", "", -1, -1, false);
+    row("file", {image}, "fw.bin", "", -1, -1, false);
+    row("at", {QStringLiteral("--at"), QStringLiteral("60f00"), image}, "fw.bin", "00060F00", -1, -1, false);
+    row("at=0x", {QStringLiteral("--at=0x1234"), image}, "fw.bin", "00001234", -1, -1, false);
+    row("at $", {QStringLiteral("--at"), QStringLiteral("$ff"), image}, "fw.bin", "000000FF", -1, -1, false);
+    row("at 8 digits", {QStringLiteral("--at"), QStringLiteral("FFFFFFFF"), image}, "fw.bin", "FFFFFFFF", -1, -1, false);
+    row("at leading zeros", {QStringLiteral("--at"), QStringLiteral("00000000060F00"), image}, "fw.bin", "00060F00", -1, -1,
+        false);
+    row("at 0X", {QStringLiteral("--at"), QStringLiteral("0X60f00"), image}, "fw.bin", "00060F00", -1, -1, false);
+    row("width 16", {QStringLiteral("--width"), QStringLiteral("16"), image}, "fw.bin", "", 16, -1, false);
+    row("width 32", {QStringLiteral("--width=32"), image}, "fw.bin", "", 32, -1, false);
+    row("height 19", {QStringLiteral("--height"), QStringLiteral("19"), image}, "fw.bin", "", -1, 19, false);
+    row("height 34", {QStringLiteral("--height"), QStringLiteral("34"), image}, "fw.bin", "", -1, 34, false);
+    row("height 36", {QStringLiteral("--height"), QStringLiteral("36"), image}, "fw.bin", "", -1, 36, false);
+    row("height 6", {QStringLiteral("--height"), QStringLiteral("6"), image}, "fw.bin", "", -1, 6, false);
+    row("height 42", {QStringLiteral("--height"), QStringLiteral("42"), image}, "fw.bin", "", -1, 42, false);
+    row("subtitle", {QStringLiteral("--subtitle"), image}, "fw.bin", "", -1, -1, true);
     row("all", {image, QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("24"),
                 QStringLiteral("--height"), QStringLiteral("24")},
-        "fw.bin", "00000100", 2, 2, -1, false);
-    row("file after --", {QStringLiteral("--"), QStringLiteral("--width")}, "--width", "", -1, -1, -1, false);
+        "fw.bin", "00000100", 24, 24, false);
+    row("file after --", {QStringLiteral("--"), QStringLiteral("--width")}, "--width", "", -1, -1, false);
 }
 
 void CommandLineTest::goodLines()
@@ -94,19 +97,17 @@ void CommandLineTest::goodLines()
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
     QFETCH(QString, at);
-    QFETCH(int, widthItem);
-    QFETCH(int, heightItem);
-    QFETCH(int, customHeight);
+    QFETCH(int, widthPixels);
+    QFETCH(int, height);
     QFETCH(bool, subtitle);
 
     const CommandLine line = ParseCommandLine(arguments);
     QVERIFY2(line.Options, qPrintable(line.Error));
     QCOMPARE(line.Error, QString());
     QCOMPARE(line.Options->File, file);
-    QCOMPARE(line.Options->At.value_or(QString()), at);
-    QCOMPARE(line.Options->WidthItem.value_or(-1), widthItem);
-    QCOMPARE(line.Options->HeightItem.value_or(-1), heightItem);
-    QCOMPARE(line.Options->CustomHeight.value_or(-1), customHeight);
+    QCOMPARE(line.Options->At ? QString::fromStdString(FormatHexAddress(*line.Options->At)) : QString(), at);
+    QCOMPARE(line.Options->WidthBytes ? 8 * *line.Options->WidthBytes : -1, widthPixels);
+    QCOMPARE(line.Options->Height.value_or(-1), height);
     QCOMPARE(line.Options->Subtitle, subtitle);
 }
 
@@ -123,11 +124,11 @@ void CommandLineTest::badLinesExitWithStatus2_data()
     const QString at = QStringLiteral("--at");
     const QString width = QStringLiteral("--width");
     const QString height = QStringLiteral("--height");
-    row("at not hex", {at, QStringLiteral("xyz"), image}, "--at needs a hexadecimal address of 1 to 8 digits, not 'xyz'.");
-    row("at 9 digits", {at, QStringLiteral("123456789"), image}, "--at needs a hexadecimal address of 1 to 8 digits, not '123456789'.");
-    row("at empty", {QStringLiteral("--at="), image}, "--at needs a hexadecimal address of 1 to 8 digits, not ''.");
-    row("at bare 0x", {at, QStringLiteral("0x"), image}, "--at needs a hexadecimal address of 1 to 8 digits, not '0x'.");
-    row("at signed", {at, QStringLiteral("-10"), image}, "--at needs a hexadecimal address of 1 to 8 digits, not '-10'.");
+    row("at not hex", {at, QStringLiteral("xyz"), image}, "--at needs a hexadecimal address below 100000000, not 'xyz'.");
+    row("at past 32 bits", {at, QStringLiteral("123456789"), image}, "--at needs a hexadecimal address below 100000000, not '123456789'.");
+    row("at empty", {QStringLiteral("--at="), image}, "--at needs a hexadecimal address below 100000000, not ''.");
+    row("at bare 0x", {at, QStringLiteral("0x"), image}, "--at needs a hexadecimal address below 100000000, not '0x'.");
+    row("at signed", {at, QStringLiteral("-10"), image}, "--at needs a hexadecimal address below 100000000, not '-10'.");
     row("width 12", {width, QStringLiteral("12"), image}, "--width must be 8, 16, 24 or 32, not '12'.");
     row("width word", {width, QStringLiteral("wide"), image}, "--width must be 8, 16, 24 or 32, not 'wide'.");
     row("height 5", {height, QStringLiteral("5"), image}, "--height must be a number from 6 to 42, not '5'.");

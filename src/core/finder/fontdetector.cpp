@@ -16,9 +16,10 @@ namespace kavrel {
 
 namespace {
 
-constexpr int MinHeight = 6;
-constexpr int MaxHeight = 42;
-constexpr int MaxWidthBytes = 4;
+// The glyph model's limits, under the short names the scan uses.
+constexpr int MinHeight = MinimumHeight;
+constexpr int MaxHeight = MaximumHeight;
+constexpr int MaxWidthBytes = MaximumWidthBytes;
 // Enough glyph columns for the row statistics to mean something, and not so
 // many that a long seed costs more than it tells.
 constexpr std::size_t MinAnalysisBytes = 2048;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editorstate.h"
+#include "core/glyphs/glyphmodel.h"
 
 #include <cstdint>
 
@@ -11,8 +12,6 @@ namespace kavrel {
 
 inline constexpr int MemoryViewColumns = 16;
 inline constexpr int MemoryViewRows = 6;
-inline constexpr int SubtitleWidthBytes = 2;
-inline constexpr int SubtitleRows = 18;
 inline constexpr int ZoomFactor = 8;
 
 // Offset of the byte holding pixel row `row` of byte column `column`.

@@ -1,8 +1,32 @@
 #include "core/glyphs/glyphmodel.h"
 
-#include "core/glyphs/glyphlayout.h"
+#include "core/editorstate.h"
+
+#include <algorithm>
 
 namespace kavrel {
+
+std::optional<int> PresetHeightIndex(int height)
+{
+    const auto preset = std::ranges::find(PresetHeights, height);
+    if (preset == PresetHeights.end())
+        return std::nullopt;
+    return static_cast<int>(preset - PresetHeights.begin());
+}
+
+const char* LayoutName(GlyphLayout layout)
+{
+    return layout == GlyphLayout::Ordinary ? OrdinaryLayout : SubtitleLayout;
+}
+
+std::optional<GlyphLayout> LayoutNamed(std::string_view name)
+{
+    if (name == OrdinaryLayout)
+        return GlyphLayout::Ordinary;
+    if (name == SubtitleLayout)
+        return GlyphLayout::Subtitle;
+    return std::nullopt;
+}
 
 GlyphGeometry GlyphGeometry::Ordinary(int widthBytes, int height)
 {
@@ -17,6 +41,13 @@ GlyphGeometry GlyphGeometry::Subtitle()
 GlyphGeometry GlyphGeometry::FromState(const EditorState& state)
 {
     return state.IsOrdinaryLayout() ? Ordinary(state.GlyphWidth, state.GlyphHeight) : Subtitle();
+}
+
+bool GlyphGeometry::IsValid() const
+{
+    if (Layout == GlyphLayout::Subtitle)
+        return *this == Subtitle();
+    return IsGlyphWidth(WidthBytes) && IsGlyphHeight(Height);
 }
 
 int GlyphGeometry::ByteIndex(int column, int row) const

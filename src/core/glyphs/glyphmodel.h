@@ -1,12 +1,15 @@
 #pragma once
 
-#include "core/editorstate.h"
-
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kavrel {
+
+struct EditorState;
 
 // The one place that knows how a glyph's pixels lie in its bytes. Every view,
 // import, export, render and scan reads and writes glyph bytes through it.
@@ -16,6 +19,40 @@ enum class GlyphLayout {
     Ordinary, // column by column: all rows of byte column 0, then column 1, ...
     Subtitle, // row by row, two bytes a row, 16 x 18 pixels
 };
+
+// The geometries the editor can show, the one set of limits that the
+// window's controls, both command lines, font sheets and the finder's
+// results are held to.
+inline constexpr int MinimumWidthBytes = 1;
+inline constexpr int MaximumWidthBytes = 4;
+inline constexpr int MinimumHeight = 6;
+inline constexpr int MaximumHeight = 42;
+// The heights "Height" offers before "Custom", in its order.
+inline constexpr std::array<int, 4> PresetHeights{19, 20, 24, 34};
+inline constexpr int SubtitleWidthBytes = 2;
+inline constexpr int SubtitleRows = 18;
+
+// The layouts' names, as the editor state, font sheets and the finder's
+// output spell them.
+inline constexpr const char* OrdinaryLayout = "ORD";
+inline constexpr const char* SubtitleLayout = "SUB";
+
+constexpr bool IsGlyphWidth(int widthBytes)
+{
+    return widthBytes >= MinimumWidthBytes && widthBytes <= MaximumWidthBytes;
+}
+
+constexpr bool IsGlyphHeight(int height)
+{
+    return height >= MinimumHeight && height <= MaximumHeight;
+}
+
+// The place of `height` among PresetHeights; empty for any other height.
+std::optional<int> PresetHeightIndex(int height);
+
+const char* LayoutName(GlyphLayout layout);
+// Empty for a name that is neither OrdinaryLayout nor SubtitleLayout.
+std::optional<GlyphLayout> LayoutNamed(std::string_view name);
 
 struct GlyphGeometry {
     GlyphLayout Layout = GlyphLayout::Ordinary;
@@ -27,6 +64,10 @@ struct GlyphGeometry {
     // The geometry the editor shows for this state: "SUB" ignores the
     // width and height settings.
     static GlyphGeometry FromState(const EditorState& state);
+
+    // A width and height within the limits above, or exactly the subtitle
+    // glyph.
+    bool IsValid() const;
 
     int WidthPixels() const { return 8 * WidthBytes; }
     int ByteCount() const { return WidthBytes * Height; }

@@ -73,6 +73,15 @@ std::optional<std::int32_t> ParseExactHexAddress(std::string_view text)
     return HexDigits(text.substr(1));
 }
 
+std::optional<std::int32_t> ParseAddressArgument(std::string_view text)
+{
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
+    else if (text.starts_with('$'))
+        text.remove_prefix(1);
+    return HexDigits(text);
+}
+
 std::optional<std::int32_t> ConvertInteger(std::string_view text)
 {
     text = SkipLeadingSpaces(text);

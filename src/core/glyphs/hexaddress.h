@@ -19,6 +19,12 @@ std::int32_t ParseHexAddress(std::string_view text);
 // for tools where a typo must not silently mean offset 0.
 std::optional<std::int32_t> ParseExactHexAddress(std::string_view text);
 
+// An address typed on a command line, the same for the editor's and the
+// tool's: hexadecimal digits, with "0x", "0X" or "$" before them or not,
+// leading zeros allowed, the value below 2^32. No blanks or signs. Empty
+// when the text is anything else.
+std::optional<std::int32_t> ParseAddressArgument(std::string_view text);
+
 // Integer text as the custom height field takes it: optional leading spaces,
 // then an optional sign and either decimal digits or hexadecimal digits after
 // "$", "x" or "0x", with nothing after them. Empty when it does not convert.

@@ -159,10 +159,9 @@ void FontFinderWindow::FillResults()
     Results->setRowCount(static_cast<int>(m_fonts.size()));
     for (int row = 0; row < Results->rowCount(); ++row) {
         const FoundFont& font = m_fonts[static_cast<std::size_t>(row)];
-        const bool subtitle = font.Geometry.Layout == GlyphLayout::Subtitle;
         const QStringList texts{
             QString::number(font.Offset, 16).toUpper().rightJustified(8, QLatin1Char('0')),
-            subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD"),
+            QLatin1String(LayoutName(font.Geometry.Layout)),
             QString::number(font.Geometry.WidthPixels()),
             QString::number(font.Geometry.Height),
             QString::number(font.Glyphs),

@@ -9,7 +9,8 @@
 
 using namespace kavrel;
 
-// Address text both ways, and the integer text of the custom height field.
+// Address text both ways, command-line addresses, and the integer text of
+// the custom height field.
 class HexAddressTest : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,10 @@ private slots:
     void valuesSurviveARoundTrip();
     void textsSurviveARoundTrip_data();
     void textsSurviveARoundTrip();
+    void parsesAddressArguments_data();
+    void parsesAddressArguments();
+    void rejectsAddressArguments_data();
+    void rejectsAddressArguments();
     void convertsIntegerText_data();
     void convertsIntegerText();
     void rejectsIntegerText_data();
@@ -162,6 +167,64 @@ void HexAddressTest::textsSurviveARoundTrip()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QCOMPARE(QString::fromStdString(FormatHexAddress(ParseHexAddress(typed.toStdString()))), shown);
+}
+
+void HexAddressTest::parsesAddressArguments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::int32_t>("value");
+
+    QTest::newRow("bare digits") << QStringLiteral("60F00") << std::int32_t{0x60F00};
+    QTest::newRow("0x") << QStringLiteral("0x60F00") << std::int32_t{0x60F00};
+    QTest::newRow("0X, lower case digits") << QStringLiteral("0X60f00") << std::int32_t{0x60F00};
+    QTest::newRow("dollar") << QStringLiteral("$60F00") << std::int32_t{0x60F00};
+    QTest::newRow("eight digits as shown") << QStringLiteral("00060F00") << std::int32_t{0x60F00};
+    QTest::newRow("fourteen digits, leading zeros") << QStringLiteral("00000000060F00") << std::int32_t{0x60F00};
+    QTest::newRow("0x and leading zeros") << QStringLiteral("0x0000000000060F00") << std::int32_t{0x60F00};
+    QTest::newRow("one digit") << QStringLiteral("7") << std::int32_t{7};
+    QTest::newRow("zero") << QStringLiteral("0") << std::int32_t{0};
+    QTest::newRow("0x zero") << QStringLiteral("0x0") << std::int32_t{0};
+    QTest::newRow("highest") << QStringLiteral("0x7FFFFFFF") << Max32;
+    QTest::newRow("lowest") << QStringLiteral("80000000") << Min32;
+    QTest::newRow("all ones") << QStringLiteral("0xFFFFFFFF") << std::int32_t{-1};
+}
+
+// The editor's --at and the tool's --at read through this one function.
+void HexAddressTest::parsesAddressArguments()
+{
+    QFETCH(QString, text);
+    QFETCH(std::int32_t, value);
+    QCOMPARE(ParseAddressArgument(text.toStdString()), std::optional<std::int32_t>(value));
+}
+
+void HexAddressTest::rejectsAddressArguments_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("lone 0x") << QStringLiteral("0x");
+    QTest::newRow("lone dollar") << QStringLiteral("$");
+    QTest::newRow("x alone as prefix") << QStringLiteral("x1F");
+    QTest::newRow("0x twice") << QStringLiteral("0x0x1F");
+    QTest::newRow("0x and dollar") << QStringLiteral("0x$1F");
+    QTest::newRow("dollar and 0x") << QStringLiteral("$0x1F");
+    QTest::newRow("minus sign") << QStringLiteral("-10");
+    QTest::newRow("plus sign") << QStringLiteral("+10");
+    QTest::newRow("sign after 0x") << QStringLiteral("0x-10");
+    QTest::newRow("leading blank") << QStringLiteral(" 1F");
+    QTest::newRow("trailing blank") << QStringLiteral("1F ");
+    QTest::newRow("letter past F") << QStringLiteral("12G4");
+    QTest::newRow("words") << QStringLiteral("xyz");
+    QTest::newRow("nine significant digits") << QStringLiteral("123456789");
+    QTest::newRow("0x past 32 bits") << QStringLiteral("0x100000000");
+    QTest::newRow("far too large") << QStringLiteral("FFFFFFFFFFFFFFFFFFFF");
+}
+
+void HexAddressTest::rejectsAddressArguments()
+{
+    QFETCH(QString, text);
+    const std::optional<std::int32_t> parsed = ParseAddressArgument(text.toStdString());
+    QVERIFY2(!parsed.has_value(), qPrintable(QString::number(parsed.value_or(0))));
 }
 
 void HexAddressTest::convertsIntegerText_data()
