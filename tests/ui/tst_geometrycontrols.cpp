@@ -3,6 +3,7 @@
 
 #include "windowfixture.h"
 
+#include "core/glyphs/glyphmodel.h"
 #include "ui/radiogroup.h"
 #include "views/imagecontrol.h"
 
@@ -16,6 +17,8 @@
 
 using namespace kavrel;
 using namespace kavrel::uitest;
+
+Q_DECLARE_METATYPE(kavrel::GlyphGeometry)
 
 namespace {
 
@@ -61,6 +64,10 @@ private slots:
     void widthCannotBeChosenInSubtitle();
     void stepping_data();
     void stepping();
+    void showGeometrySetsTheControls_data();
+    void showGeometrySetsTheControls();
+    void showGeometryRefusesWhatCannotBeShown_data();
+    void showGeometryRefusesWhatCannotBeShown();
 
 private:
     void ChooseHeight(int item);
@@ -539,6 +546,69 @@ void GeometryControlsTest::stepping()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     problem = CheckEditorGrid(Shown(m_window->Image3), changed, symbol, geometry);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+
+void GeometryControlsTest::showGeometrySetsTheControls_data()
+{
+    QTest::addColumn<GlyphGeometry>("geometry");
+    QTest::addColumn<int>("widthItem");
+    QTest::addColumn<int>("heightItem");
+    QTest::addColumn<QString>("customHeight");
+    QTest::addColumn<bool>("subtitle");
+
+    QTest::newRow("preset height") << GlyphGeometry::Ordinary(2, 24) << 1 << 2 << QStringLiteral("36") << false;
+    QTest::newRow("custom height") << GlyphGeometry::Ordinary(4, 11) << 3 << CustomItem << QStringLiteral("11") << false;
+    QTest::newRow("lowest custom") << GlyphGeometry::Ordinary(1, 6) << 0 << CustomItem << QStringLiteral("6") << false;
+    // Stepping falls on whole subtitle glyphs with the height at 36 bytes.
+    QTest::newRow("subtitle") << GlyphGeometry::Subtitle() << 0 << CustomItem << QStringLiteral("36") << true;
+}
+
+// The command line and the finder's chosen row both come here: the
+// controls as a user would set them, the glyph at the address current.
+void GeometryControlsTest::showGeometrySetsTheControls()
+{
+    QFETCH(GlyphGeometry, geometry);
+    QFETCH(int, widthItem);
+    QFETCH(int, heightItem);
+    QFETCH(QString, customHeight);
+    QFETCH(bool, subtitle);
+
+    const std::int32_t address = DefaultPage + 0x123;
+    QVERIFY(m_window->ShowGeometry(address, geometry));
+    const EditorState& state = m_window->State();
+    QCOMPARE(GlyphGeometry::FromState(state), geometry);
+    QCOMPARE(m_window->RadioGroup1->ItemIndex(), widthItem);
+    QCOMPARE(m_window->RadioGroup2->ItemIndex(), heightItem);
+    QCOMPARE(m_window->Edit2->text(), customHeight);
+    QCOMPARE(m_window->CheckBox1->isChecked(), subtitle);
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("00061023"));
+    QCOMPARE(state.PageAddress, address);
+    QCOMPARE(state.SymbolAddress, address);
+    const QString problem = m_fixture->CheckViews();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+}
+
+void GeometryControlsTest::showGeometryRefusesWhatCannotBeShown_data()
+{
+    QTest::addColumn<GlyphGeometry>("geometry");
+    QTest::newRow("5 rows") << GlyphGeometry::Ordinary(1, 5);
+    QTest::newRow("43 rows") << GlyphGeometry::Ordinary(1, 43);
+    QTest::newRow("40 pixels wide") << GlyphGeometry::Ordinary(5, 20);
+    QTest::newRow("subtitle of 20 rows") << GlyphGeometry{GlyphLayout::Subtitle, 2, 20};
+}
+
+void GeometryControlsTest::showGeometryRefusesWhatCannotBeShown()
+{
+    QFETCH(GlyphGeometry, geometry);
+    const EditorState& state = m_window->State();
+    QVERIFY(!m_window->ShowGeometry(DefaultPage + 0x40, geometry));
+    QCOMPARE(GlyphGeometry::FromState(state), GlyphGeometry::Ordinary(1, 20));
+    QCOMPARE(state.PageAddress, DefaultPage);
+    QCOMPARE(state.SymbolAddress, DefaultPage);
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("00060F00"));
+    QCOMPARE(m_window->RadioGroup2->ItemIndex(), 1);
 }
 
 QTEST_MAIN(GeometryControlsTest)

@@ -17,6 +17,11 @@ private slots:
     void pixelLandsInItsByte();
     void shortInputReadsBlank();
     void bitmapLargerThanGlyphIsCut();
+    void validGeometries_data();
+    void validGeometries();
+    void presetHeightsKeepTheirPlaces_data();
+    void presetHeightsKeepTheirPlaces();
+    void layoutNamesBothWays();
 };
 
 void TestGlyphModel::roundTrip_data()
@@ -96,6 +101,65 @@ void TestGlyphModel::bitmapLargerThanGlyphIsCut()
     }
     const std::vector<std::uint8_t> bytes = EncodeGlyph(GlyphGeometry::Ordinary(1, 6), big);
     QCOMPARE(bytes, std::vector<std::uint8_t>(6, 0xFF));
+}
+
+void TestGlyphModel::validGeometries_data()
+{
+    QTest::addColumn<GlyphGeometry>("geometry");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ord 8 x 6") << GlyphGeometry::Ordinary(1, 6) << true;
+    QTest::newRow("ord 32 x 42") << GlyphGeometry::Ordinary(4, 42) << true;
+    QTest::newRow("ord 16 x 20") << GlyphGeometry::Ordinary(2, 20) << true;
+    QTest::newRow("ord 16 x 18, the subtitle's size") << GlyphGeometry::Ordinary(2, 18) << true;
+    QTest::newRow("ord 8 x 5") << GlyphGeometry::Ordinary(1, 5) << false;
+    QTest::newRow("ord 8 x 43") << GlyphGeometry::Ordinary(1, 43) << false;
+    QTest::newRow("ord 0 wide") << GlyphGeometry::Ordinary(0, 20) << false;
+    QTest::newRow("ord 40 wide") << GlyphGeometry::Ordinary(5, 20) << false;
+    QTest::newRow("ord negative height") << GlyphGeometry::Ordinary(1, -20) << false;
+    QTest::newRow("sub") << GlyphGeometry::Subtitle() << true;
+    QTest::newRow("sub 8 wide") << GlyphGeometry{GlyphLayout::Subtitle, 1, 18} << false;
+    QTest::newRow("sub 20 rows") << GlyphGeometry{GlyphLayout::Subtitle, 2, 20} << false;
+}
+
+void TestGlyphModel::validGeometries()
+{
+    QFETCH(GlyphGeometry, geometry);
+    QFETCH(bool, valid);
+    QCOMPARE(geometry.IsValid(), valid);
+}
+
+void TestGlyphModel::presetHeightsKeepTheirPlaces_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("place");
+    QTest::newRow("19") << 19 << 0;
+    QTest::newRow("20") << 20 << 1;
+    QTest::newRow("24") << 24 << 2;
+    QTest::newRow("34") << 34 << 3;
+    QTest::newRow("custom 36") << 36 << -1;
+    QTest::newRow("custom 6") << 6 << -1;
+    QTest::newRow("custom 42") << 42 << -1;
+    QTest::newRow("out of range") << 0 << -1;
+}
+
+// Places of "Height"'s items; any other height goes to "Custom".
+void TestGlyphModel::presetHeightsKeepTheirPlaces()
+{
+    QFETCH(int, height);
+    QFETCH(int, place);
+    QCOMPARE(PresetHeightIndex(height).value_or(-1), place);
+    for (const int preset : PresetHeights)
+        QVERIFY(IsGlyphHeight(preset));
+}
+
+void TestGlyphModel::layoutNamesBothWays()
+{
+    QCOMPARE(QString::fromLatin1(LayoutName(GlyphLayout::Ordinary)), QStringLiteral("ORD"));
+    QCOMPARE(QString::fromLatin1(LayoutName(GlyphLayout::Subtitle)), QStringLiteral("SUB"));
+    QCOMPARE(LayoutNamed("ORD"), std::optional<GlyphLayout>(GlyphLayout::Ordinary));
+    QCOMPARE(LayoutNamed("SUB"), std::optional<GlyphLayout>(GlyphLayout::Subtitle));
+    for (const char* other : {"", "ord", "Sub", "ORD ", "ORDINARY", "SUBTITLE"})
+        QVERIFY2(!LayoutNamed(other), other);
 }
 
 QTEST_GUILESS_MAIN(TestGlyphModel)
