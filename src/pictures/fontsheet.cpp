@@ -1,5 +1,6 @@
 #include "pictures/fontsheet.h"
 
+#include "core/glyphs/glyphlayout.h"
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imagestream.h"
 
@@ -421,9 +422,7 @@ std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error
 
 int DefaultSheetCount(std::int64_t imageSize, std::int32_t offset, const GlyphGeometry& geometry)
 {
-    if (offset < 0 || geometry.ByteCount() <= 0 || imageSize <= offset)
-        return 0;
-    return static_cast<int>(std::min<std::int64_t>(FontSheet::DefaultCount, (imageSize - offset) / geometry.ByteCount()));
+    return static_cast<int>(std::min<std::int64_t>(FontSheet::DefaultCount, WholeGlyphsToTheEnd(imageSize, offset, geometry)));
 }
 
 QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize)

@@ -25,6 +25,13 @@ std::int32_t CellAddress(const EditorState& state, int column, int row)
     return AddWrapped(state.PageAddress, MultiplyWrapped(std::int64_t{MemoryViewRows} * column + row, state.GlyphHeight));
 }
 
+std::int64_t WholeGlyphsToTheEnd(std::int64_t imageSize, std::int64_t offset, const GlyphGeometry& geometry)
+{
+    if (offset < 0 || imageSize <= offset || geometry.ByteCount() <= 0)
+        return 0;
+    return (imageSize - offset) / geometry.ByteCount();
+}
+
 std::int32_t PageByteCount(const EditorState& state)
 {
     return MultiplyWrapped(MemoryViewColumns * MemoryViewRows, state.GlyphHeight);

@@ -28,6 +28,10 @@ EditorHit EditorPointerToByte(const EditorState& state, int x, int y);
 std::int32_t CellAddress(const EditorState& state, int column, int row);
 std::int32_t PageByteCount(const EditorState& state);
 
+// How many whole glyphs of `geometry` lie from `offset` to the end of an
+// image of `imageSize` bytes; 0 when the offset lies outside it.
+std::int64_t WholeGlyphsToTheEnd(std::int64_t imageSize, std::int64_t offset, const GlyphGeometry& geometry);
+
 inline constexpr std::int32_t ByteStep = 1;
 std::int32_t ColumnStep(const EditorState& state);
 std::int32_t GlyphStep(const EditorState& state);

@@ -1,5 +1,6 @@
 #include "ui/tools/sheetcommands.h"
 
+#include "core/glyphs/glyphlayout.h"
 #include "core/glyphs/glyphmodel.h"
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
@@ -68,12 +69,9 @@ SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialo
 
 int SheetCommands::GlyphsToTheEnd() const
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
-    const std::int64_t size = m_state.ImageStream->Size().value_or(0);
-    if (m_state.SymbolAddress < 0 || size <= m_state.SymbolAddress)
-        return 0;
-    return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(),
-                                                   (size - m_state.SymbolAddress) / geometry.ByteCount()));
+    const std::int64_t glyphs = WholeGlyphsToTheEnd(m_state.ImageStream->Size().value_or(0), m_state.SymbolAddress,
+                                                    GlyphGeometry::FromState(m_state));
+    return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(), glyphs));
 }
 
 void SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)

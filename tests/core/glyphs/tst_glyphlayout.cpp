@@ -33,6 +33,8 @@ private slots:
     void addWrappedWrapsAt32Bits_data();
     void addWrappedWrapsAt32Bits();
     void offsetsWrapAroundTheAddressRange();
+    void wholeGlyphsToTheEnd_data();
+    void wholeGlyphsToTheEnd();
 };
 
 namespace {
@@ -331,6 +333,37 @@ void GlyphLayoutTest::offsetsWrapAroundTheAddressRange()
     const EditorState wide = Ordinary(4, 42, Min32);
     QCOMPARE(AddWrapped(wide.SymbolAddress, -std::int64_t{GlyphStep(wide)}), Max32 - 167);
     QCOMPARE(AddWrapped(Max32, ColumnStep(wide)), Min32 + 41);
+}
+
+void GlyphLayoutTest::wholeGlyphsToTheEnd_data()
+{
+    QTest::addColumn<qint64>("imageSize");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<int>("widthBytes");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<qint64>("glyphs");
+
+    QTest::newRow("exactly two") << qint64{40} << qint64{0} << 1 << 20 << qint64{2};
+    QTest::newRow("a part glyph at the end") << qint64{59} << qint64{0} << 1 << 20 << qint64{2};
+    QTest::newRow("from inside") << qint64{100} << qint64{21} << 1 << 20 << qint64{3};
+    QTest::newRow("less than one") << qint64{100} << qint64{81} << 1 << 20 << qint64{0};
+    QTest::newRow("at the end") << qint64{100} << qint64{100} << 1 << 20 << qint64{0};
+    QTest::newRow("past the end") << qint64{100} << qint64{140} << 1 << 20 << qint64{0};
+    QTest::newRow("before the image") << qint64{100} << qint64{-20} << 1 << 20 << qint64{0};
+    QTest::newRow("empty image") << qint64{0} << qint64{0} << 1 << 20 << qint64{0};
+    QTest::newRow("wide glyphs") << qint64{1000} << qint64{10} << 4 << 42 << qint64{5};
+    QTest::newRow("beyond 2 GiB") << (qint64{3} << 30) << qint64{0} << 1 << 6 << ((qint64{3} << 30) / 6);
+}
+
+// The sheet's default count and its largest one both come from here.
+void GlyphLayoutTest::wholeGlyphsToTheEnd()
+{
+    QFETCH(qint64, imageSize);
+    QFETCH(qint64, offset);
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    QFETCH(qint64, glyphs);
+    QCOMPARE(WholeGlyphsToTheEnd(imageSize, offset, GlyphGeometry::Ordinary(widthBytes, height)), glyphs);
 }
 
 QTEST_GUILESS_MAIN(GlyphLayoutTest)
