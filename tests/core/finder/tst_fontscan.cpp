@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -59,6 +61,10 @@ private slots:
 
 private:
     FontScanResult ScanBytes(const QByteArray& bytes, unsigned threads = 0);
+    // The fixture of that name and its place in the list, which seeds the
+    // filler around it; fails the test for a name that is not there.
+    std::size_t Place(const QString& name) const;
+    const FixtureFont& Font(const QString& name) const { return m_fonts.at(Place(name)); }
 
     QTemporaryDir m_dir;
     std::vector<FixtureFont> m_fonts;
@@ -86,8 +92,20 @@ void TestFontScan::initTestCase()
         ConsoleFont(QStringLiteral("Lat15-Terminus32x16"), GlyphLayout::Ordinary, 0, 256),
         ConsoleFont(QStringLiteral("Uni2-Terminus18x10"), GlyphLayout::Subtitle, 32, 160),
     };
-    for (const FixtureFont& font : m_fonts)
+    QSet<QString> names;
+    for (const FixtureFont& font : m_fonts) {
         QVERIFY2(!font.Bytes.isEmpty(), qPrintable(font.Name));
+        QVERIFY2(!names.contains(font.Name), qPrintable(font.Name));
+        names.insert(font.Name);
+    }
+}
+
+std::size_t TestFontScan::Place(const QString& name) const
+{
+    const auto font = std::ranges::find(m_fonts, name, &FixtureFont::Name);
+    if (font == m_fonts.end())
+        qFatal("no fixture font named %s", qPrintable(name));
+    return static_cast<std::size_t>(font - m_fonts.begin());
 }
 
 FontScanResult TestFontScan::ScanBytes(const QByteArray& bytes, unsigned threads)
@@ -105,7 +123,7 @@ FontScanResult TestFontScan::ScanBytes(const QByteArray& bytes, unsigned threads
 
 void TestFontScan::findsEachFixtureFont_data()
 {
-    QTest::addColumn<int>("font");
+    QTest::addColumn<QString>("font");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
     QTest::addColumn<int>("offset");
@@ -113,18 +131,23 @@ void TestFontScan::findsEachFixtureFont_data()
     // Placements the finder still gets wrong, kept in the table so that the
     // recall it prints stays honest.
     const QHash<QByteArray, QString> misses = {
-        {"8 after code at 208143", QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
-        {"13 after UTF-16 text at 167351", QStringLiteral("read together with the table of records that follows it")},
+        {"Lat15-VGA8 after code at 208143",
+         QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
+        {"Uni2-Terminus18x10 as SUB after UTF-16 text at 167351",
+         QStringLiteral("read together with the table of records that follows it")},
     };
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable};
+    // Every fixture font, three placements each.
     int variant = 0;
-    for (int font = 0; font < 14; ++font) {
+    for (int font = 0; font < static_cast<int>(m_fonts.size()); ++font) {
+        const QString& fontName = m_fonts[static_cast<std::size_t>(font)].Name;
         for (int k = 0; k < 3; ++k) {
             const Filler before = fillers[(font + k) % 5];
             const Filler after = fillers[(font + k + 2) % 5];
             const int offset = 3000 + 40961 * ((font * 3 + k) % 7) + 13 * variant++;
-            const QByteArray name = QByteArray::number(font) + " after " + FillerName(before).toUtf8() + " at " + QByteArray::number(offset);
-            QTest::newRow(name.constData()) << font << static_cast<int>(before) << static_cast<int>(after) << offset << misses.value(name);
+            const QByteArray name = fontName.toUtf8() + " after " + FillerName(before).toUtf8() + " at " + QByteArray::number(offset);
+            QTest::newRow(name.constData()) << fontName << static_cast<int>(before) << static_cast<int>(after) << offset
+                                            << misses.value(name);
         }
     }
 }
@@ -133,14 +156,15 @@ void TestFontScan::findsEachFixtureFont_data()
 // ranked above whatever else the scan reports for that image.
 void TestFontScan::findsEachFixtureFont()
 {
-    QFETCH(int, font);
+    QFETCH(QString, font);
     QFETCH(int, before);
     QFETCH(int, after);
     QFETCH(int, offset);
     QFETCH(QString, knownMiss);
-    const FontCase fontCase{m_fonts[static_cast<std::size_t>(font)], static_cast<Filler>(before), static_cast<Filler>(after), offset};
-    const QByteArray image = FillerBytes(fontCase.Before, offset, font) + fontCase.Font.Bytes
-        + FillerBytes(fontCase.After, 65536 + 4099 * font, font + 7);
+    const FontCase fontCase{Font(font), static_cast<Filler>(before), static_cast<Filler>(after), offset};
+    const auto place = static_cast<int>(Place(font));
+    const QByteArray image = FillerBytes(fontCase.Before, offset, place) + fontCase.Font.Bytes
+        + FillerBytes(fontCase.After, 65536 + 4099 * place, place + 7);
     const FontScanResult result = ScanBytes(image);
     QCOMPARE(result.Outcome, FontScanOutcome::Finished);
 
@@ -204,7 +228,7 @@ void TestFontScan::noFontInFiller()
 
 void TestFontScan::findsFontsWithLineDrawingWhole_data()
 {
-    QTest::addColumn<int>("font");
+    QTest::addColumn<QString>("font");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("knownMiss");
@@ -212,23 +236,23 @@ void TestFontScan::findsFontsWithLineDrawingWhole_data()
     // glyphs after them belong to the font too. Text of two bytes a
     // character after a font leaves its blank rows blank in every other
     // glyph, which must not take the end further.
-    const auto row = [](const char* name, int font, Filler before, Filler after, const QString& miss = {}) {
-        QTest::newRow(name) << font << static_cast<int>(before) << static_cast<int>(after) << miss;
+    const auto row = [](const char* name, const char* font, Filler before, Filler after, const QString& miss = {}) {
+        QTest::newRow(name) << QString::fromLatin1(font) << static_cast<int>(before) << static_cast<int>(after) << miss;
     };
-    row("8 x 16 after compressed", 7, Filler::Compressed, Filler::MachineCode);
-    row("8 x 16 after code", 7, Filler::MachineCode, Filler::Compressed,
+    row("8 x 16 after compressed", "Lat15-VGA16", Filler::Compressed, Filler::MachineCode);
+    row("8 x 16 after code", "Lat15-VGA16", Filler::MachineCode, Filler::Compressed,
         QStringLiteral("a table of sparse records before the font fits its blank rows and is read with it"));
-    row("8 x 13, UTF-16 text after", 10, Filler::Compressed, Filler::Utf16Text);
-    row("16 x 32 after number tables", 12, Filler::NumberTable, Filler::MachineCode);
+    row("8 x 13, UTF-16 text after", "Lat15-Fixed13", Filler::Compressed, Filler::Utf16Text);
+    row("16 x 32 after number tables", "Lat15-Terminus32x16", Filler::NumberTable, Filler::MachineCode);
 }
 
 void TestFontScan::findsFontsWithLineDrawingWhole()
 {
-    QFETCH(int, font);
+    QFETCH(QString, font);
     QFETCH(int, before);
     QFETCH(int, after);
     QFETCH(QString, knownMiss);
-    const FixtureFont& fixture = m_fonts[static_cast<std::size_t>(font)];
+    const FixtureFont& fixture = Font(font);
     const qsizetype offset = 70001;
     const QByteArray image = FillerBytes(static_cast<Filler>(before), offset, 4) + fixture.Bytes + FillerBytes(static_cast<Filler>(after), 50000, 6);
     const FontScanResult result = ScanBytes(image);
@@ -245,7 +269,7 @@ void TestFontScan::findsFontsWithLineDrawingWhole()
 // A font whose bytes straddle the scanner's chunks is one find, whole.
 void TestFontScan::fontAcrossChunksIsFoundOnce()
 {
-    const FixtureFont& font = m_fonts[12];
+    const FixtureFont& font = Font(QStringLiteral("Lat15-Terminus32x16"));
     const qsizetype offset = (1 << 20) - font.Bytes.size() / 2 - 5 * font.Geometry.ByteCount() - 3;
     const QByteArray image = FillerBytes(Filler::MachineCode, offset, 3) + font.Bytes + FillerBytes(Filler::Compressed, 1 << 20, 3);
     const FontScanResult result = ScanBytes(image);
@@ -269,7 +293,10 @@ void TestFontScan::severalFontsInOneImage()
     std::vector<FontCase> cases;
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::NumberTable};
     // The fonts found in every placement of the table above.
-    for (const std::size_t i : {0, 2, 3, 5, 6, 7, 10, 11, 12}) {
+    for (const char* name : {"DejaVu Sans Mono 13 px", "DejaVu Sans 16 bold px", "DejaVu Serif 21 px", "DejaVu Sans Mono 33 bold px",
+                             "DejaVu Sans 15 px", "Lat15-VGA16", "Lat15-Fixed13", "Lat15-TerminusBold20x10",
+                             "Lat15-Terminus32x16"}) {
+        const std::size_t i = Place(QString::fromLatin1(name));
         image += FillerBytes(fillers[i % 4], 50000 + 777 * static_cast<qsizetype>(i), static_cast<int>(i));
         cases.push_back(FontCase{m_fonts[i], Filler::MachineCode, Filler::MachineCode, image.size()});
         image += m_fonts[i].Bytes;
