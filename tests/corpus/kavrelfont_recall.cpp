@@ -1,19 +1,26 @@
 // Prints how well the font finder finds the fonts of the corpus, part by
 // part, and writes the same as data to fit on.
 #include "corpusfile.h"
+#include "negativecorpus.h"
+#include "plantedcorpus.h"
 #include "recall.h"
 #include "recalltable.h"
+#include "sourcefonts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace kavrel::corpus;
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Fonts are rendered for the planted corpus; no screen is needed for that.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The font finder's recall on the corpus."));
     parser.addHelpOption();
@@ -23,13 +30,26 @@ int main(int argc, char* argv[])
                                   QStringLiteral("A truth list of real files (repeatable; default every "
                                                  "tests/corpus/realfirmware-*.json)."),
                                   QStringLiteral("file"));
+    const QCommandLineOption machine(QStringLiteral("machine"),
+                                     QStringLiteral("A folder whose files are negatives (repeatable; default /usr/bin "
+                                                    "and /usr/lib)."),
+                                     QStringLiteral("folder"));
+    const QCommandLineOption noPlanted(QStringLiteral("no-planted"), QStringLiteral("Leave out the planted fonts."));
+    const QCommandLineOption noNegatives(QStringLiteral("no-negatives"), QStringLiteral("Leave out the negatives."));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The planted corpus's seed."),
+                                  QStringLiteral("number"), QStringLiteral("23"));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Write the planted images and made negatives here, with their truth "
+                                                 "list planted.json, instead of a temporary folder."),
+                                  QStringLiteral("folder"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write every font and find as JSON."),
                                   QStringLiteral("file"));
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Write PREFIX-fonts.csv and PREFIX-finds.csv."),
                                  QStringLiteral("prefix"));
-    parser.addOptions({cache, list, json, csv});
+    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv});
     parser.process(app);
+    QTextStream err(stderr);
 
     QStringList lists = parser.values(list);
     if (lists.isEmpty()) {
@@ -37,29 +57,51 @@ int main(int argc, char* argv[])
         for (const QString& name : folder.entryList({QStringLiteral("realfirmware-*.json")}, QDir::Files, QDir::Name))
             lists << folder.filePath(name);
     }
-
     QList<CorpusFile> files;
     for (const QString& path : lists) {
         const QList<CorpusFile> listed = LoadTruthList(path, parser.value(cache));
         if (listed.isEmpty()) {
-            QTextStream(stderr) << QStringLiteral("%1 lists no files\n").arg(path);
+            err << QStringLiteral("%1 lists no files\n").arg(path);
             return 2;
         }
         files += listed;
     }
 
-    QTextStream out(stdout);
+    QTemporaryDir temporary;
+    const QString madeFolder = parser.isSet(keep) ? parser.value(keep) : temporary.path();
+    if (!QDir().mkpath(madeFolder)) {
+        err << QStringLiteral("cannot make %1\n").arg(madeFolder);
+        return 2;
+    }
+    if (!parser.isSet(noPlanted)) {
+        const QList<CorpusFile> planted = PlantCorpus(AllSourceFonts(), madeFolder, parser.value(seed).toUInt());
+        if (parser.isSet(keep) && !WriteTruthList(QDir(madeFolder).filePath(QStringLiteral("planted.json")), planted))
+            err << QStringLiteral("could not write planted.json\n");
+        files += planted;
+    }
+    if (!parser.isSet(noNegatives)) {
+        files += MadeNegatives(madeFolder);
+        const QStringList folders = parser.isSet(machine)
+            ? parser.values(machine)
+            : QStringList{QStringLiteral("/usr/bin"), QStringLiteral("/usr/lib")};
+        files += MachineFiles(folders);
+    }
+
     std::vector<FileResult> results;
-    for (const CorpusFile& file : files)
+    for (const CorpusFile& file : files) {
         results.push_back(file.Missing.isEmpty() ? ScanAndEvaluate(file) : Evaluate(file, {}));
+        if (results.size() % 1000 == 0)
+            err << QStringLiteral("%1 of %2 files\n").arg(results.size()).arg(files.size()) << Qt::flush;
+    }
+    QTextStream out(stdout);
     PrintTable(out, results);
 
     if (parser.isSet(json) && !WriteJson(parser.value(json), results)) {
-        QTextStream(stderr) << QStringLiteral("could not write %1\n").arg(parser.value(json));
+        err << QStringLiteral("could not write %1\n").arg(parser.value(json));
         return 1;
     }
     if (parser.isSet(csv) && !WriteCsv(parser.value(csv), results)) {
-        QTextStream(stderr) << QStringLiteral("could not write %1-*.csv\n").arg(parser.value(csv));
+        err << QStringLiteral("could not write %1-*.csv\n").arg(parser.value(csv));
         return 1;
     }
     return 0;

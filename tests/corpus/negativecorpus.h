@@ -1,0 +1,19 @@
+#pragma once
+
+#include "corpusfile.h"
+
+#include <QStringList>
+
+namespace kavrel::corpus {
+
+// Every regular file under `folders` (each once, whatever links lead to it),
+// as negatives: no font the editor could show is known to be in them.
+// Font files themselves are left out.
+QList<CorpusFile> MachineFiles(const QStringList& folders);
+
+// Writes negatives made at test time into `folder`: the machine's texts in
+// several encodings, compressed streams, and tables of pointers, offsets,
+// floats and records.
+QList<CorpusFile> MadeNegatives(const QString& folder);
+
+} // namespace kavrel::corpus

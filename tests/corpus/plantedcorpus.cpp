@@ -1,0 +1,276 @@
+#include "plantedcorpus.h"
+
+#include "support/fontfixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace kavrel::corpus {
+
+namespace {
+
+constexpr int GlyphsInCodePage = 256;
+constexpr int MinHeight = 6;
+constexpr int MaxHeight = 42;
+constexpr int MaxWidthBytes = 4;
+constexpr int BackToBackImagesPerPart = 12;
+
+const test::Filler Fillers[] = {test::Filler::MachineCode, test::Filler::Compressed, test::Filler::Utf8Text,
+                                test::Filler::Utf16Text,   test::Filler::NumberTable, test::Filler::ZeroFill,
+                                test::Filler::OnesFill};
+
+// Drawn from std::mt19937's raw output only, which the standard fixes, so
+// the corpus is the same with every compiler.
+class Dice {
+public:
+    Dice(std::uint32_t seed, const QString& key)
+        : m_engine(seed ^ qFromLittleEndian<std::uint32_t>(
+                              QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).constData()))
+    {
+    }
+    int Below(int bound) { return bound > 0 ? static_cast<int>(m_engine() % static_cast<std::uint32_t>(bound)) : 0; }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+private:
+    std::mt19937 m_engine;
+};
+
+// Which glyphs of a font one placement holds: whole code pages start with
+// the blank and control glyphs and run through line drawing and the upper
+// half; the others test the ends.
+struct GlyphRange {
+    int First = 0;
+    int Count = 0;
+};
+
+GlyphRange PickRange(Dice& dice, const SourceFont& font)
+{
+    const int glyphs = std::min<int>(GlyphsInCodePage, static_cast<int>(font.Glyphs.size()));
+    const GlyphRange whole{0, glyphs};
+    if (glyphs < GlyphsInCodePage)
+        return whole;
+    switch (dice.Below(5)) {
+    case 0: return {0, 128};
+    case 1: return {32, 96};
+    case 2: return {128, 128};
+    default: return whole;
+    }
+}
+
+bool AllBytes(const QByteArray& bytes, char value)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [value](char byte) { return byte == value; });
+}
+
+// Filler next to a glyph that is all 00 or all FF may not be made of the
+// same bytes, or the font's end could not be told from the filler even by hand.
+QByteArray FillerNextTo(Dice& dice, const QByteArray& edgeGlyph)
+{
+    test::Filler kind = Fillers[dice.Below(std::size(Fillers))];
+    if ((kind == test::Filler::ZeroFill && AllBytes(edgeGlyph, '\0'))
+        || (kind == test::Filler::OnesFill && AllBytes(edgeGlyph, '\xff')))
+        kind = test::Filler::MachineCode;
+    const int size = 256 + dice.Below(24 << 10);
+    return test::FillerBytes(kind, size, dice.Below(1000));
+}
+
+struct Placement {
+    const SourceFont* Font = nullptr;
+    GlyphGeometry Geometry;
+    GlyphRange Range;
+    int Top = 0;
+    int Left = 0;
+};
+
+QString Describe(const Placement& placement)
+{
+    QString text = QStringLiteral("%1 %2 glyphs %3-%4")
+                       .arg(placement.Font->Name,
+                            placement.Geometry.Layout == GlyphLayout::Subtitle
+                                ? QStringLiteral("SUB")
+                                : QStringLiteral("ORD %1x%2")
+                                      .arg(placement.Geometry.WidthPixels())
+                                      .arg(placement.Geometry.Height))
+                       .arg(placement.Range.First)
+                       .arg(placement.Range.First + placement.Range.Count - 1);
+    if (placement.Top > 0 || placement.Geometry.Height != placement.Font->Height)
+        text += QStringLiteral(" padded");
+    return text;
+}
+
+class Planter {
+public:
+    Planter(QString folder, std::uint32_t seed)
+        : m_folder(std::move(folder))
+        , m_seed(seed)
+    {
+    }
+
+    // Writes one image of the placements back to back between fillers.
+    void Plant(const QString& key, Part part, const std::vector<Placement>& placements)
+    {
+        Dice dice(m_seed, key);
+        CorpusFile file;
+        file.FileKind = Kind::Planted;
+        file.FilePart = part;
+        file.Name = QStringLiteral("planted-%1").arg(m_files.size() + 1, 4, 10, QLatin1Char('0'));
+        file.Path = QDir(m_folder).filePath(file.Name + QStringLiteral(".bin"));
+
+        QList<QByteArray> runs;
+        for (const Placement& placement : placements)
+            runs.append(PlacedGlyphs(*placement.Font, placement.Geometry, placement.Range.First, placement.Range.Count,
+                                     placement.Top, placement.Left));
+        const GlyphGeometry& firstGeometry = placements.front().Geometry;
+        const GlyphGeometry& lastGeometry = placements.back().Geometry;
+        QByteArray image = FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()));
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            file.Fonts.append({Describe(placements[i]), image.size(), placements[i].Geometry,
+                               runs[int(i)].size() / placements[i].Geometry.ByteCount()});
+            image += runs[int(i)];
+        }
+        image += FillerNextTo(dice, runs.back().right(lastGeometry.ByteCount()));
+
+        QSaveFile out(file.Path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+            file.Missing = QStringLiteral("could not be written: %1").arg(out.errorString());
+        file.Size = image.size();
+        m_files.append(file);
+    }
+
+    QList<CorpusFile> Files() const { return m_files; }
+
+private:
+    QString m_folder;
+    std::uint32_t m_seed;
+    QList<CorpusFile> m_files;
+};
+
+std::optional<GlyphGeometry> NativeGeometry(const SourceFont& font)
+{
+    const int widthBytes = (font.Width + 7) / 8;
+    if (widthBytes > MaxWidthBytes || font.Height < MinHeight || font.Height > MaxHeight)
+        return std::nullopt;
+    return GlyphGeometry::Ordinary(widthBytes, font.Height);
+}
+
+bool FitsSubtitle(const SourceFont& font)
+{
+    const GlyphGeometry subtitle = GlyphGeometry::Subtitle();
+    return font.Width <= subtitle.WidthPixels() && font.Height <= subtitle.Height;
+}
+
+} // namespace
+
+QByteArray PlacedGlyphs(const SourceFont& font, const GlyphGeometry& geometry, int first, int count, int top, int left)
+{
+    QByteArray bytes;
+    for (int code = first; code < first + count && code < static_cast<int>(font.Glyphs.size()); ++code) {
+        const GlyphBitmap& source = font.Glyphs[code];
+        GlyphBitmap cell(geometry.WidthPixels(), geometry.Height);
+        for (int y = 0; y < source.Height(); ++y) {
+            for (int x = 0; x < source.Width(); ++x)
+                cell.SetPixel(x + left, y + top, source.Pixel(x, y));
+        }
+        const std::vector<std::uint8_t> glyph = EncodeGlyph(geometry, cell);
+        bytes.append(reinterpret_cast<const char*>(glyph.data()), static_cast<qsizetype>(glyph.size()));
+    }
+    return bytes;
+}
+
+QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QString& folder, std::uint32_t seed)
+{
+    Planter planter(folder, seed);
+    std::map<Part, std::vector<const SourceFont*>> byPart;
+
+    for (const SourceFont& font : sources) {
+        const auto native = NativeGeometry(font);
+        if (!native)
+            continue;
+        const Part part = SplitPart(font.Design);
+        byPart[part].push_back(&font);
+        Dice dice(seed, font.Name);
+        planter.Plant(font.Name, part, {{&font, *native, PickRange(dice, font), 0, 0}});
+        if (FitsSubtitle(font)) {
+            const GlyphGeometry subtitle = GlyphGeometry::Subtitle();
+            planter.Plant(font.Name + QStringLiteral(" SUB"), part,
+                          {{&font, subtitle, PickRange(dice, font), dice.Below(subtitle.Height - font.Height + 1),
+                            dice.Below(subtitle.WidthPixels() - font.Width + 1)}});
+        }
+    }
+
+    for (auto& [part, fonts] : byPart) {
+        Dice dice(seed, PartName(part));
+        for (int height = MinHeight; height <= MaxHeight; ++height) {
+            std::vector<const SourceFont*> shorter;
+            for (const SourceFont* font : fonts) {
+                if (font->Height < height)
+                    shorter.push_back(font);
+            }
+            if (shorter.empty())
+                continue;
+            const SourceFont* font = shorter[dice.Below(int(shorter.size()))];
+            const GlyphGeometry padded = GlyphGeometry::Ordinary(NativeGeometry(*font)->WidthBytes, height);
+            planter.Plant(QStringLiteral("%1 padded to %2").arg(font->Name).arg(height), part,
+                          {{font, padded, {0, int(std::min<std::size_t>(GlyphsInCodePage, font->Glyphs.size()))},
+                            dice.Below(height - font->Height + 1), 0}});
+        }
+        // As VGA BIOSes store theirs: whole code pages of different heights
+        // one after another, nothing between them.
+        for (int image = 0; image < BackToBackImagesPerPart && fonts.size() >= 2; ++image) {
+            std::vector<Placement> placements;
+            const int count = 2 + dice.Below(2);
+            for (int tries = 0; int(placements.size()) < count && tries < 50; ++tries) {
+                const SourceFont* font = fonts[dice.Below(int(fonts.size()))];
+                const bool sameHeight = std::any_of(placements.begin(), placements.end(), [&](const Placement& p) {
+                    return p.Geometry.Height == font->Height;
+                });
+                if (!sameHeight)
+                    placements.push_back({font, *NativeGeometry(*font),
+                                          {0, int(std::min<std::size_t>(GlyphsInCodePage, font->Glyphs.size()))}, 0, 0});
+            }
+            std::sort(placements.begin(), placements.end(),
+                      [](const Placement& a, const Placement& b) { return a.Geometry.Height < b.Geometry.Height; });
+            planter.Plant(QStringLiteral("%1 back to back %2").arg(PartName(part)).arg(image), part, placements);
+        }
+    }
+    return planter.Files();
+}
+
+bool WriteTruthList(const QString& path, const QList<CorpusFile>& files)
+{
+    const QDir base = QFileInfo(path).absoluteDir();
+    QJsonArray entries;
+    for (const CorpusFile& file : files) {
+        QJsonArray fonts;
+        for (const TruthFont& font : file.Fonts) {
+            fonts.append(QJsonObject{
+                {QStringLiteral("name"), font.Name},
+                {QStringLiteral("offset"), qint64(font.Offset)},
+                {QStringLiteral("layout"),
+                 font.Geometry.Layout == GlyphLayout::Subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD")},
+                {QStringLiteral("width"), font.Geometry.WidthPixels()},
+                {QStringLiteral("height"), font.Geometry.Height},
+                {QStringLiteral("glyphs"), qint64(font.Glyphs)}});
+        }
+        entries.append(QJsonObject{{QStringLiteral("path"), base.relativeFilePath(file.Path)},
+                                   {QStringLiteral("part"), PartName(file.FilePart)},
+                                   {QStringLiteral("kind"), KindName(file.FileKind)},
+                                   {QStringLiteral("size"), qint64(file.Size)},
+                                   {QStringLiteral("fonts"), fonts}});
+    }
+    QSaveFile out(path);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("files"), entries}}).toJson();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+} // namespace kavrel::corpus
