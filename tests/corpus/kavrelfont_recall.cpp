@@ -9,9 +9,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace kavrel::corpus;
 
@@ -50,12 +53,17 @@ int main(int argc, char* argv[])
     parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv});
     parser.process(app);
     QTextStream err(stderr);
+    QElapsedTimer clock;
+    clock.start();
 
     QStringList lists = parser.values(list);
     if (lists.isEmpty()) {
         const QDir folder(QStringLiteral(KAVREL_CORPUS_FOLDER));
         for (const QString& name : folder.entryList({QStringLiteral("realfirmware-*.json")}, QDir::Files, QDir::Name))
             lists << folder.filePath(name);
+        // The development set first: its rows are the ones read most.
+        std::stable_partition(lists.begin(), lists.end(),
+                              [](const QString& path) { return path.endsWith(QLatin1String("-dev.json")); });
     }
     QList<CorpusFile> files;
     for (const QString& path : lists) {
@@ -87,12 +95,15 @@ int main(int argc, char* argv[])
         files += MachineFiles(folders);
     }
 
+    err << QStringLiteral("%1 files ready in %2 s\n").arg(files.size()).arg(clock.elapsed() / 1000.0) << Qt::flush;
+    clock.restart();
     std::vector<FileResult> results;
     for (const CorpusFile& file : files) {
         results.push_back(file.Missing.isEmpty() ? ScanAndEvaluate(file) : Evaluate(file, {}));
         if (results.size() % 1000 == 0)
             err << QStringLiteral("%1 of %2 files\n").arg(results.size()).arg(files.size()) << Qt::flush;
     }
+    err << QStringLiteral("scanned in %1 s\n").arg(clock.elapsed() / 1000.0) << Qt::flush;
     QTextStream out(stdout);
     PrintTable(out, results);
 

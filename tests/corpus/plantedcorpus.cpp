@@ -67,21 +67,24 @@ GlyphRange PickRange(Dice& dice, const SourceFont& font)
     }
 }
 
-bool AllBytes(const QByteArray& bytes, char value)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [value](char byte) { return byte == value; });
-}
+enum class Side {
+    Before,
+    After,
+};
 
-// Filler next to a glyph that is all 00 or all FF may not be made of the
-// same bytes, or the font's end could not be told from the filler even by hand.
-QByteArray FillerNextTo(Dice& dice, const QByteArray& edgeGlyph)
+// Filler of 00 or FF next to a glyph whose outer row is made of the same
+// bytes would leave where the font begins or ends unknowable even by hand,
+// however the finder works; one other byte at the seam keeps it knowable.
+QByteArray FillerNextTo(Dice& dice, const QByteArray& edgeGlyph, Side side)
 {
-    test::Filler kind = Fillers[dice.Below(std::size(Fillers))];
-    if ((kind == test::Filler::ZeroFill && AllBytes(edgeGlyph, '\0'))
-        || (kind == test::Filler::OnesFill && AllBytes(edgeGlyph, '\xff')))
-        kind = test::Filler::MachineCode;
+    const test::Filler kind = Fillers[dice.Below(std::size(Fillers))];
     const int size = 256 + dice.Below(24 << 10);
-    return test::FillerBytes(kind, size, dice.Below(1000));
+    QByteArray filler = test::FillerBytes(kind, size, dice.Below(1000));
+    const qsizetype seam = side == Side::Before ? filler.size() - 1 : 0;
+    const char outerRow = side == Side::Before ? edgeGlyph.front() : edgeGlyph.back();
+    if ((kind == test::Filler::ZeroFill || kind == test::Filler::OnesFill) && filler[seam] == outerRow)
+        filler[seam] = '\xa5';
+    return filler;
 }
 
 struct Placement {
@@ -132,13 +135,13 @@ public:
                                      placement.Top, placement.Left));
         const GlyphGeometry& firstGeometry = placements.front().Geometry;
         const GlyphGeometry& lastGeometry = placements.back().Geometry;
-        QByteArray image = FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()));
+        QByteArray image = FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()), Side::Before);
         for (std::size_t i = 0; i < placements.size(); ++i) {
             file.Fonts.append({Describe(placements[i]), image.size(), placements[i].Geometry,
                                runs[int(i)].size() / placements[i].Geometry.ByteCount()});
             image += runs[int(i)];
         }
-        image += FillerNextTo(dice, runs.back().right(lastGeometry.ByteCount()));
+        image += FillerNextTo(dice, runs.back().right(lastGeometry.ByteCount()), Side::After);
 
         QSaveFile out(file.Path);
         if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())

@@ -12,20 +12,54 @@ namespace kavrel::corpus {
 
 namespace {
 
-QString TotalsName(const CorpusFile& file)
+// The rows of the totals: the development set, then for tune and report the
+// real fonts, the planted ones and both together, then the negatives.
+int TotalsRow(Part part, Kind kind)
 {
-    if (file.FilePart == Part::Dev)
-        return QStringLiteral("dev set");
-    if (file.FileKind == Kind::Negative)
-        return QStringLiteral("%1 negatives").arg(PartName(file.FilePart));
-    return QStringLiteral("%1 fonts").arg(PartName(file.FilePart));
+    if (part == Part::Dev)
+        return 0;
+    const int partBase = part == Part::Tune ? 0 : 1;
+    switch (kind) {
+    case Kind::Real: return 1 + 3 * partBase;
+    case Kind::Planted: return 2 + 3 * partBase;
+    case Kind::Negative: return 7 + partBase;
+    }
+    return 0;
 }
 
-int TotalsOrder(const CorpusFile& file)
+int BothKindsRow(Part part)
 {
-    if (file.FilePart == Part::Dev)
-        return 0;
-    return (file.FileKind == Kind::Negative ? 3 : 1) + (file.FilePart == Part::Report ? 1 : 0);
+    return part == Part::Tune ? 3 : 6;
+}
+
+QString TotalsName(int row)
+{
+    static const char* const names[] = {"dev set",       "tune real",      "tune planted",
+                                        "tune fonts",    "report real",    "report planted",
+                                        "report fonts",  "tune negatives", "report negatives"};
+    return QString::fromLatin1(names[row]);
+}
+
+void Add(PartTotals& totals, const FileResult& result)
+{
+    ++totals.Files;
+    if (!result.File.Missing.isEmpty() || result.ReadFailed) {
+        ++totals.Unmeasured;
+        return;
+    }
+    totals.Bytes += result.File.Size;
+    for (const FontResult& font : result.Fonts) {
+        ++totals.Fonts;
+        totals.Exact += font.Exact;
+        totals.Met += font.Met();
+        totals.Glyphs += font.Truth.Glyphs;
+        totals.Covered += font.Covered;
+        totals.Outside += font.Outside;
+    }
+    const int falseLikely = result.FalseFindsLikely();
+    totals.FalseLikely += falseLikely;
+    totals.FilesWithFalseLikely += falseLikely > 0;
+    totals.TopFalseScore = std::max(totals.TopFalseScore, result.TopFalseScore());
 }
 
 QString Percent(std::int64_t part, std::int64_t whole)
@@ -81,32 +115,23 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
 
 std::vector<PartTotals> Totals(const std::vector<FileResult>& results)
 {
-    std::map<int, PartTotals> byOrder;
+    std::map<int, PartTotals> byRow;
+    std::map<int, int> kindsInRow; // a both-kinds row is shown only when it adds up two
     for (const FileResult& result : results) {
-        PartTotals& totals = byOrder[TotalsOrder(result.File)];
-        totals.Name = TotalsName(result.File);
-        ++totals.Files;
-        if (!result.File.Missing.isEmpty() || result.ReadFailed) {
-            ++totals.Unmeasured;
-            continue;
+        const int row = TotalsRow(result.File.FilePart, result.File.FileKind);
+        Add(byRow[row], result);
+        if (result.File.FilePart != Part::Dev && result.File.FileKind != Kind::Negative) {
+            Add(byRow[BothKindsRow(result.File.FilePart)], result);
+            kindsInRow[BothKindsRow(result.File.FilePart)] |= 1 << int(result.File.FileKind);
         }
-        totals.Bytes += result.File.Size;
-        for (const FontResult& font : result.Fonts) {
-            ++totals.Fonts;
-            totals.Exact += font.Exact;
-            totals.Met += font.Met();
-            totals.Glyphs += font.Truth.Glyphs;
-            totals.Covered += font.Covered;
-            totals.Outside += font.Outside;
-        }
-        const int falseLikely = result.FalseFindsLikely();
-        totals.FalseLikely += falseLikely;
-        totals.FilesWithFalseLikely += falseLikely > 0;
-        totals.TopFalseScore = std::max(totals.TopFalseScore, result.TopFalseScore());
     }
     std::vector<PartTotals> totals;
-    for (auto& [order, part] : byOrder)
+    for (auto& [row, part] : byRow) {
+        if (kindsInRow.count(row) && kindsInRow[row] != ((1 << int(Kind::Real)) | (1 << int(Kind::Planted))))
+            continue;
+        part.Name = TotalsName(row);
         totals.push_back(part);
+    }
     return totals;
 }
 

@@ -1,0 +1,200 @@
+// The planted corpus's truth: fonts read from their files as drawn, placed
+// in the editor's bytes where the truth says, the same for the same seed.
+#include "plantedcorpus.h"
+#include "sourcefonts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavrel;
+using namespace kavrel::corpus;
+
+namespace {
+
+// A 6x8 cell with a descent of 2: the baseline is above the last two rows.
+const QByteArray SmallBdf = "STARTFONT 2.1\n"
+                            "FONTBOUNDINGBOX 6 8 0 -2\n"
+                            "CHARS 3\n"
+                            "STARTCHAR A\nENCODING 65\nBBX 5 3 0 0\nBITMAP\n20\n50\nF8\nENDCHAR\n"
+                            "STARTCHAR g\nENCODING 103\nBBX 4 3 1 -2\nBITMAP\nF0\n10\nE0\nENDCHAR\n"
+                            "STARTCHAR uni0416\nENCODING 1046\nBBX 6 8 0 -2\nBITMAP\nFC\nFC\nFC\nFC\nFC\nFC\nFC\nFC\nENDCHAR\n"
+                            "ENDFONT\n";
+
+QString Rows(const GlyphBitmap& glyph)
+{
+    QString rows;
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x)
+            rows += glyph.Pixel(x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        rows += QLatin1Char('|');
+    }
+    return rows;
+}
+
+SourceFont Checkers()
+{
+    SourceFont font;
+    font.Name = QStringLiteral("checkers");
+    font.Design = font.Name;
+    font.Width = 8;
+    font.Height = 8;
+    for (int code = 0; code < 256; ++code) {
+        GlyphBitmap glyph(8, 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x)
+                glyph.SetPixel(x, y, code > 0 && (x + y + code) % 3 == 0);
+        }
+        font.Glyphs.push_back(glyph);
+    }
+    return font;
+}
+
+} // namespace
+
+class TestPlantedCorpus : public QObject {
+    Q_OBJECT
+private slots:
+    void readsBdfGlyphsOnTheBaseline_data();
+    void readsBdfGlyphsOnTheBaseline();
+    void readsUnifontHex();
+    void placesGlyphsInTheEditorsBytes_data();
+    void placesGlyphsInTheEditorsBytes();
+    void plantsWhereTheTruthSays();
+    void sameSeedSameCorpus();
+};
+
+void TestPlantedCorpus::readsBdfGlyphsOnTheBaseline_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("sits on the baseline") << 65 << QStringLiteral("......|......|......|..#...|.#.#..|#####.|......|......|");
+    QTest::newRow("descends and is moved right") << 103 << QStringLiteral("......|......|......|......|......|.####.|....#.|.###..|");
+    QTest::newRow("code without a glyph is blank") << 66 << QStringLiteral("......|......|......|......|......|......|......|......|");
+    QTest::newRow("codes past 255 are not read") << 0 << QStringLiteral("......|......|......|......|......|......|......|......|");
+}
+
+void TestPlantedCorpus::readsBdfGlyphsOnTheBaseline()
+{
+    QFETCH(int, code);
+    QFETCH(QString, rows);
+
+    const auto font = ParseBdf(SmallBdf, QStringLiteral("small"));
+    QVERIFY(font);
+    QCOMPARE(font->Width, 6);
+    QCOMPARE(font->Height, 8);
+    QCOMPARE(font->Glyphs.size(), std::size_t{256});
+    QCOMPARE(Rows(font->Glyphs[code]), rows);
+}
+
+void TestPlantedCorpus::readsUnifontHex()
+{
+    const QByteArray hex = "0041:0000000018242442427E424242420000\n"
+                           "0042:00000000\n"
+                           "4E00:00000000000000000000FFFE0000000000000000000000000000000000000000\n";
+    const auto font = ParseUnifontHex(hex, QStringLiteral("hex"), 0x0000);
+    QVERIFY(font);
+    QCOMPARE(Rows(font->Glyphs[0x41]).left(9 * 8),
+             QStringLiteral("........|........|........|........|...##...|..#..#..|..#..#..|.#....#.|"));
+    // A short line is no glyph; wide glyphs are left out.
+    QCOMPARE(Rows(font->Glyphs[0x42]), Rows(GlyphBitmap(8, 16)));
+    QVERIFY(!ParseUnifontHex(hex, QStringLiteral("hex"), 0x4E00));
+}
+
+void TestPlantedCorpus::placesGlyphsInTheEditorsBytes_data()
+{
+    QTest::addColumn<int>("widthBytes"); // 0 for the subtitle layout
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+
+    QTest::newRow("unpadded") << 1 << 8 << 0 << 0;
+    QTest::newRow("padded below") << 1 << 11 << 0 << 0;
+    QTest::newRow("padded above and below") << 1 << 14 << 3 << 0;
+    QTest::newRow("two byte columns") << 2 << 10 << 1 << 5;
+    QTest::newRow("subtitle") << 0 << 18 << 4 << 6;
+}
+
+void TestPlantedCorpus::placesGlyphsInTheEditorsBytes()
+{
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    QFETCH(int, top);
+    QFETCH(int, left);
+
+    const SourceFont font = Checkers();
+    const GlyphGeometry geometry = widthBytes ? GlyphGeometry::Ordinary(widthBytes, height) : GlyphGeometry::Subtitle();
+    const QByteArray bytes = PlacedGlyphs(font, geometry, 5, 3, top, left);
+    QCOMPARE(bytes.size(), qsizetype{3} * geometry.ByteCount());
+    for (int i = 0; i < 3; ++i) {
+        const auto* glyphBytes = reinterpret_cast<const std::uint8_t*>(bytes.constData() + i * geometry.ByteCount());
+        const GlyphBitmap shown = DecodeGlyph(geometry, {glyphBytes, std::size_t(geometry.ByteCount())});
+        for (int y = 0; y < geometry.Height; ++y) {
+            for (int x = 0; x < geometry.WidthPixels(); ++x)
+                QCOMPARE(shown.Pixel(x, y), font.Glyphs[5 + i].Pixel(x - left, y - top));
+        }
+    }
+}
+
+void TestPlantedCorpus::plantsWhereTheTruthSays()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::vector<SourceFont> sources = {Checkers()};
+    const QList<CorpusFile> files = PlantCorpus(sources, folder.path(), 7);
+    // Unpadded, as subtitle, and padded to each height from 9 to 42.
+    QCOMPARE(files.size(), 2 + (42 - 8));
+    for (const CorpusFile& file : files) {
+        QVERIFY2(file.Missing.isEmpty(), qPrintable(file.Missing));
+        QCOMPARE(file.FileKind, Kind::Planted);
+        QFile image(file.Path);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray bytes = image.readAll();
+        QCOMPARE(bytes.size(), file.Size);
+        QCOMPARE(file.Fonts.size(), 1);
+        const TruthFont& font = file.Fonts.front();
+        QVERIFY(font.Offset > 0);
+        QVERIFY(font.End() < file.Size);
+        // The byte before the font and the one after it differ from its
+        // outer rows' bytes when those are 00 or FF, or its ends could not be told.
+        const char before = bytes[font.Offset - 1];
+        const char first = bytes[font.Offset];
+        const char after = bytes[font.End()];
+        const char last = bytes[font.End() - 1];
+        QVERIFY(!((first == '\0' || first == '\xff') && before == first && bytes.mid(font.Offset - 64, 64) == QByteArray(64, first)));
+        QVERIFY(!((last == '\0' || last == '\xff') && after == last && bytes.mid(font.End(), 64) == QByteArray(64, last)));
+        const auto* glyphBytes = reinterpret_cast<const std::uint8_t*>(bytes.constData() + font.Offset
+                                                                        + font.Geometry.ByteCount());
+        const GlyphBitmap glyph1 = DecodeGlyph(font.Geometry, {glyphBytes, std::size_t(font.Geometry.ByteCount())});
+        int ink = 0;
+        for (int y = 0; y < glyph1.Height(); ++y) {
+            for (int x = 0; x < glyph1.Width(); ++x)
+                ink += glyph1.Pixel(x, y);
+        }
+        QVERIFY2(ink > 0, qPrintable(font.Name));
+    }
+}
+
+void TestPlantedCorpus::sameSeedSameCorpus()
+{
+    QTemporaryDir first, second, third;
+    const std::vector<SourceFont> sources = {Checkers()};
+    const QList<CorpusFile> a = PlantCorpus(sources, first.path(), 7);
+    const QList<CorpusFile> b = PlantCorpus(sources, second.path(), 7);
+    const QList<CorpusFile> c = PlantCorpus(sources, third.path(), 8);
+    QCOMPARE(a.size(), b.size());
+    bool seedMatters = false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QFile fileA(a[i].Path), fileB(b[i].Path), fileC(c[i].Path);
+        QVERIFY(fileA.open(QIODevice::ReadOnly) && fileB.open(QIODevice::ReadOnly) && fileC.open(QIODevice::ReadOnly));
+        const QByteArray bytesA = fileA.readAll();
+        QCOMPARE(bytesA, fileB.readAll());
+        QCOMPARE(a[i].Fonts.front().Offset, b[i].Fonts.front().Offset);
+        seedMatters |= bytesA != fileC.readAll();
+    }
+    QVERIFY(seedMatters);
+}
+
+QTEST_MAIN(TestPlantedCorpus)
+#include "tst_plantedcorpus.moc"
