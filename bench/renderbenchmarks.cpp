@@ -1,6 +1,7 @@
 #include "renderbenchmarks.h"
 
 #include "support/scripteddialogs.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/textpreviewwindow.h"
 #include "pictures/renderbatch.h"
 
@@ -77,7 +78,7 @@ void RenderGlyphs(benchmark::State& run, const RenderCase& renderCase)
     RenderRequest request;
     request.Geometry = geometry;
     request.SymbolCode = 32;
-    request.Characters = CharacterRange(32, 32 + RenderedCharacters - 1);
+    request.Characters = CharacterRange(CharacterMap(), 32, 32 + RenderedCharacters - 1);
     request.Options.Family = QStringLiteral("DejaVu Sans Mono");
     request.Options.PixelSize = pixelSize;
     request.Options.Baseline = DefaultBaseline(RenderFont(request.Options.Family, pixelSize, false), geometry.Height);
@@ -134,7 +135,8 @@ void WithShownPreview(benchmark::State& run, const Measure& measure)
     }
     image.State.GlyphHeight = 16;
     ScriptedDialogs dialogs;
-    TextPreviewWindow window(image.State, dialogs);
+    CharacterMapChoice charMaps;
+    TextPreviewWindow window(image.State, dialogs, charMaps);
     window.Open();
     if (!QTest::qWaitForWindowExposed(&window)) {
         run.SkipWithError("the window is not shown");

@@ -20,6 +20,7 @@ namespace {
 const QString WidthOption = QStringLiteral("width");
 const QString HeightOption = QStringLiteral("height");
 const QString SubtitleOption = QStringLiteral("subtitle");
+const QString CharMapOption = QStringLiteral("charmap");
 
 } // namespace
 
@@ -60,6 +61,26 @@ void Arguments::AddGeometryOptions()
     AddValueOption(WidthOption, QStringLiteral("8|16|24|32"), Tr("Glyph width in pixels."));
     AddValueOption(HeightOption, QStringLiteral("N"), Tr("Glyph height in rows, %1 to %2.").arg(MinimumHeight).arg(MaximumHeight));
     AddFlag(SubtitleOption, Tr("The 16 x 18 subtitle layout, stored row by row."));
+}
+
+void Arguments::AddCharMapOption()
+{
+    AddValueOption(CharMapOption, QStringLiteral("NAME"),
+                   Tr("How the glyphs are laid out: Unicode (the default: codes are code points) or a code page, "
+                      "one of %1; codes are then the page's.")
+                       .arg(CharacterMap::Names().mid(1).join(QStringLiteral(", "))));
+}
+
+CharacterMap Arguments::CharMap() const
+{
+    if (!m_parser.isSet(CharMapOption))
+        return CharacterMap();
+    const QString name = m_parser.value(CharMapOption);
+    const auto map = CharacterMap::FromName(name);
+    if (!map)
+        throw UsageError(Tr("--charmap \"%1\" is not Unicode or one of %2.")
+                             .arg(name, CharacterMap::Names().mid(1).join(QStringLiteral(", "))));
+    return *map;
 }
 
 bool Arguments::Parse(const QStringList& words)

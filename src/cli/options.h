@@ -2,6 +2,7 @@
 
 #include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
+#include "pictures/charmap.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     void AddFlag(const QString& name, const QString& description);
     // --width, --height and --subtitle, read by Geometry().
     void AddGeometryOptions();
+    // --charmap, read by CharMap().
+    void AddCharMapOption();
 
     // Takes the words after the subcommand's name. False when --help was
     // asked for, after printing the help. Throws UsageError.
@@ -71,6 +74,9 @@ public:
     // Empty when none of the geometry options is given; throws UsageError
     // for an incomplete or invalid one.
     std::optional<GlyphGeometry> Geometry() const;
+    // Unicode when --charmap is not given; throws UsageError for a name
+    // that is no map.
+    CharacterMap CharMap() const;
 
 private:
     QString m_command;

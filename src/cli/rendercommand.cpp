@@ -20,8 +20,9 @@ int RunRender(const QStringList& words)
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"), Tr("Address of the glyph of the --first code."));
     arguments.AddGeometryOptions();
     arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
-                             Tr("Code of the glyph at --at, and the first character of a range."));
-    arguments.AddValueOption(QStringLiteral("last"), QStringLiteral("CODE"), Tr("Last character of the range."));
+                             Tr("Code of the glyph at --at, and the first code of a range."));
+    arguments.AddValueOption(QStringLiteral("last"), QStringLiteral("CODE"), Tr("Last code of the range."));
+    arguments.AddCharMapOption();
     arguments.AddValueOption(QStringLiteral("chars"), QStringLiteral("TEXT"),
                              Tr("The characters to render, instead of a range."));
     arguments.AddValueOption(QStringLiteral("baseline"), QStringLiteral("ROW"),
@@ -36,6 +37,7 @@ int RunRender(const QStringList& words)
     const auto size = arguments.Number(QStringLiteral("size"), 1, MaximumRenderPixelSize);
     const auto first = arguments.Code(QStringLiteral("first"));
     const auto last = arguments.Code(QStringLiteral("last"));
+    const CharacterMap map = arguments.CharMap();
     const QString family = arguments.Value(QStringLiteral("font"));
     if (family.isEmpty() || !size)
         throw UsageError(Tr("render needs --font and --size."));
@@ -53,7 +55,9 @@ int RunRender(const QStringList& words)
     request.Geometry = *geometry;
     request.SymbolAddress = *at;
     request.SymbolCode = *first;
-    request.Characters = last ? CharacterRange(*first, *last) : CharactersOf(arguments.Value(QStringLiteral("chars")));
+    request.Map = map;
+    request.Characters =
+        last ? CharacterRange(map, *first, *last) : CharactersOf(arguments.Value(QStringLiteral("chars")));
     request.Options.Family = family;
     request.Options.PixelSize = *size;
     request.Options.Bold = arguments.IsSet(QStringLiteral("bold"));

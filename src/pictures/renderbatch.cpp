@@ -3,15 +3,18 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <ranges>
 #include <span>
 
 namespace kavrel {
 
-std::vector<char32_t> CharacterRange(char32_t first, char32_t last)
+std::vector<char32_t> CharacterRange(const CharacterMap& map, std::int64_t first, std::int64_t last)
 {
     std::vector<char32_t> characters;
-    for (std::int64_t code = first; code <= std::min<std::int64_t>(last, LastCodePoint); ++code)
-        characters.push_back(static_cast<char32_t>(code));
+    for (std::int64_t code = std::max<std::int64_t>(first, 0); code <= std::min(last, map.LastCode()); ++code) {
+        if (const auto character = map.CharacterOf(code))
+            characters.push_back(*character);
+    }
     return characters;
 }
 
@@ -29,21 +32,27 @@ std::vector<char32_t> CharactersOf(const QString& text)
 RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
 {
     RenderBatch batch;
-    if (request.Characters.empty()) {
-        batch.Problem = RenderProblem::NoCharacters;
+    // Each character with the index of its glyph in the run.
+    std::vector<std::pair<char32_t, std::int64_t>> placed;
+    for (const char32_t character : request.Characters) {
+        if (const auto index = request.Map.IndexOf(character, request.SymbolCode))
+            placed.emplace_back(character, *index);
+        else
+            ++batch.NotInMap;
+    }
+    if (placed.empty()) {
+        batch.Problem = request.Characters.empty() ? RenderProblem::NoCharacters : RenderProblem::NoneInCodePage;
         return batch;
     }
-    const auto [lowest, highest] = std::minmax_element(request.Characters.begin(), request.Characters.end());
-    if (std::int64_t{*highest} - *lowest >= MaximumRenderGlyphs) {
+    const auto [lowest, highest] = std::ranges::minmax(placed | std::views::values);
+    if (highest - lowest >= MaximumRenderGlyphs) {
         batch.Problem = RenderProblem::TooMany;
         return batch;
     }
     const std::int64_t glyphBytes = request.Geometry.ByteCount();
-    auto offsetOf = [&](char32_t character) {
-        return request.SymbolAddress + (std::int64_t{character} - std::int64_t{request.SymbolCode}) * glyphBytes;
-    };
-    batch.Offset = offsetOf(*lowest);
-    const std::int64_t end = offsetOf(*highest) + glyphBytes;
+    auto offsetOf = [&](std::int64_t index) { return request.SymbolAddress + index * glyphBytes; };
+    batch.Offset = offsetOf(lowest);
+    const std::int64_t end = offsetOf(highest) + glyphBytes;
     const std::optional<std::int64_t> size = image.Size();
     if (!size) {
         batch.Problem = RenderProblem::ReadFailed;
@@ -65,10 +74,10 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
     batch.After = batch.Before;
 
     GlyphRenderer renderer(request.Options, request.Geometry);
-    for (const char32_t character : request.Characters) {
+    for (const auto& [character, index] : placed) {
         RenderItem item;
         item.Character = character;
-        item.Offset = offsetOf(character);
+        item.Offset = offsetOf(index);
         const auto at = static_cast<std::size_t>(item.Offset - batch.Offset);
         const std::span<const std::uint8_t> current(batch.Before.data() + at, static_cast<std::size_t>(glyphBytes));
         item.Current = DecodeGlyph(request.Geometry, current);
@@ -94,6 +103,9 @@ QString RenderProblemText(RenderProblem problem)
     case RenderProblem::NoCharacters:
         text = QT_TRANSLATE_NOOP("RenderBatch", "There are no characters to render.");
         break;
+    case RenderProblem::NoneInCodePage:
+        text = QT_TRANSLATE_NOOP("RenderBatch", "The code page has none of the characters.");
+        break;
     case RenderProblem::TooMany:
         text = QT_TRANSLATE_NOOP("RenderBatch", "The characters lie more than 65536 glyphs apart.");
         break;
@@ -112,10 +124,13 @@ QString RenderProblemText(RenderProblem problem)
 
 QString RenderSummaryText(const RenderBatch& batch)
 {
-    return QCoreApplication::translate("RenderBatch", "characters: %1, clipped: %2, missing from the font: %3")
-        .arg(batch.Items.size())
-        .arg(batch.Clipped)
-        .arg(batch.Missing);
+    QString text = QCoreApplication::translate("RenderBatch", "characters: %1, clipped: %2, missing from the font: %3")
+                       .arg(batch.Items.size())
+                       .arg(batch.Clipped)
+                       .arg(batch.Missing);
+    if (batch.NotInMap > 0)
+        text += QCoreApplication::translate("RenderBatch", ", not in the code page: %1").arg(batch.NotInMap);
+    return text;
 }
 
 } // namespace kavrel

@@ -2,6 +2,7 @@
 
 #include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
+#include "pictures/charmap.h"
 #include "pictures/glyphrender.h"
 
 #include <QString>
@@ -11,14 +12,16 @@
 
 namespace kavrel {
 
-// What a render puts where: each character's glyph lies at SymbolAddress +
-// (character - SymbolCode) x the glyph's bytes.
+// What a render puts where: the glyph at SymbolAddress has code SymbolCode
+// of Map, and each character's glyph lies as many glyphs on as its code is
+// past that.
 struct RenderRequest {
     GlyphGeometry Geometry;
     std::int64_t SymbolAddress = 0;
     char32_t SymbolCode = 32;
     std::vector<char32_t> Characters;
     RenderOptions Options;
+    CharacterMap Map{};
 };
 
 struct RenderItem {
@@ -32,6 +35,7 @@ struct RenderItem {
 enum class RenderProblem {
     None,
     NoCharacters,
+    NoneInCodePage, // the code page has a code for none of the characters
     TooMany,      // more than MaximumRenderGlyphs glyphs apart
     BeforeImage,  // a glyph would start before the image's first byte
     PastImageEnd, // a glyph would end past the image's last byte
@@ -39,7 +43,6 @@ enum class RenderProblem {
 };
 
 inline constexpr std::int64_t MaximumRenderGlyphs = 65536;
-inline constexpr char32_t LastCodePoint = 0x10FFFF;
 
 // One render prepared in memory: the run of image bytes from the first to
 // the last glyph touched, before and after, so it is written in one write
@@ -53,6 +56,8 @@ struct RenderBatch {
     std::vector<RenderItem> Items;
     int Clipped = 0;
     int Missing = 0;
+    // Characters the code page has no code for; they have no glyph.
+    int NotInMap = 0;
 };
 
 // Reads the bytes the render covers (one read) and renders every character.
@@ -65,9 +70,9 @@ QString RenderProblemText(RenderProblem problem);
 // How many characters a render covers, clipped and missing.
 QString RenderSummaryText(const RenderBatch& batch);
 
-// The characters first to last, stopping at the last code point; empty
-// when last < first.
-std::vector<char32_t> CharacterRange(char32_t first, char32_t last);
+// The characters of the codes first to last of a map, stopping at its last
+// code and skipping codes it leaves unassigned; empty when last < first.
+std::vector<char32_t> CharacterRange(const CharacterMap& map, std::int64_t first, std::int64_t last);
 // The characters of a text, each once, in their first order.
 std::vector<char32_t> CharactersOf(const QString& text);
 

@@ -11,14 +11,16 @@ namespace kavrel {
 
 namespace {
 
-// The glyph of a code, or nothing when it lies outside the image or cannot
-// be read.
+// The glyph of a character, or nothing when the map lacks it, or its glyph
+// lies outside the image or cannot be read.
 std::optional<GlyphBitmap> ReadGlyph(ImageStream& image, const TextPreviewFont& font, std::int64_t imageSize,
                                      char32_t character)
 {
+    const auto index = font.Map.IndexOf(character, font.SymbolCode);
+    if (!index)
+        return std::nullopt;
     const std::int64_t glyphBytes = font.Geometry.ByteCount();
-    const std::int64_t offset =
-        font.SymbolAddress + (std::int64_t{character} - std::int64_t{font.SymbolCode}) * glyphBytes;
+    const std::int64_t offset = font.SymbolAddress + *index * glyphBytes;
     if (offset < 0 || offset + glyphBytes > imageSize)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(glyphBytes));

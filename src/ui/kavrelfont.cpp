@@ -7,6 +7,7 @@
 #include "ui/about.h"
 #include "ui/blockprogress.h"
 #include "ui/dialogs.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/fontfinderwindow.h"
 #include "ui/iconimage.h"
 #include "ui/imagewarnings.h"
@@ -132,6 +133,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     const auto writeBytes = [this](std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name) {
         return m_history->Write(name, offset, bytes);
     };
+    m_charMaps = new CharacterMapChoice(this);
+    connect(this, &TForm1::ImageOpened, m_charMaps, &CharacterMapChoice::ImageOpened);
     m_sheets = new SheetCommands(this, m_state, m_dialogs, writeBytes, [this] { RedrawAfterWrite(); });
     FormCreate();
     Form2 = new TForm2(this);
@@ -493,7 +496,8 @@ void TForm1::RenderFromFontClick()
     if (!m_state.ImageStream)
         return;
     if (!m_renderDialog)
-        m_renderDialog = new RenderDialog(m_state, m_dialogs, [this](const RenderBatch& batch) { return WriteRender(batch); }, this);
+        m_renderDialog = new RenderDialog(m_state, m_dialogs, *m_charMaps,
+                                          [this](const RenderBatch& batch) { return WriteRender(batch); }, this);
     m_renderDialog->Start();
     // Modal to this window without waiting here.
     m_renderDialog->open();
@@ -515,7 +519,7 @@ bool TForm1::WriteRender(const RenderBatch& batch)
 void TForm1::TextPreviewClick()
 {
     if (!m_textPreview)
-        m_textPreview = new TextPreviewWindow(m_state, m_dialogs, this);
+        m_textPreview = new TextPreviewWindow(m_state, m_dialogs, *m_charMaps, this);
     m_textPreview->Open();
 }
 

@@ -24,6 +24,7 @@ class MemoryView;
 class RadioGroup;
 class SheetCommands;
 class RenderDialog;
+class CharacterMapChoice;
 class TForm2;
 class UndoActions;
 class UndoHistory;
@@ -49,6 +50,8 @@ public:
     // Null until Find Fonts is first used.
     FontFinderWindow* FontFinder() const { return m_fontFinder; }
     SheetCommands* Sheets() const { return m_sheets; }
+    // The code page of the open image, shared by the Tools windows.
+    CharacterMapChoice* CharacterMaps() const { return m_charMaps; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -182,6 +185,7 @@ private:
     ImageWatcher* m_watcher = nullptr;
     FontFinderWindow* m_fontFinder = nullptr;
     SheetCommands* m_sheets = nullptr;
+    CharacterMapChoice* m_charMaps = nullptr;
     RenderDialog* m_renderDialog = nullptr;
     TextPreviewWindow* m_textPreview = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.

@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/windowplacement.h"
 
@@ -60,6 +61,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     , m_menu(new MainMenu(*m_form))
 {
     setMenuBar(m_menu);
+    m_form->CharacterMaps()->UseSettings(&m_settings);
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);

@@ -44,6 +44,8 @@ private slots:
     void renderRefuses();
     void failedRenderLeavesTheImageAsItWas();
     void previewWritesThePicture();
+    void renderInACodePageTakesItsCodes();
+    void previewInACodePage();
 
 private:
     Run Cli(QStringList arguments);
@@ -114,6 +116,11 @@ void CliRenderTest::renderRefuses_data()
     QTest::newRow("bad code") << QStringList{QStringLiteral("--last"), QStringLiteral("Z")} << 2;
     QTest::newRow("range and text") << QStringList{QStringLiteral("--chars"), QStringLiteral("AB")} << 2;
     QTest::newRow("baseline outside the cell") << QStringList{QStringLiteral("--baseline"), QStringLiteral("16")} << 2;
+    QTest::newRow("unknown code page") << QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM999")} << 2;
+    QTest::newRow("none of the characters in the page")
+        << QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM866"), QStringLiteral("--chars"),
+                       QStringLiteral("éü"), QStringLiteral("--last"), QString()}
+        << 1;
 }
 
 void CliRenderTest::renderRefuses()
@@ -128,6 +135,9 @@ void CliRenderTest::renderRefuses()
     if (!changes.contains(QStringLiteral("--last")))
         arguments << QStringLiteral("--last") << QStringLiteral("66");
     arguments << changes;
+    // An empty word drops the option before it.
+    for (qsizetype i = arguments.indexOf(QString()); i > 0; i = arguments.indexOf(QString()))
+        arguments.remove(i - 1, 2);
     const Run run = Cli(arguments);
     QCOMPARE(run.Status, status);
     QVERIFY(!run.Error.isEmpty());
@@ -187,6 +197,50 @@ void CliRenderTest::previewWritesThePicture()
     QVERIFY(image);
     QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
              DrawTextPreview(*image, TextPreviewFont{GlyphGeometry::Subtitle(), 0x200, 32}, QStringLiteral("Hello!"), 2));
+}
+
+void CliRenderTest::renderInACodePageTakesItsCodes()
+{
+    // Glyph 0 of an IBM866 font at 100: codes 80 to 82 are "А", "Б", "В".
+    const Run run = Cli({QStringLiteral("render"), QStringLiteral("@IMAGE"), QStringLiteral("--font"), TestFamily(),
+                         QStringLiteral("--size"), QStringLiteral("13"), QStringLiteral("--at"), QStringLiteral("100"),
+                         QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                         QStringLiteral("--charmap"), QStringLiteral("cp866"), QStringLiteral("--first"),
+                         QStringLiteral("0"), QStringLiteral("--chars"), QStringLiteral("БАé"),
+                         QStringLiteral("--baseline"), QStringLiteral("12")});
+    QVERIFY2(run.Status == 0, qPrintable(run.Error));
+    QVERIFY2(run.Out.contains(QStringLiteral("not in the code page: 1")), qPrintable(run.Out));
+    const QByteArray original = test::PatternBytes(ImageSize);
+    const QByteArray written = m_file->Contents();
+    const int first = 0x100 + 0x80 * 16;
+    QCOMPARE(written.left(first), original.left(first));
+    QCOMPARE(written.mid(first + 32), original.mid(first + 32));
+    GlyphRenderer renderer(TestOptions(13, 12), GlyphGeometry::Ordinary(1, 16));
+    for (const auto& [character, at] : {std::pair{U'А', first}, std::pair{U'Б', first + 16}}) {
+        const std::vector<std::uint8_t> glyph =
+            EncodeGlyph(GlyphGeometry::Ordinary(1, 16), renderer.Render(character).Bitmap);
+        QCOMPARE(written.mid(at, 16), QByteArray(reinterpret_cast<const char*>(glyph.data()), 16));
+    }
+}
+
+void CliRenderTest::previewInACodePage()
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("line.png"));
+    const Run run = Cli({QStringLiteral("preview"), QStringLiteral("@IMAGE"), out, QStringLiteral("--at"),
+                         QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("8"),
+                         QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--first"),
+                         QStringLiteral("0"), QStringLiteral("--charmap"), QStringLiteral("IBM866"),
+                         QStringLiteral("--text"), QStringLiteral("ПРИВЕТ, мир")});
+    QVERIFY2(run.Status == 0, qPrintable(run.Error));
+    const QImage picture(out, "PNG");
+    auto image = ImageStream::Open(m_file->Path().toStdString());
+    QVERIFY(image);
+    QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+             DrawTextPreview(*image,
+                             TextPreviewFont{GlyphGeometry::Ordinary(1, 16), 0x100, 0,
+                                             *CharacterMap::FromName(QStringLiteral("IBM866"))},
+                             QStringLiteral("ПРИВЕТ, мир"), 1));
 }
 
 QTEST_MAIN(CliRenderTest)

@@ -44,6 +44,10 @@ private slots:
     void readsTheCoveredBytesOnce();
     void charactersOfTakeEachOnce();
     void rangeStopsAtTheLastCodePoint();
+    void codePageRunPutsEachCharacterAtItsCode_data();
+    void codePageRunPutsEachCharacterAtItsCode();
+    void charactersThePageLacksAreCountedAndLeftOut();
+    void codePageRangeSkipsUnassignedCodes();
 
 private:
     std::unique_ptr<TestImage> m_file;
@@ -91,7 +95,7 @@ void RenderBatchTest::rangeLandsAtItsGlyphsAndNothingElseChanges()
     QFETCH(char32_t, symbolCode);
     QFETCH(char32_t, first);
     QFETCH(char32_t, last);
-    RenderRequest request{geometry, symbolAddress, symbolCode, CharacterRange(first, last),
+    RenderRequest request{geometry, symbolAddress, symbolCode, CharacterRange(CharacterMap(), first, last),
                           TestOptions(pixelSize, geometry.Height * 3 / 4)};
     const RenderBatch batch = PlanRender(*m_image, request);
     QCOMPARE(batch.Problem, RenderProblem::None);
@@ -141,7 +145,7 @@ void RenderBatchTest::missingCharacterKeepsItsBytes()
     const std::optional<char32_t> gap = FirstGapAfter(U'A');
     QVERIFY(gap);
     const GlyphGeometry geometry = GlyphGeometry::Ordinary(1, 16);
-    const RenderRequest request{geometry, 100, *gap - 1, CharacterRange(*gap - 1, *gap), TestOptions(13, 11)};
+    const RenderRequest request{geometry, 100, *gap - 1, CharacterRange(CharacterMap(), *gap - 1, *gap), TestOptions(13, 11)};
     const RenderBatch batch = PlanRender(*m_image, request);
     QCOMPARE(batch.Problem, RenderProblem::None);
     QCOMPARE(batch.Missing, 1);
@@ -189,7 +193,7 @@ void RenderBatchTest::refusesRendersOutsideTheImage()
 
 void RenderBatchTest::readsTheCoveredBytesOnce()
 {
-    const RenderRequest request{GlyphGeometry::Ordinary(2, 20), 0, 32, CharacterRange(32, 127), TestOptions(18, 15)};
+    const RenderRequest request{GlyphGeometry::Ordinary(2, 20), 0, 32, CharacterRange(CharacterMap(), 32, 127), TestOptions(18, 15)};
     const std::uint64_t reads = m_image->ReadCalls();
     const std::uint64_t writes = m_image->WriteCalls();
     const RenderBatch batch = PlanRender(*m_image, request);
@@ -207,8 +211,65 @@ void RenderBatchTest::charactersOfTakeEachOnce()
 
 void RenderBatchTest::rangeStopsAtTheLastCodePoint()
 {
-    QCOMPARE(CharacterRange(0x10FFFE, 0xFFFFFFFF), (std::vector<char32_t>{0x10FFFE, 0x10FFFF}));
-    QVERIFY(CharacterRange(66, 65).empty());
+    QCOMPARE(CharacterRange(CharacterMap(), 0x10FFFE, 0xFFFFFFFF), (std::vector<char32_t>{0x10FFFE, 0x10FFFF}));
+    QVERIFY(CharacterRange(CharacterMap(), 66, 65).empty());
+}
+
+void RenderBatchTest::codePageRunPutsEachCharacterAtItsCode_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("866 Cyrillic") << "IBM866" << QStringLiteral("Пр") << QList<int>{0x8F, 0xE0};
+    QTest::newRow("437 symbols") << "IBM437" << QStringLiteral("☺╔") << QList<int>{0x01, 0xC9};
+    QTest::newRow("koi8-r") << "KOI8-R" << QStringLiteral("Ая") << QList<int>{0xE1, 0xD1};
+}
+
+void RenderBatchTest::codePageRunPutsEachCharacterAtItsCode()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, codes);
+    const GlyphGeometry geometry = GlyphGeometry::Ordinary(1, 16);
+    // The run starts at code 0 of the page at 0x100.
+    RenderRequest request{geometry, 0x100, 0, CharactersOf(text), TestOptions(13, 11)};
+    request.Map = *CharacterMap::FromName(page);
+    const RenderBatch batch = PlanRender(*m_image, request);
+    QCOMPARE(batch.Problem, RenderProblem::None);
+    QCOMPARE(batch.Items.size(), std::size_t(codes.size()));
+    GlyphRenderer renderer(request.Options, geometry);
+    for (std::size_t i = 0; i < batch.Items.size(); ++i) {
+        QCOMPARE(batch.Items.at(i).Offset, 0x100 + qint64{codes.at(qsizetype(i))} * 16);
+        const auto at = std::size_t(batch.Items.at(i).Offset - batch.Offset);
+        QCOMPARE(Slice(batch.After, qint64(at), 16),
+                 EncodeGlyph(geometry, renderer.Render(batch.Items.at(i).Character).Bitmap));
+    }
+}
+
+void RenderBatchTest::charactersThePageLacksAreCountedAndLeftOut()
+{
+    RenderRequest request{GlyphGeometry::Ordinary(1, 16), 0, 0, CharactersOf(QStringLiteral("AЖé")),
+                          TestOptions(13, 11)};
+    request.Map = *CharacterMap::FromName(QStringLiteral("IBM866"));
+    const RenderBatch batch = PlanRender(*m_image, request);
+    QCOMPARE(batch.Problem, RenderProblem::None);
+    QCOMPARE(batch.NotInMap, 1);
+    QCOMPARE(batch.Items.size(), std::size_t{2});
+    QVERIFY(RenderSummaryText(batch).endsWith(QStringLiteral(", not in the code page: 1")));
+
+    request.Characters = CharactersOf(QStringLiteral("éü"));
+    QCOMPARE(PlanRender(*m_image, request).Problem, RenderProblem::NoneInCodePage);
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+}
+
+void RenderBatchTest::codePageRangeSkipsUnassignedCodes()
+{
+    const CharacterMap roman8 = *CharacterMap::FromName(QStringLiteral("hp-roman8"));
+    const std::vector<char32_t> characters = CharacterRange(roman8, 0xFD, 0x1FF);
+    // FF has no character; the page ends at FF.
+    QCOMPARE(characters, (std::vector<char32_t>{*roman8.CharacterOf(0xFD), *roman8.CharacterOf(0xFE)}));
+    QCOMPARE(CharacterRange(*CharacterMap::FromName(QStringLiteral("IBM866")), 0x80, 0x82),
+             (std::vector<char32_t>{U'А', U'Б', U'В'}));
 }
 
 QTEST_MAIN(RenderBatchTest)

@@ -19,11 +19,10 @@ constexpr int ImageSize = 4096;
 
 // The picture put together from the fixture's glyphs by hand: glyph i of
 // the text at cell i, every pixel scale x scale.
-QImage Assembled(const QByteArray& image, const TextPreviewFont& font, const QString& text, int scale)
+QImage Assembled(const QByteArray& image, const TextPreviewFont& font, const QList<uint>& codes, int scale)
 {
     const int width = font.Geometry.WidthPixels();
     const int height = font.Geometry.Height;
-    const QList<uint> codes = text.toUcs4();
     QImage picture(int(codes.size()) * width * scale, height * scale, QImage::Format_RGB32);
     picture.fill(Qt::white);
     for (int i = 0; i < codes.size(); ++i) {
@@ -54,6 +53,8 @@ private slots:
     void equalsTheAssembledGlyphs();
     void charactersOutsideTheFontShowAsBoxes_data();
     void charactersOutsideTheFontShowAsBoxes();
+    void codePageTextUsesThePagesCodes_data();
+    void codePageTextUsesThePagesCodes();
     void emptyTextGivesNoPicture();
     void scaleIsKeptWithinItsRange();
     void readsEachGlyphOnce();
@@ -98,22 +99,49 @@ void TextPreviewTest::equalsTheAssembledGlyphs()
     const QString text = QStringLiteral("CAB_BAD");
     const QImage picture = DrawTextPreview(*m_image, font, text, scale);
     QCOMPARE(picture.size(), QSize(7 * geometry.WidthPixels() * scale, geometry.Height * scale));
-    QCOMPARE(picture, Assembled(test::PatternBytes(ImageSize), font, text, scale));
+    QCOMPARE(picture, Assembled(test::PatternBytes(ImageSize), font, text.toUcs4(), scale));
+}
+
+void TextPreviewTest::codePageTextUsesThePagesCodes_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<uint>>("codes");
+    QTest::newRow("866 Russian") << "IBM866" << QStringLiteral("ПРИВЕТ, мир")
+                                 << QList<uint>{0x8F, 0x90, 0x88, 0x82, 0x85, 0x92, 0x2C, 0x20, 0xAC, 0xA8, 0xE0};
+    QTest::newRow("koi8-r Russian") << "KOI8-R" << QStringLiteral("мир!")
+                                    << QList<uint>{0xCD, 0xC9, 0xD2, 0x21};
+    QTest::newRow("437 frame") << "IBM437" << QStringLiteral("╔═☺") << QList<uint>{0xC9, 0xCD, 0x01};
+}
+
+void TextPreviewTest::codePageTextUsesThePagesCodes()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, text);
+    QFETCH(QList<uint>, codes);
+    // A font of 256 glyphs from code 0 at 512 bytes in.
+    const TextPreviewFont font{GlyphGeometry::Ordinary(1, 8), 512, 0, *CharacterMap::FromName(page)};
+    const QImage picture = DrawTextPreview(*m_image, font, text, 2);
+    QCOMPARE(picture, Assembled(test::PatternBytes(ImageSize), font, codes, 2));
 }
 
 void TextPreviewTest::charactersOutsideTheFontShowAsBoxes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("before the first glyph") << QStringLiteral("A!");
-    QTest::newRow("past the image") << QStringLiteral("A\u0416");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("before the first glyph") << QStringLiteral("A!") << "Unicode";
+    QTest::newRow("past the image") << QStringLiteral("A\u0416") << "Unicode";
+    // "A" is code 41 in IBM866 as in Unicode; the page has no "é".
+    QTest::newRow("not in the code page") << QStringLiteral("A\u00E9") << "IBM866";
 }
 
 void TextPreviewTest::charactersOutsideTheFontShowAsBoxes()
 {
     QFETCH(QString, text);
+    QFETCH(QString, page);
     // Glyph "A" at 32 bytes in: "!" lies before the image's start, U+0416
     // past its end.
-    const TextPreviewFont font{GlyphGeometry::Ordinary(1, 16), 32, U'A'};
+    const TextPreviewFont font{GlyphGeometry::Ordinary(1, 16), 32, U'A', *CharacterMap::FromName(page)};
     const QImage picture = DrawTextPreview(*m_image, font, text, 1);
     QCOMPARE(picture.width(), 16);
     for (int y = 0; y < 16; ++y) {

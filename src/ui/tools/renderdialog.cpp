@@ -4,6 +4,7 @@
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
+#include "ui/tools/charmapchoice.h"
 #include "views/renderpreview.h"
 
 #include <QCheckBox>
@@ -40,10 +41,12 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 
 } // namespace
 
-RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent)
+RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
+                           QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_dialogs(dialogs)
+    , m_charMaps(charMaps)
     , m_writer(std::move(writer))
 {
     setWindowTitle(tr("Render from Font"));
@@ -80,6 +83,7 @@ void RenderDialog::CreateControls()
 
     SymbolLabel = new QLabel(this);
     SymbolCodeEdit = new QLineEdit(QStringLiteral("U+0020"), this);
+    CharMapBox = m_charMaps.CreateBox(this);
     BaselineBox = new QSpinBox(this);
     PlacementBox = new QComboBox(this);
     PlacementBox->addItems({tr("Left"), tr("Centred")});
@@ -109,6 +113,7 @@ void RenderDialog::CreateControls()
     form->addRow(RangeChoice, Row({FirstEdit, new QLabel(tr("to"), this), LastEdit}));
     form->addRow(TextChoice, CharactersEdit);
     form->addRow(SymbolLabel, SymbolCodeEdit);
+    form->addRow(tr("Code page:"), CharMapBox);
     form->addRow(tr("Baseline row:"), BaselineBox);
     form->addRow(tr("Placement:"), PlacementBox);
     form->addRow(tr("Ink threshold:"), ThresholdBox);
@@ -158,12 +163,14 @@ std::optional<RenderBatch> RenderDialog::Prepare()
     if (!symbolCode)
         return std::nullopt;
     request.SymbolCode = *symbolCode;
+    request.Map = m_charMaps.Current();
     if (RangeChoice->isChecked()) {
         const std::optional<char32_t> first = TypedCode(FirstEdit);
         const std::optional<char32_t> last = first ? TypedCode(LastEdit) : std::nullopt;
         if (!last)
             return std::nullopt;
-        request.Characters = CharacterRange(*first, *last);
+        // In a code page the range is of its codes.
+        request.Characters = CharacterRange(request.Map, *first, *last);
     } else {
         request.Characters = CharactersOf(CharactersEdit->text());
     }

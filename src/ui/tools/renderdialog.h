@@ -19,6 +19,7 @@ class QSpinBox;
 
 namespace kavrel {
 
+class CharacterMapChoice;
 class Dialogs;
 
 // Render from Font: characters of an installed typeface drawn into the
@@ -32,7 +33,8 @@ public:
     // Writes a prepared render into the image; false when that failed.
     using Writer = std::function<bool(const RenderBatch&)>;
 
-    RenderDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent = nullptr);
+    RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
+                 QWidget* parent = nullptr);
 
     // Takes the editor's current glyph and geometry; called on every opening.
     void Start();
@@ -46,6 +48,7 @@ public:
     QLineEdit* CharactersEdit = nullptr;
     QLabel* SymbolLabel = nullptr;
     QLineEdit* SymbolCodeEdit = nullptr;
+    QComboBox* CharMapBox = nullptr;
     QSpinBox* BaselineBox = nullptr;
     QComboBox* PlacementBox = nullptr;
     QCheckBox* BoldBox = nullptr;
@@ -71,6 +74,7 @@ private:
 
     const EditorState& m_state;
     Dialogs& m_dialogs;
+    CharacterMapChoice& m_charMaps;
     Writer m_writer;
 };
 

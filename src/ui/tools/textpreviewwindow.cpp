@@ -3,8 +3,10 @@
 #include "core/glyphs/codepoint.h"
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
+#include "ui/tools/charmapchoice.h"
 #include "pictures/textpreview.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,16 +27,19 @@ constexpr int LongestText = 1024;
 
 } // namespace
 
-TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs, QWidget* parent)
+TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps,
+                                     QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_state(state)
     , m_dialogs(dialogs)
+    , m_charMaps(charMaps)
 {
     setWindowTitle(tr("Text Preview"));
     TextEdit = new QLineEdit(tr("The quick brown fox jumps over the lazy dog"), this);
     TextEdit->setMaxLength(LongestText);
     AddressEdit = new QLineEdit(this);
     CodeEdit = new QLineEdit(QStringLiteral("U+0020"), this);
+    CharMapBox = m_charMaps.CreateBox(this);
     ScaleBox = new QSpinBox(this);
     ScaleBox->setRange(MinimumPreviewScale, MaximumPreviewScale);
     ScaleBox->setValue(2);
@@ -50,6 +55,7 @@ TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs,
     form->addRow(tr("Text:"), TextEdit);
     form->addRow(tr("Glyph at:"), AddressEdit);
     form->addRow(tr("Code of that glyph:"), CodeEdit);
+    form->addRow(tr("Code page:"), CharMapBox);
     form->addRow(tr("Scale:"), ScaleBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -62,6 +68,7 @@ TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs,
     for (QLineEdit* edit : {TextEdit, AddressEdit, CodeEdit})
         connect(edit, &QLineEdit::textChanged, this, &TextPreviewWindow::Redraw);
     connect(ScaleBox, &QSpinBox::valueChanged, this, &TextPreviewWindow::Redraw);
+    connect(&m_charMaps, &CharacterMapChoice::Changed, this, &TextPreviewWindow::Redraw);
     connect(SaveButton, &QPushButton::clicked, this, &TextPreviewWindow::SaveClick);
 }
 
@@ -83,7 +90,8 @@ void TextPreviewWindow::Redraw()
     m_picture = QImage();
     if (m_state.ImageStream && code) {
         const TextPreviewFont font{GlyphGeometry::FromState(m_state),
-                                   ParseHexAddress(AddressEdit->text().toStdString()), *code};
+                                   ParseHexAddress(AddressEdit->text().toStdString()), *code,
+                                   m_charMaps.Current()};
         m_picture = DrawTextPreview(*m_state.ImageStream, font, TextEdit->text(), ScaleBox->value());
     }
     PictureLabel->setPixmap(QPixmap::fromImage(m_picture));

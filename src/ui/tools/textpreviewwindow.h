@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +14,7 @@ class QSpinBox;
 
 namespace kavrel {
 
+class CharacterMapChoice;
 class Dialogs;
 
 // Text Preview: a line of typed text drawn with the image's own glyphs, in
@@ -22,7 +24,8 @@ class Dialogs;
 class TextPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    TextPreviewWindow(const EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    TextPreviewWindow(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps,
+                      QWidget* parent = nullptr);
 
     // Shows the window; on its first opening, the current glyph is code 32.
     void Open();
@@ -31,6 +34,7 @@ public:
     QLineEdit* TextEdit = nullptr;
     QLineEdit* AddressEdit = nullptr;
     QLineEdit* CodeEdit = nullptr;
+    QComboBox* CharMapBox = nullptr;
     QSpinBox* ScaleBox = nullptr;
     QLabel* PictureLabel = nullptr;
     QPushButton* SaveButton = nullptr;
@@ -42,6 +46,7 @@ public slots:
 private:
     const EditorState& m_state;
     Dialogs& m_dialogs;
+    CharacterMapChoice& m_charMaps;
     QImage m_picture;
     QString m_saveName;
     bool m_opened = false;

@@ -5,6 +5,7 @@
 #include "support/testimage.h"
 
 #include "support/scripteddialogs.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/renderdialog.h"
 #include "pictures/renderbatch.h"
 
@@ -37,6 +38,7 @@ private slots:
 
     void writesTheRangeAsOneWrite();
     void writesListedCharacters();
+    void codePageRangeIsOfThePagesCodes();
     void previewWritesNothing();
     void reportsClippedAndMissing();
     void refusesBadInput_data();
@@ -53,6 +55,7 @@ private:
     ScriptedDialogs m_dialogs;
     EditorState m_state;
     std::unique_ptr<TestImage> m_file;
+    std::unique_ptr<CharacterMapChoice> m_charMaps;
     std::unique_ptr<RenderDialog> m_dialog;
     QList<RenderBatch> m_writes;
     bool m_writeSucceeds = true;
@@ -69,7 +72,8 @@ void RenderDialogTest::init()
     QVERIFY(m_file->OpenInto(m_state));
     m_state.GlyphHeight = 16;
     m_state.SymbolAddress = Symbol;
-    m_dialog = std::make_unique<RenderDialog>(m_state, m_dialogs, [this](const RenderBatch& batch) {
+    m_charMaps = std::make_unique<CharacterMapChoice>();
+    m_dialog = std::make_unique<RenderDialog>(m_state, m_dialogs, *m_charMaps, [this](const RenderBatch& batch) {
         m_writes.append(batch);
         return m_writeSucceeds && m_state.ImageStream->Write(batch.Offset, batch.After);
     });
@@ -122,6 +126,25 @@ void RenderDialogTest::writesTheRangeAsOneWrite()
     QCOMPARE(bytes.mid(first + 48), original.mid(first + 48));
     QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
     QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+}
+
+void RenderDialogTest::codePageRangeIsOfThePagesCodes()
+{
+    FillIn();
+    m_dialog->CharMapBox->setCurrentText(QStringLiteral("IBM866"));
+    QCOMPARE(m_charMaps->Current().Name(), QStringLiteral("IBM866"));
+    // The glyph at Symbol is code 0 of the page; codes 8F and 90 are "П" and "Р".
+    Type(m_dialog->SymbolCodeEdit, QStringLiteral("0"));
+    Type(m_dialog->FirstEdit, QStringLiteral("0x8F"));
+    Type(m_dialog->LastEdit, QStringLiteral("0x90"));
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings, QStringList());
+    QCOMPARE(m_writes.size(), 1);
+    const RenderBatch& batch = m_writes.front();
+    QCOMPARE(batch.Offset, qint64{Symbol + 0x8F * 16});
+    QCOMPARE(batch.Items.size(), std::size_t{2});
+    QCOMPARE(batch.Items.at(0).Character, char32_t{U'П'});
+    QCOMPARE(batch.Items.at(1).Character, char32_t{U'Р'});
 }
 
 void RenderDialogTest::writesListedCharacters()

@@ -4,9 +4,11 @@
 #include "support/testimage.h"
 
 #include "support/scripteddialogs.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/textpreviewwindow.h"
 #include "pictures/textpreview.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +38,7 @@ private slots:
     void showsTheTextInTheImageGlyphs_data();
     void showsTheTextInTheImageGlyphs();
     void redrawShowsWhatTheFileHoldsNow();
+    void codePageChosenRedrawsInItsCodes();
     void savesThePictureAsPng();
     void cancelledSaveWritesNothing();
     void failedSaveWarns();
@@ -48,6 +51,7 @@ private:
     ScriptedDialogs m_dialogs;
     EditorState m_state;
     std::unique_ptr<TestImage> m_file;
+    std::unique_ptr<CharacterMapChoice> m_charMaps;
     std::unique_ptr<TextPreviewWindow> m_window;
     QTemporaryDir m_folder;
 };
@@ -60,7 +64,8 @@ void TextPreviewWindowTest::init()
     QVERIFY(m_file->OpenInto(m_state));
     m_state.GlyphHeight = 16;
     m_state.SymbolAddress = Symbol;
-    m_window = std::make_unique<TextPreviewWindow>(m_state, m_dialogs);
+    m_charMaps = std::make_unique<CharacterMapChoice>();
+    m_window = std::make_unique<TextPreviewWindow>(m_state, m_dialogs, *m_charMaps);
     m_window->Open();
 }
 
@@ -111,6 +116,25 @@ void TextPreviewWindowTest::showsTheTextInTheImageGlyphs()
     QCOMPARE(m_window->Picture(), expected);
     QCOMPARE(m_window->PictureLabel->pixmap().toImage().convertToFormat(QImage::Format_RGB32), expected);
     QCOMPARE(expected.size(), QSize(9 * 8 * scale, 16 * scale));
+}
+
+void TextPreviewWindowTest::codePageChosenRedrawsInItsCodes()
+{
+    // Typed as an input method would put it in: keyClicks takes Latin-1 only.
+    m_window->TextEdit->setText(QStringLiteral("ПРИВЕТ, мир"));
+    Type(m_window->CodeEdit, QStringLiteral("0"));
+    const QImage unicode = m_window->Picture();
+    m_window->CharMapBox->setCurrentText(QStringLiteral("IBM866"));
+    const TextPreviewFont font{GlyphGeometry::FromState(m_state), Symbol, 0,
+                               *CharacterMap::FromName(QStringLiteral("IBM866"))};
+    const QImage expected = DrawTextPreview(*m_state.ImageStream, font, QStringLiteral("ПРИВЕТ, мир"),
+                                            m_window->ScaleBox->value());
+    QCOMPARE(m_window->Picture(), expected);
+    QVERIFY(expected != unicode);
+    // A choice made elsewhere (the render dialog shares it) shows here too.
+    m_charMaps->Choose(CharacterMap());
+    QCOMPARE(m_window->CharMapBox->currentText(), QStringLiteral("Unicode"));
+    QCOMPARE(m_window->Picture(), unicode);
 }
 
 void TextPreviewWindowTest::redrawShowsWhatTheFileHoldsNow()
