@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -8,6 +7,11 @@
 #include <string>
 
 namespace kavrel {
+
+// The layouts' names; LayoutName() and LayoutNamed() turn them into the
+// glyph model's layouts and back.
+inline constexpr const char* OrdinaryLayout = "ORD";
+inline constexpr const char* SubtitleLayout = "SUB";
 
 // The editor's variables, owned by the main window for the whole run.
 // Addresses are byte offsets into the image and are never clamped.

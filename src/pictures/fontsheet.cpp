@@ -152,7 +152,8 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
     const std::optional<GlyphLayout> layout = LayoutNamed(layoutName.toStdString());
     if (!layout) {
         *error = Tr("The sheet's text gives \"%1\" as \"%2\", which is not \"%3\" or \"%4\".")
-                     .arg(LayoutKey, layoutName, QLatin1String(OrdinaryLayout), QLatin1String(SubtitleLayout));
+                     .arg(LayoutKey, layoutName, QLatin1String(LayoutName(GlyphLayout::Ordinary)),
+                          QLatin1String(LayoutName(GlyphLayout::Subtitle)));
         return std::nullopt;
     }
     const auto width = TextNumber(picture, WidthKey, error);

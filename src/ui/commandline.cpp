@@ -1,5 +1,6 @@
 #include "ui/commandline.h"
 
+#include "core/glyphs/glyphmodel.h"
 #include "core/glyphs/hexaddress.h"
 #include "ui/kavrelfont.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editorstate.h"
+#include "core/glyphs/glyphmodel.h"
 
 #include <QString>
 #include <QWidget>

@@ -32,11 +32,6 @@ inline constexpr std::array<int, 4> PresetHeights{19, 20, 24, 34};
 inline constexpr int SubtitleWidthBytes = 2;
 inline constexpr int SubtitleRows = 18;
 
-// The layouts' names, as the editor state, font sheets and the finder's
-// output spell them.
-inline constexpr const char* OrdinaryLayout = "ORD";
-inline constexpr const char* SubtitleLayout = "SUB";
-
 constexpr bool IsGlyphWidth(int widthBytes)
 {
     return widthBytes >= MinimumWidthBytes && widthBytes <= MaximumWidthBytes;
@@ -50,8 +45,10 @@ constexpr bool IsGlyphHeight(int height)
 // The place of `height` among PresetHeights; empty for any other height.
 std::optional<int> PresetHeightIndex(int height);
 
+// The layout's name as the editor state holds it (OrdinaryLayout or
+// SubtitleLayout), which font sheets and the finder's output use too.
 const char* LayoutName(GlyphLayout layout);
-// Empty for a name that is neither OrdinaryLayout nor SubtitleLayout.
+// Empty for a name that is neither.
 std::optional<GlyphLayout> LayoutNamed(std::string_view name);
 
 struct GlyphGeometry {
