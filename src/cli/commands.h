@@ -11,5 +11,6 @@ int RunImport(const QStringList& words);
 int RunFind(const QStringList& words);
 int RunRender(const QStringList& words);
 int RunPreview(const QStringList& words);
+int RunTransform(const QStringList& words);
 
 } // namespace kavrel::cli

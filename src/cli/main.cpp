@@ -38,6 +38,7 @@ const std::array SubCommands{
     SubCommand{"find", "list the fonts found in the image, best first", RunFind},
     SubCommand{"render", "draw characters of an installed font into glyphs", RunRender, true},
     SubCommand{"preview", "draw a line of text with the image's glyphs into a PNG", RunPreview, true},
+    SubCommand{"transform", "shift, flip, invert, embolden, thin, clear, copy or move a run of glyphs", RunTransform},
 };
 
 void PrintUsage(std::FILE* stream)

@@ -46,6 +46,12 @@ void Arguments::AddPositional(const QString& name, const QString& description)
     m_parser.addPositionalArgument(name, description);
 }
 
+void Arguments::AddRepeatedPositional(const QString& name, const QString& description)
+{
+    AddPositional(name, description);
+    m_repeatsLast = true;
+}
+
 void Arguments::AddValueOption(const QString& name, const QString& valueName, const QString& description)
 {
     m_parser.addOption(QCommandLineOption(name, description, valueName));
@@ -94,7 +100,7 @@ bool Arguments::Parse(const QStringList& words)
     m_positionals = m_parser.positionalArguments().mid(1);
     if (m_positionals.size() < m_positionalNames.size())
         throw UsageError(Tr("%1 needs %2.").arg(m_command, m_positionalNames.mid(m_positionals.size()).join(QLatin1Char(' '))));
-    if (m_positionals.size() > m_positionalNames.size())
+    if (!m_repeatsLast && m_positionals.size() > m_positionalNames.size())
         throw UsageError(Tr("Unexpected argument \"%1\".").arg(m_positionals.at(m_positionalNames.size())));
     return true;
 }

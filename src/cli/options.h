@@ -48,6 +48,9 @@ public:
     Arguments(const QString& command, const QString& description);
 
     void AddPositional(const QString& name, const QString& description);
+    // The words after the named positionals, one or more (transform's
+    // operations); read with PositionalsFrom.
+    void AddRepeatedPositional(const QString& name, const QString& description);
     void AddValueOption(const QString& name, const QString& valueName, const QString& description);
     void AddFlag(const QString& name, const QString& description);
     // --width, --height and --subtitle, read by Geometry().
@@ -61,6 +64,7 @@ public:
 
     QString Command() const { return m_command; }
     QString Positional(int index) const { return m_positionals.value(index); }
+    QStringList PositionalsFrom(int index) const { return m_positionals.mid(index); }
     bool IsSet(const QString& name) const { return m_parser.isSet(name); }
     // Empty when the option is not given.
     std::optional<std::int32_t> Address(const QString& name) const;
@@ -83,6 +87,7 @@ private:
     QCommandLineParser m_parser;
     QStringList m_positionalNames;
     QStringList m_positionals;
+    bool m_repeatsLast = false;
 };
 
 // Opens the image as the editor does, with its lock; an image held by

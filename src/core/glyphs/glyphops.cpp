@@ -116,6 +116,46 @@ RunRelocation RelocateRun(std::int64_t source, std::int64_t target, std::int64_t
     return relocation;
 }
 
+ByteSpan RunStepsSpan(std::int64_t at, std::int64_t length, std::span<const RunStep> steps)
+{
+    std::int64_t lowest = at;
+    std::int64_t highest = at + length;
+    for (const RunStep& step : steps) {
+        if (step.Pixels)
+            continue;
+        lowest = std::min(lowest, step.Target);
+        highest = std::max(highest, step.Target + length);
+    }
+    return ByteSpan{lowest, highest - lowest};
+}
+
+std::vector<std::uint8_t> ApplyRunSteps(const GlyphGeometry& geometry, int count, std::int64_t at,
+                                        std::span<const std::uint8_t> covered, std::span<const RunStep> steps)
+{
+    const std::int64_t length = std::int64_t{count} * geometry.ByteCount();
+    const std::int64_t origin = RunStepsSpan(at, length, steps).Offset;
+    std::vector<std::uint8_t> bytes(covered.begin(), covered.end());
+    std::int64_t run = at;
+    for (const RunStep& step : steps) {
+        const auto runStart = bytes.begin() + static_cast<std::ptrdiff_t>(run - origin);
+        if (step.Pixels) {
+            const std::vector<std::uint8_t> changed = TransformRun(
+                geometry, std::span(bytes).subspan(static_cast<std::size_t>(run - origin), static_cast<std::size_t>(length)),
+                count, std::span(&*step.Pixels, 1));
+            std::copy(changed.begin(), changed.end(), runStart);
+            continue;
+        }
+        const std::int64_t from = std::min(run, step.Target);
+        const std::int64_t span = RelocationSpan(run, step.Target, length);
+        const RunRelocation relocation = RelocateRun(
+            run, step.Target, length, std::span(bytes).subspan(static_cast<std::size_t>(from - origin), static_cast<std::size_t>(span)),
+            step.Move);
+        std::copy(relocation.Bytes.begin(), relocation.Bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from - origin));
+        run = step.Target;
+    }
+    return bytes;
+}
+
 std::optional<GlyphOp> ParseGlyphOp(std::string_view text, bool wrap)
 {
     const auto equals = text.find('=');

@@ -58,6 +58,27 @@ RunRelocation RelocateRun(std::int64_t source, std::int64_t target, std::int64_t
 // How many bytes from min(source, target) a copy or move reads and writes.
 std::int64_t RelocationSpan(std::int64_t source, std::int64_t target, std::int64_t length);
 
+// One step of a transform of a run of glyphs: an operation on its pixels,
+// or a copy or move of the run to `Target`, after which the steps work on
+// the run at its new place.
+struct RunStep {
+    std::optional<GlyphOp> Pixels;
+    std::int64_t Target = 0;
+    bool Move = false;
+};
+
+struct ByteSpan {
+    std::int64_t Offset = 0;
+    std::int64_t Length = 0;
+};
+// The bytes that the steps read and write, for a run of `length` bytes at
+// `at`: from the lowest place the run is or goes to, to the highest end.
+ByteSpan RunStepsSpan(std::int64_t at, std::int64_t length, std::span<const RunStep> steps);
+// `covered` holds the image's bytes of RunStepsSpan(); returns them as the
+// steps leave them, to be written back as one write.
+std::vector<std::uint8_t> ApplyRunSteps(const GlyphGeometry& geometry, int count, std::int64_t at,
+                                        std::span<const std::uint8_t> covered, std::span<const RunStep> steps);
+
 // "shift-up", "shift-up=2", "flip-h", "bold", ... as the command line
 // writes them (copy-to and move-to take an address and are parsed by the
 // caller). Empty for an unknown name or a bad amount; `wrap` sets Wrap on

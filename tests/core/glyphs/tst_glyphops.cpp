@@ -69,6 +69,8 @@ private slots:
     void runTransformsEachGlyphAndLeavesATail();
     void relocate_data();
     void relocate();
+    void steps_data();
+    void steps();
     void parse_data();
     void parse();
 };
@@ -239,6 +241,49 @@ void TestGlyphOps::relocate()
     const RunRelocation relocation = RelocateRun(source, target, length, bytes, move);
     QCOMPARE(relocation.Offset, offset);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(relocation.Bytes.data()), static_cast<qsizetype>(relocation.Bytes.size())), expected);
+}
+
+using Steps = std::vector<RunStep>;
+Q_DECLARE_METATYPE(Steps)
+
+void TestGlyphOps::steps_data()
+{
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<qint64>("spanOffset");
+    QTest::addColumn<QByteArray>("covered");
+    QTest::addColumn<QByteArray>("expected");
+    const RunStep invert{Op(GlyphOpKind::Invert)};
+    // Two 8 x 6 glyphs, 12 bytes, written as letters so that moves are easy to follow.
+    const QByteArray run("ABCDEFGHIJKL");
+    QByteArray inverted = run;
+    for (char& c : inverted)
+        c = static_cast<char>(~c);
+    QTest::newRow("pixels only") << qint64(100) << Steps{invert} << qint64(100) << run << inverted;
+    QTest::newRow("move, then invert at the new place")
+        << qint64(0) << Steps{RunStep{std::nullopt, 14, true}, invert} << qint64(0) << (run + "xy" + QByteArray(12, '.'))
+        << (QByteArray(12, 0) + "xy" + inverted);
+    QTest::newRow("copy below, the run before it stays") << qint64(12) << Steps{RunStep{std::nullopt, 0, false}} << qint64(0)
+                                                         << (QByteArray(12, '.') + run) << (run + run);
+    QTest::newRow("invert, copy, invert the copy back")
+        << qint64(0) << Steps{invert, RunStep{std::nullopt, 12, false}, invert} << qint64(0) << (run + QByteArray(12, '.'))
+        << (inverted + run);
+}
+
+void TestGlyphOps::steps()
+{
+    QFETCH(qint64, at);
+    QFETCH(Steps, steps);
+    QFETCH(qint64, spanOffset);
+    QFETCH(QByteArray, covered);
+    QFETCH(QByteArray, expected);
+    const auto geometry = GlyphGeometry::Ordinary(1, 6);
+    const ByteSpan span = RunStepsSpan(at, 12, steps);
+    QCOMPARE(span.Offset, spanOffset);
+    QCOMPARE(span.Length, qint64(covered.size()));
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(covered.constData()), static_cast<std::size_t>(covered.size()));
+    const std::vector<std::uint8_t> result = ApplyRunSteps(geometry, 2, at, bytes, steps);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(result.data()), static_cast<qsizetype>(result.size())), expected);
 }
 
 void TestGlyphOps::parse_data()
