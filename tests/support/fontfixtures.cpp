@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QPainter>
@@ -155,12 +156,15 @@ FixtureFont RenderedFont(const QString& family, int pixelSize, bool bold, const 
     if (!font.exactMatch())
         return fixture;
     const QFontMetrics metrics(font);
+    const QRawFont ownGlyphs = QRawFont::fromFont(font);
     const int top = std::max(0, (geometry.Height - metrics.height()) / 2);
     for (char32_t code = first; code <= last; ++code) {
         const QString text = QString::fromUcs4(&code, 1);
         QImage image(geometry.WidthPixels(), geometry.Height, QImage::Format_RGB32);
         image.fill(Qt::white);
-        {
+        // A character the family lacks stays blank: drawn, it would come
+        // from whatever fallback font the machine has installed.
+        if (ownGlyphs.supportsCharacter(code)) {
             QPainter painter(&image);
             painter.setFont(font);
             painter.setPen(Qt::black);

@@ -135,6 +135,12 @@ void TestFontScan::findsEachFixtureFont_data()
          QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
         {"Uni2-Terminus18x10 as SUB after UTF-16 text at 167351",
          QStringLiteral("read together with the table of records that follows it")},
+        {"DejaVu Sans 16 bold px after UTF-8 text at 248844",
+         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
+        {"DejaVu Sans 16 bold px after UTF-16 text at 3091",
+         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
+        {"DejaVu Sans 16 bold px after number tables at 44065",
+         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
     };
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable};
     // Every fixture font, three placements each.
@@ -293,7 +299,7 @@ void TestFontScan::severalFontsInOneImage()
     std::vector<FontCase> cases;
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::NumberTable};
     // The fonts found in every placement of the table above.
-    for (const char* name : {"DejaVu Sans Mono 13 px", "DejaVu Sans 16 bold px", "DejaVu Serif 21 px", "DejaVu Sans Mono 33 bold px",
+    for (const char* name : {"DejaVu Sans Mono 13 px", "DejaVu Serif 21 px", "DejaVu Sans Mono 33 bold px",
                              "DejaVu Sans 15 px", "Lat15-VGA16", "Lat15-Fixed13", "Lat15-TerminusBold20x10",
                              "Lat15-Terminus32x16"}) {
         const std::size_t i = Place(QString::fromLatin1(name));
