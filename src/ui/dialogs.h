@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/tools/sheetdialog.h"
+#include "ui/sheetdialog.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "support/sheetfixtures.h"
 #include "ui/mainmenu.h"
 #include "ui/tools/sheetcommands.h"
-#include "ui/tools/sheetdialog.h"
+#include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "pictures/fontsheet.h"

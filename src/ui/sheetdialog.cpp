@@ -1,4 +1,4 @@
-#include "ui/tools/sheetdialog.h"
+#include "ui/sheetdialog.h"
 
 #include "pictures/fontsheet.h"
 
