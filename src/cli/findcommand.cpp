@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include "core/finder/fontscan.h"
+#include "core/glyphs/hexaddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +25,7 @@ double ShownScore(double score)
 QString FontLine(const FoundFont& font)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-        .arg(QString::number(font.Offset, 16).toUpper().rightJustified(8, QLatin1Char('0')), QLatin1String(LayoutName(font.Geometry.Layout)))
+        .arg(QString::fromStdString(FormatImageOffset(font.Offset)), QLatin1String(LayoutName(font.Geometry.Layout)))
         .arg(font.Geometry.WidthPixels())
         .arg(font.Geometry.Height)
         .arg(font.Glyphs)

@@ -55,6 +55,13 @@ std::string FormatHexAddress(std::int32_t value)
     return text;
 }
 
+std::string FormatImageOffset(std::int64_t offset)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(offset));
+    return text;
+}
+
 std::int32_t ParseHexAddress(std::string_view text)
 {
     return ParseExactHexAddress(text).value_or(0);

@@ -11,6 +11,10 @@ namespace kavrel {
 // complement (-1 gives FFFFFFFF).
 std::string FormatHexAddress(std::int32_t value);
 
+// An offset into an image of any size, as the finder lists it: upper-case
+// hexadecimal digits, at least 8 (more past 4 GiB). `offset` is not negative.
+std::string FormatImageOffset(std::int64_t offset);
+
 // Hexadecimal address text with an optional "$"; text that does not convert
 // gives 0, never an error.
 std::int32_t ParseHexAddress(std::string_view text);

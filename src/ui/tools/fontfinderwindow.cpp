@@ -160,7 +160,7 @@ void FontFinderWindow::FillResults()
     for (int row = 0; row < Results->rowCount(); ++row) {
         const FoundFont& font = m_fonts[static_cast<std::size_t>(row)];
         const QStringList texts{
-            QString::number(font.Offset, 16).toUpper().rightJustified(8, QLatin1Char('0')),
+            QString::fromStdString(FormatImageOffset(font.Offset)),
             QLatin1String(LayoutName(font.Geometry.Layout)),
             QString::number(font.Geometry.WidthPixels()),
             QString::number(font.Geometry.Height),

@@ -17,6 +17,8 @@ class HexAddressTest : public QObject {
 private slots:
     void formatsEightUpperCaseDigits_data();
     void formatsEightUpperCaseDigits();
+    void formatsImageOffsets_data();
+    void formatsImageOffsets();
     void parsesHexadecimalText_data();
     void parsesHexadecimalText();
     void badAddressTextGivesZero_data();
@@ -64,6 +66,26 @@ void HexAddressTest::formatsEightUpperCaseDigits()
     QFETCH(std::int32_t, value);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(FormatHexAddress(value)), text);
+}
+
+void HexAddressTest::formatsImageOffsets_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero") << qint64{0} << QStringLiteral("00000000");
+    QTest::newRow("a find") << qint64{70001} << QStringLiteral("00011171");
+    QTest::newRow("highest of 32 bits") << qint64{0xFFFFFFFF} << QStringLiteral("FFFFFFFF");
+    QTest::newRow("past 4 GiB") << qint64{0x123456789} << QStringLiteral("123456789");
+    QTest::newRow("past 2 GiB, unsigned") << qint64{0x80000000} << QStringLiteral("80000000");
+}
+
+// The finder's window and kavrelfont-cli find list offsets alike.
+void HexAddressTest::formatsImageOffsets()
+{
+    QFETCH(qint64, offset);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(FormatImageOffset(offset)), text);
 }
 
 void HexAddressTest::parsesHexadecimalText_data()
