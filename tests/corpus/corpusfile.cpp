@@ -97,6 +97,7 @@ CorpusFile ReadEntry(const QJsonObject& entry, const QString& listFolder, const 
     CorpusFile file;
     file.FileKind = Kind::Real;
     const QString member = entry.value(QLatin1String("member")).toString();
+    file.Package = entry.value(QLatin1String("package")).toString();
     if (entry.contains(QLatin1String("path"))) {
         file.Path = QDir(listFolder).absoluteFilePath(entry.value(QLatin1String("path")).toString());
         file.Name = ShortName(file.Path);

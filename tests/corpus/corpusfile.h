@@ -52,6 +52,7 @@ struct ByteRange {
 struct CorpusFile {
     QString Name; // short, for the table
     QString Path;
+    QString Package; // the Debian package it comes from, when known
     Part FilePart = Part::Dev;
     Kind FileKind = Kind::Real;
     std::int64_t Size = 0;

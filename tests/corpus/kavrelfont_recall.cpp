@@ -92,7 +92,12 @@ int main(int argc, char* argv[])
         const QStringList folders = parser.isSet(machine)
             ? parser.values(machine)
             : QStringList{QStringLiteral("/usr/bin"), QStringLiteral("/usr/lib")};
-        files += MachineFiles(folders);
+        QStringList packages;
+        for (const CorpusFile& file : files) {
+            if (!file.Package.isEmpty() && !file.Fonts.isEmpty() && !packages.contains(file.Package))
+                packages << file.Package;
+        }
+        files += MachineFiles(folders, InstalledFiles(packages));
     }
 
     err << QStringLiteral("%1 files ready in %2 s\n").arg(files.size()).arg(clock.elapsed() / 1000.0) << Qt::flush;

@@ -144,27 +144,46 @@ QByteArray Table(const char* kind, std::mt19937& engine)
 
 } // namespace
 
-QList<CorpusFile> MachineFiles(const QStringList& folders)
+QSet<QString> InstalledFiles(const QStringList& packages)
 {
-    QList<CorpusFile> files;
-    QSet<QPair<quint64, quint64>> seen;
+    QSet<QString> paths;
+    for (const QString& package : packages) {
+        QProcess query;
+        query.start(QStringLiteral("dpkg-query"), {QStringLiteral("-L"), package});
+        if (!query.waitForFinished(30000) || query.exitCode() != 0)
+            continue; // not installed here
+        for (const QByteArray& line : query.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                paths.insert(QFile::decodeName(line));
+        }
+    }
+    return paths;
+}
+
+QList<CorpusFile> MachineFiles(const QStringList& folders, const QSet<QString>& holdingFonts)
+{
+    // Walked in name order, so that of several links to one file the same is taken on every machine.
+    QStringList paths;
     for (const QString& folder : folders) {
         QDirIterator walk(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System,
                           QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = walk.next();
-            struct stat status = {};
-            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
-                || status.st_size == 0 || IsFontFile(path))
-                continue;
-            const QPair<quint64, quint64> identity{quint64(status.st_dev), quint64(status.st_ino)};
-            if (seen.contains(identity))
-                continue;
-            seen.insert(identity);
-            files.append(Negative(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path, status.st_size));
-        }
+        while (walk.hasNext())
+            paths << walk.next();
     }
-    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.Path < b.Path; });
+    paths.sort();
+    QList<CorpusFile> files;
+    QSet<QPair<quint64, quint64>> seen;
+    for (const QString& path : paths) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+            || status.st_size == 0 || IsFontFile(path) || holdingFonts.contains(path))
+            continue;
+        const QPair<quint64, quint64> identity{quint64(status.st_dev), quint64(status.st_ino)};
+        if (seen.contains(identity))
+            continue;
+        seen.insert(identity);
+        files.append(Negative(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path, status.st_size));
+    }
     return files;
 }
 
@@ -192,7 +211,7 @@ QList<CorpusFile> MadeNegatives(const QString& folder)
                          bytes});
     }
 
-    const QByteArray code = test::FillerBytes(test::Filler::MachineCode, 4 * MadeBytes);
+    const QByteArray code = test::FillerBytes(test::Filler::MachineCode, 2 * MadeBytes);
     made.append({QStringLiteral("zlib of code"), test::FillerBytes(test::Filler::Compressed, MadeBytes)});
     for (const QStringList& command : {QStringList{QStringLiteral("gzip"), QStringLiteral("-9c")},
                                        QStringList{QStringLiteral("xz"), QStringLiteral("-c")},
