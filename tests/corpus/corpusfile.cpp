@@ -60,11 +60,15 @@ QString DefaultCacheFolder()
 
 std::optional<GlyphGeometry> TruthGeometry(const QString& layout, int widthPixels, int height)
 {
-    if (layout == QLatin1String("SUB"))
+    const auto named = LayoutNamed(layout.toStdString());
+    if (named == GlyphLayout::Subtitle)
         return GlyphGeometry::Subtitle();
-    if (layout != QLatin1String("ORD") || widthPixels <= 0 || widthPixels % 8 != 0 || height <= 0)
+    if (!named || widthPixels % 8 != 0)
         return std::nullopt;
-    return GlyphGeometry::Ordinary(widthPixels / 8, height);
+    const GlyphGeometry geometry = GlyphGeometry::Ordinary(widthPixels / 8, height);
+    if (!geometry.IsValid())
+        return std::nullopt;
+    return geometry;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "plantedcorpus.h"
 
+#include "recall.h"
+
 #include "support/fontfixtures.h"
 
 #include <QCryptographicHash>
@@ -20,9 +22,6 @@ namespace kavrel::corpus {
 namespace {
 
 constexpr int GlyphsInCodePage = 256;
-constexpr int MinHeight = 6;
-constexpr int MaxHeight = 42;
-constexpr int MaxWidthBytes = 4;
 constexpr int BackToBackImagesPerPart = 12;
 
 const test::Filler Fillers[] = {test::Filler::MachineCode, test::Filler::Compressed, test::Filler::Utf8Text,
@@ -98,12 +97,7 @@ struct Placement {
 QString Describe(const Placement& placement)
 {
     QString text = QStringLiteral("%1 %2 glyphs %3-%4")
-                       .arg(placement.Font->Name,
-                            placement.Geometry.Layout == GlyphLayout::Subtitle
-                                ? QStringLiteral("SUB")
-                                : QStringLiteral("ORD %1x%2")
-                                      .arg(placement.Geometry.WidthPixels())
-                                      .arg(placement.Geometry.Height))
+                       .arg(placement.Font->Name, GeometryText(placement.Geometry))
                        .arg(placement.Range.First)
                        .arg(placement.Range.First + placement.Range.Count - 1);
     if (placement.Top > 0 || placement.Geometry.Height != placement.Font->Height)
@@ -161,7 +155,7 @@ private:
 std::optional<GlyphGeometry> NativeGeometry(const SourceFont& font)
 {
     const int widthBytes = (font.Width + 7) / 8;
-    if (widthBytes > MaxWidthBytes || font.Height < MinHeight || font.Height > MaxHeight)
+    if (!IsGlyphWidth(widthBytes) || !IsGlyphHeight(font.Height))
         return std::nullopt;
     return GlyphGeometry::Ordinary(widthBytes, font.Height);
 }
@@ -213,7 +207,7 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
 
     for (auto& [part, fonts] : byPart) {
         Dice dice(seed, PartName(part));
-        for (int height = MinHeight; height <= MaxHeight; ++height) {
+        for (int height = MinimumHeight; height <= MaximumHeight; ++height) {
             std::vector<const SourceFont*> shorter;
             for (const SourceFont* font : fonts) {
                 if (font->Height < height)
@@ -259,8 +253,7 @@ bool WriteTruthList(const QString& path, const QList<CorpusFile>& files)
             fonts.append(QJsonObject{
                 {QStringLiteral("name"), font.Name},
                 {QStringLiteral("offset"), qint64(font.Offset)},
-                {QStringLiteral("layout"),
-                 font.Geometry.Layout == GlyphLayout::Subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD")},
+                {QStringLiteral("layout"), QString::fromLatin1(LayoutName(font.Geometry.Layout))},
                 {QStringLiteral("width"), font.Geometry.WidthPixels()},
                 {QStringLiteral("height"), font.Geometry.Height},
                 {QStringLiteral("glyphs"), qint64(font.Glyphs)}});

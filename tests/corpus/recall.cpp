@@ -11,6 +11,8 @@ namespace kavrel::corpus {
 
 namespace {
 
+constexpr std::int64_t SmallFileBytes = 4 * FontScanner::ChunkBytes;
+
 std::int64_t FindEnd(const FoundFont& find)
 {
     return find.Offset + find.Glyphs * find.Geometry.ByteCount();
@@ -87,9 +89,10 @@ FontResult Match(const TruthFont& font, const std::vector<FoundFont>& finds, con
 
 QString GeometryText(const GlyphGeometry& geometry)
 {
-    if (geometry.Layout == GlyphLayout::Subtitle)
-        return QStringLiteral("SUB 16x18");
-    return QStringLiteral("ORD %1x%2").arg(geometry.WidthPixels()).arg(geometry.Height);
+    return QStringLiteral("%1 %2x%3")
+        .arg(QString::fromLatin1(LayoutName(geometry.Layout)))
+        .arg(geometry.WidthPixels())
+        .arg(geometry.Height);
 }
 
 QString FontResult::Shortfall() const
@@ -151,7 +154,10 @@ FileResult ScanAndEvaluate(const CorpusFile& file)
         failed.ReadFailed = true;
         return failed;
     }
-    FontScanResult scan = FontScanner::Scan(*image, std::stop_token{});
+    // Starting a thread a core costs more than a small file takes to scan;
+    // the finds are the same on any number of threads.
+    const unsigned threads = file.Size < SmallFileBytes ? 1 : 0;
+    FontScanResult scan = FontScanner::Scan(*image, std::stop_token{}, {}, threads);
     FileResult result = Evaluate(file, std::move(scan.Fonts));
     result.ReadFailed = scan.Outcome != FontScanOutcome::Finished;
     return result;

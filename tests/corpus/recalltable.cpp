@@ -83,15 +83,15 @@ QString LabelName(FindLabel label)
     return {};
 }
 
-QString LayoutName(const GlyphGeometry& geometry)
+QString LayoutText(const GlyphGeometry& geometry)
 {
-    return geometry.Layout == GlyphLayout::Subtitle ? QStringLiteral("SUB") : QStringLiteral("ORD");
+    return QString::fromLatin1(LayoutName(geometry.Layout));
 }
 
 QJsonObject FindObject(const FoundFont& find)
 {
     return {{QStringLiteral("offset"), qint64(find.Offset)},
-            {QStringLiteral("layout"), LayoutName(find.Geometry)},
+            {QStringLiteral("layout"), LayoutText(find.Geometry)},
             {QStringLiteral("width"), find.Geometry.WidthPixels()},
             {QStringLiteral("height"), find.Geometry.Height},
             {QStringLiteral("glyphs"), qint64(find.Glyphs)},
@@ -137,7 +137,7 @@ std::vector<PartTotals> Totals(const std::vector<FileResult>& results)
 
 void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
 {
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                .arg(QStringLiteral("part"), -7)
                .arg(QStringLiteral("file"), -28)
                .arg(QStringLiteral("offset"), -8)
@@ -146,6 +146,7 @@ void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
                .arg(QStringLiteral("covered"), 7)
                .arg(QStringLiteral("outside"), 7)
                .arg(QStringLiteral("rank"), 4)
+               .arg(QStringLiteral("false above"), 11)
                .arg(QStringLiteral("font, and what is missing"));
     for (const FileResult& result : results) {
         if (!result.File.Missing.isEmpty() || result.ReadFailed) {
@@ -157,7 +158,7 @@ void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
         }
         for (const FontResult& font : result.Fonts) {
             const QString shortfall = font.Shortfall();
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                        .arg(PartName(result.File.FilePart), -7)
                        .arg(result.File.Name.left(28), -28)
                        .arg(Hex(font.Truth.Offset), -8)
@@ -166,6 +167,7 @@ void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
                        .arg(Percent(font.Covered, font.Truth.Glyphs), 7)
                        .arg(font.Outside, 7)
                        .arg(font.Rank ? QString::number(font.Rank) : QStringLiteral("-"), 4)
+                       .arg(font.Best ? QString::number(font.FalseAbove) : QStringLiteral("-"), 11)
                        .arg(font.Truth.Name + (shortfall.isEmpty() ? QString() : QStringLiteral(": ") + shortfall));
         }
         const int falseLikely = result.FalseFindsLikely();
@@ -216,7 +218,7 @@ bool WriteJson(const QString& path, const std::vector<FileResult>& results)
         for (const FontResult& font : result.Fonts) {
             QJsonObject object{{QStringLiteral("name"), font.Truth.Name},
                                {QStringLiteral("offset"), qint64(font.Truth.Offset)},
-                               {QStringLiteral("layout"), LayoutName(font.Truth.Geometry)},
+                               {QStringLiteral("layout"), LayoutText(font.Truth.Geometry)},
                                {QStringLiteral("width"), font.Truth.Geometry.WidthPixels()},
                                {QStringLiteral("height"), font.Truth.Geometry.Height},
                                {QStringLiteral("glyphs"), qint64(font.Truth.Glyphs)},
@@ -283,7 +285,7 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
             finds += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
                          .arg(file)
                          .arg(find.Offset)
-                         .arg(LayoutName(find.Geometry))
+                         .arg(LayoutText(find.Geometry))
                          .arg(find.Geometry.WidthPixels())
                          .arg(find.Geometry.Height)
                          .arg(find.Glyphs)
@@ -295,7 +297,7 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
             fonts += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13\n")
                          .arg(file, Csv(font.Truth.Name))
                          .arg(font.Truth.Offset)
-                         .arg(LayoutName(font.Truth.Geometry))
+                         .arg(LayoutText(font.Truth.Geometry))
                          .arg(font.Truth.Geometry.WidthPixels())
                          .arg(font.Truth.Geometry.Height)
                          .arg(font.Truth.Glyphs)

@@ -119,6 +119,8 @@ void TestCorpusFile::geometryOfATruthFont_data()
     QTest::newRow("24x42") << QStringLiteral("ORD") << 24 << 42 << true;
     QTest::newRow("width not whole bytes") << QStringLiteral("ORD") << 6 << 13 << false;
     QTest::newRow("no height") << QStringLiteral("ORD") << 8 << 0 << false;
+    QTest::newRow("taller than the editor shows") << QStringLiteral("ORD") << 8 << 43 << false;
+    QTest::newRow("wider than the editor shows") << QStringLiteral("ORD") << 40 << 16 << false;
     QTest::newRow("subtitle") << QStringLiteral("SUB") << 16 << 18 << true;
     QTest::newRow("unknown layout") << QStringLiteral("ROW") << 8 << 8 << false;
 }
