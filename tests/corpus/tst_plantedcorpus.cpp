@@ -158,10 +158,10 @@ void TestPlantedCorpus::plantsWhereTheTruthSays()
         QVERIFY(font.End() < file.Size);
         // The byte before the font and the one after it differ from its
         // outer rows' bytes when those are 00 or FF, or its ends could not be told.
-        const char before = bytes[font.Offset - 1];
-        const char first = bytes[font.Offset];
-        const char after = bytes[font.End()];
-        const char last = bytes[font.End() - 1];
+        const char before = bytes.at(qsizetype(font.Offset - 1));
+        const char first = bytes.at(qsizetype(font.Offset));
+        const char after = bytes.at(qsizetype(font.End()));
+        const char last = bytes.at(qsizetype(font.End() - 1));
         QVERIFY(!((first == '\0' || first == '\xff') && before == first && bytes.mid(font.Offset - 64, 64) == QByteArray(64, first)));
         QVERIFY(!((last == '\0' || last == '\xff') && after == last && bytes.mid(font.End(), 64) == QByteArray(64, last)));
         const auto* glyphBytes = reinterpret_cast<const std::uint8_t*>(bytes.constData() + font.Offset
