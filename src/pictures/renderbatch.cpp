@@ -1,5 +1,7 @@
 #include "pictures/renderbatch.h"
 
+#include "core/glyphs/glyphlayout.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
         return batch;
     }
     const std::int64_t glyphBytes = request.Geometry.ByteCount();
-    auto offsetOf = [&](std::int64_t index) { return request.SymbolAddress + index * glyphBytes; };
+    auto offsetOf = [&](std::int64_t index) { return GlyphOffsetInRun(request.SymbolAddress, index, request.Geometry); };
     batch.Offset = offsetOf(lowest);
     const std::int64_t end = offsetOf(highest) + glyphBytes;
     const std::optional<std::int64_t> size = image.Size();

@@ -1,5 +1,7 @@
 #include "pictures/textpreview.h"
 
+#include "core/glyphs/glyphlayout.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ std::optional<GlyphBitmap> ReadGlyph(ImageStream& image, const TextPreviewFont& 
     if (!index)
         return std::nullopt;
     const std::int64_t glyphBytes = font.Geometry.ByteCount();
-    const std::int64_t offset = font.SymbolAddress + *index * glyphBytes;
+    const std::int64_t offset = GlyphOffsetInRun(font.SymbolAddress, *index, font.Geometry);
     if (offset < 0 || offset + glyphBytes > imageSize)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(glyphBytes));

@@ -25,6 +25,11 @@ std::int32_t CellAddress(const EditorState& state, int column, int row)
     return AddWrapped(state.PageAddress, MultiplyWrapped(std::int64_t{MemoryViewRows} * column + row, state.GlyphHeight));
 }
 
+std::int64_t GlyphOffsetInRun(std::int64_t runStart, std::int64_t index, const GlyphGeometry& geometry)
+{
+    return runStart + index * geometry.ByteCount();
+}
+
 std::int64_t WholeGlyphsToTheEnd(std::int64_t imageSize, std::int64_t offset, const GlyphGeometry& geometry)
 {
     if (offset < 0 || imageSize <= offset || geometry.ByteCount() <= 0)

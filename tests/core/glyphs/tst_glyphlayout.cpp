@@ -33,6 +33,8 @@ private slots:
     void addWrappedWrapsAt32Bits_data();
     void addWrappedWrapsAt32Bits();
     void offsetsWrapAroundTheAddressRange();
+    void glyphsOfARunFollowEachOther_data();
+    void glyphsOfARunFollowEachOther();
     void wholeGlyphsToTheEnd_data();
     void wholeGlyphsToTheEnd();
 };
@@ -333,6 +335,32 @@ void GlyphLayoutTest::offsetsWrapAroundTheAddressRange()
     const EditorState wide = Ordinary(4, 42, Min32);
     QCOMPARE(AddWrapped(wide.SymbolAddress, -std::int64_t{GlyphStep(wide)}), Max32 - 167);
     QCOMPARE(AddWrapped(Max32, ColumnStep(wide)), Min32 + 41);
+}
+
+void GlyphLayoutTest::glyphsOfARunFollowEachOther_data()
+{
+    QTest::addColumn<qint64>("runStart");
+    QTest::addColumn<qint64>("index");
+    QTest::addColumn<bool>("subtitle");
+    QTest::addColumn<qint64>("offset");
+
+    QTest::newRow("first glyph") << qint64{397056} << qint64{0} << false << qint64{397056};
+    QTest::newRow("next glyph, 8 x 20") << qint64{397056} << qint64{1} << false << qint64{397076};
+    QTest::newRow("before the run") << qint64{397056} << qint64{-65} << false << qint64{397056 - 65 * 20};
+    QTest::newRow("before the image") << qint64{40} << qint64{-3} << false << qint64{-20};
+    QTest::newRow("subtitle") << qint64{1000} << qint64{10} << true << qint64{1360};
+    QTest::newRow("past 4 GiB") << qint64{0} << qint64{0x7FFFFFFF} << false << qint64{0x7FFFFFFF} * 20;
+}
+
+// Render from Font and Text Preview find a character's glyph this way.
+void GlyphLayoutTest::glyphsOfARunFollowEachOther()
+{
+    QFETCH(qint64, runStart);
+    QFETCH(qint64, index);
+    QFETCH(bool, subtitle);
+    QFETCH(qint64, offset);
+    const GlyphGeometry geometry = subtitle ? GlyphGeometry::Subtitle() : GlyphGeometry::Ordinary(1, 20);
+    QCOMPARE(GlyphOffsetInRun(runStart, index, geometry), offset);
 }
 
 void GlyphLayoutTest::wholeGlyphsToTheEnd_data()
