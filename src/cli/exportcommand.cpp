@@ -3,6 +3,9 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "pictures/fontsheet.h"
+#include "pictures/formats/fontfile.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 
@@ -12,9 +15,13 @@ namespace kavrel::cli {
 
 int RunExport(const QStringList& words)
 {
-    Arguments arguments(QStringLiteral("export"), Tr("Writes a run of glyphs of the image into a PNG sheet."));
+    Arguments arguments(QStringLiteral("export"),
+                        Tr("Writes a run of glyphs of the image into a PNG sheet, a BDF or PSF font or C source, "
+                           "by the output's suffix (.png, .bdf, .psf, .c) or --format."));
     arguments.AddPositional(QStringLiteral("IMAGE"), Tr("The firmware image."));
-    arguments.AddPositional(QStringLiteral("SHEET.png"), Tr("The sheet to write; an existing file is replaced."));
+    arguments.AddPositional(QStringLiteral("OUT"), Tr("The file to write; an existing file is replaced."));
+    arguments.AddValueOption(QStringLiteral("format"), QStringLiteral("png|bdf|psf|psf1|c"),
+                             Tr("The output's format, in place of its suffix's."));
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"), Tr("Address of the first glyph."));
     arguments.AddGeometryOptions();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"),
@@ -22,8 +29,32 @@ int RunExport(const QStringList& words)
     arguments.AddValueOption(QStringLiteral("columns"), QStringLiteral("C"), Tr("Glyphs in a row, 16 by default."));
     arguments.AddValueOption(QStringLiteral("scale"), QStringLiteral("K"),
                              Tr("Picture pixels per glyph pixel, 1 to 8, 1 by default."));
+    arguments.AddCharMapOption();
+    arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
+                             Tr("Code of the first glyph in a font file: 0 in a code page, U+0020 in Unicode "
+                                "by default."));
+    arguments.AddValueOption(QStringLiteral("baseline"), QStringLiteral("ROW"),
+                             Tr("The row letters stand on, for a font file; by default the bottom ink row "
+                                "of \"H\", \"x\" and \"0\"."));
+    arguments.AddValueOption(QStringLiteral("name"), QStringLiteral("NAME"),
+                             Tr("The font's name, or the C array's; the output's name by default."));
     if (!arguments.Parse(words))
         return ExitDone;
+
+    const QString out = arguments.Positional(1);
+    const QString formatName = arguments.Value(QStringLiteral("format"));
+    const bool toPng = formatName.isEmpty() ? QFileInfo(out).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0
+                                            : formatName.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    std::optional<FontFormat> format;
+    if (!toPng) {
+        format = formatName.isEmpty() ? FontFormatFromPath(out) : FontFormatFromName(formatName);
+        if (!format)
+            throw UsageError(formatName.isEmpty()
+                                 ? Tr("\"%1\" ends in none of .png, .bdf, .psf and .c; give --format.").arg(out)
+                                 : Tr("--format \"%1\" is not png, bdf, psf, psf1 or c.").arg(formatName));
+    }
+    const CharacterMap map = arguments.CharMap();
+    const auto firstCode = arguments.Code(QStringLiteral("first"));
 
     const auto at = arguments.Address(QStringLiteral("at"));
     const auto geometry = arguments.Geometry();
@@ -34,6 +65,7 @@ int RunExport(const QStringList& words)
         throw UsageError(Tr("export needs --at, the address of the first glyph."));
     if (!geometry)
         throw UsageError(Tr("export needs --width and --height, or --subtitle."));
+    const auto baseline = arguments.Number(QStringLiteral("baseline"), 0, geometry->Height - 1);
 
     const auto image = OpenImageFile(arguments.Positional(0));
     FontSheet sheet;
@@ -52,7 +84,23 @@ int RunExport(const QStringList& words)
 
     QString error;
     const auto bytes = ReadSheetBytes(*image, sheet, &error);
-    if (!bytes || !SaveSheetFile(arguments.Positional(1), BuildSheet(sheet, *bytes), &error))
+    if (!bytes)
+        throw CommandFailure(error);
+    if (!format) {
+        if (!SaveSheetFile(out, BuildSheet(sheet, *bytes), &error))
+            throw CommandFailure(error);
+        return ExitDone;
+    }
+    GlyphRun run;
+    run.Geometry = sheet.Geometry;
+    run.Bytes = *bytes;
+    run.Map = map;
+    run.FirstCode = firstCode.value_or(map.IsUnicode() ? U' ' : 0);
+    run.Baseline = baseline;
+    run.Name = arguments.IsSet(QStringLiteral("name")) ? arguments.Value(QStringLiteral("name"))
+                                                       : QFileInfo(out).completeBaseName();
+    const std::optional<QByteArray> file = WriteFontFile(*format, run, &error);
+    if (!file || !SaveFontFile(out, *file, &error))
         throw CommandFailure(error);
     return ExitDone;
 }

@@ -1,7 +1,14 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
+#include "core/glyphs/glyphlayout.h"
+#include "core/glyphs/hexaddress.h"
+#include "pictures/fontimport.h"
 #include "pictures/fontsheet.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
 
 #include <QCoreApplication>
 
@@ -12,24 +19,84 @@
 
 namespace kavrel::cli {
 
+namespace {
+
+// A BDF or PSF font into the run of --count glyphs from --at, each glyph
+// taking the font's glyph of its character; one write.
+int ImportFont(const Arguments& arguments)
+{
+    const auto at = arguments.Address(QStringLiteral("at"));
+    const auto geometry = arguments.Geometry();
+    if (!at || !geometry)
+        throw UsageError(Tr("import of a font needs --at and --width with --height, or --subtitle."));
+    const CharacterMap map = arguments.CharMap();
+    const auto first = arguments.Code(QStringLiteral("first"));
+    const auto count = arguments.Number(QStringLiteral("count"), 1, static_cast<int>(MaximumRenderGlyphs));
+    const auto baseline = arguments.Number(QStringLiteral("baseline"), 0, geometry->Height - 1);
+
+    QString error;
+    const std::optional<FontFile> font = LoadFontFile(arguments.Positional(1), map, &error);
+    if (!font)
+        throw CommandFailure(error);
+
+    auto image = OpenImageFile(arguments.Positional(0));
+    FontImportRequest request;
+    request.Geometry = *geometry;
+    request.SymbolAddress = *at;
+    request.SymbolCode = first.value_or(map.IsUnicode() ? U' ' : 0);
+    request.Map = map;
+    request.Count = count.value_or(static_cast<int>(std::min<std::int64_t>(
+        FontSheet::DefaultCount, WholeGlyphsToTheEnd(image->Size().value_or(0), *at, *geometry))));
+    request.Baseline = baseline;
+    request.Horizontal = arguments.IsSet(QStringLiteral("centre")) ? Placement::Centred : Placement::Left;
+    const RenderBatch batch = PlanFontImport(*image, *font, request);
+    if (batch.Problem != RenderProblem::None)
+        throw CommandFailure(RenderProblemText(batch.Problem));
+    if (!WriteOrPutBack(*image, batch.Offset, batch.After, batch.Before))
+        return ExitFailed;
+    if (!ImageStream::Close(std::move(image))) {
+        PrintError(Tr("Closing the image reported an error; the font's glyphs may not all have reached the disk."));
+        return ExitFailed;
+    }
+    std::printf("%s\n", qPrintable(Tr("%1 at %2.")
+                                       .arg(RenderSummaryText(batch),
+                                            QString::fromStdString(FormatHexAddress(std::int32_t(batch.Offset))))));
+    return ExitDone;
+}
+
+} // namespace
+
 int RunImport(const QStringList& words)
 {
     Arguments arguments(QStringLiteral("import"),
                         Tr("Writes the glyphs of a PNG sheet into the image, at the address its text gives. "
-                           "A PNG without sheet text needs --at and the geometry options."));
+                           "A PNG without sheet text needs --at and the geometry options. "
+                           "A BDF or PSF font (any other file) needs --at and the geometry options: each glyph "
+                           "of the run from --at takes the font's glyph of its character, and glyphs of "
+                           "characters the font lacks keep their bytes."));
     arguments.AddPositional(QStringLiteral("IMAGE"), Tr("The firmware image, written in place."));
-    arguments.AddPositional(QStringLiteral("SHEET.png"), Tr("The sheet to read."));
+    arguments.AddPositional(QStringLiteral("FILE"), Tr("The sheet (.png) or font to read."));
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"),
                              Tr("Address of the first glyph, in place of the sheet's own."));
     arguments.AddGeometryOptions();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"),
-                             Tr("Glyphs of a PNG without sheet text, 256 by default."));
+                             Tr("Glyphs of a PNG without sheet text, or of the run a font goes into; 256 by default "
+                                "(for a font, at most up to the end of the image)."));
     arguments.AddValueOption(QStringLiteral("columns"), QStringLiteral("C"),
                              Tr("Glyphs in a row of a PNG without sheet text, 16 by default."));
     arguments.AddValueOption(QStringLiteral("scale"), QStringLiteral("K"),
                              Tr("Scale of a PNG without sheet text, 1 to 8, 1 by default."));
+    arguments.AddCharMapOption();
+    arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
+                             Tr("For a font: code of the glyph at --at, 0 in a code page and U+0020 in Unicode "
+                                "by default."));
+    arguments.AddValueOption(QStringLiteral("baseline"), QStringLiteral("ROW"),
+                             Tr("For a font: the cell row its baseline lands on; by default its rows are centred."));
+    arguments.AddFlag(QStringLiteral("centre"), Tr("For a font: centre each glyph's ink in its cell."));
     if (!arguments.Parse(words))
         return ExitDone;
+    if (QFileInfo(arguments.Positional(1)).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+        return ImportFont(arguments);
 
     const auto at = arguments.Address(QStringLiteral("at"));
     const auto geometry = arguments.Geometry();

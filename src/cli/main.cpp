@@ -33,8 +33,8 @@ struct SubCommand {
 };
 
 const std::array SubCommands{
-    SubCommand{"export", "write a run of glyphs into a PNG sheet", RunExport},
-    SubCommand{"import", "write the glyphs of a PNG sheet into the image", RunImport},
+    SubCommand{"export", "write a run of glyphs into a PNG sheet, a BDF or PSF font or C source", RunExport},
+    SubCommand{"import", "write the glyphs of a PNG sheet or a BDF or PSF font into the image", RunImport},
     SubCommand{"find", "list the fonts found in the image, best first", RunFind},
     SubCommand{"render", "draw characters of an installed font into glyphs", RunRender, true},
     SubCommand{"preview", "draw a line of text with the image's glyphs into a PNG", RunPreview, true},

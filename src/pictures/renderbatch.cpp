@@ -33,6 +33,12 @@ std::vector<char32_t> CharactersOf(const QString& text)
 
 RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
 {
+    GlyphRenderer renderer(request.Options, request.Geometry);
+    return PlanGlyphs(image, request, [&renderer](char32_t character) { return renderer.Render(character); });
+}
+
+RenderBatch PlanGlyphs(ImageStream& image, const RenderRequest& request, const DrawCharacter& draw)
+{
     RenderBatch batch;
     // Each character with the index of its glyph in the run.
     std::vector<std::pair<char32_t, std::int64_t>> placed;
@@ -75,7 +81,6 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
     }
     batch.After = batch.Before;
 
-    GlyphRenderer renderer(request.Options, request.Geometry);
     for (const auto& [character, index] : placed) {
         RenderItem item;
         item.Character = character;
@@ -83,7 +88,7 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
         const auto at = static_cast<std::size_t>(item.Offset - batch.Offset);
         const std::span<const std::uint8_t> current(batch.Before.data() + at, static_cast<std::size_t>(glyphBytes));
         item.Current = DecodeGlyph(request.Geometry, current);
-        item.Rendered = renderer.Render(character);
+        item.Rendered = draw(character);
         if (item.Rendered.Missing) {
             ++batch.Missing;
         } else {

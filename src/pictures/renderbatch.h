@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kavrel {
@@ -64,6 +65,11 @@ struct RenderBatch {
 // Refuses, writing nothing anywhere, a render that would reach outside the
 // image: it never grows the file.
 RenderBatch PlanRender(ImageStream& image, const RenderRequest& request);
+
+// The same for glyphs drawn by `draw` (a font file's glyphs placed in the
+// cell): request.Options is not used.
+using DrawCharacter = std::function<RenderedGlyph(char32_t)>;
+RenderBatch PlanGlyphs(ImageStream& image, const RenderRequest& request, const DrawCharacter& draw);
 
 // What the user is told about a render refused for `problem`.
 QString RenderProblemText(RenderProblem problem);

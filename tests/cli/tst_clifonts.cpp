@@ -1,0 +1,403 @@
+// kavrelfont-cli export and import of BDF, PSF and C source, checked by the
+// tools that read those files: bdftopcf, psfxtable, the C++ compiler, iconv
+// for the code page, and a VGA BIOS's own font.
+
+#include "support/testfiles.h"
+#include "support/testimage.h"
+
+#include "core/image/imagestream.h"
+#include "pictures/charmap.h"
+#include "pictures/textpreview.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int ImageSize = 64 * 1024;
+constexpr int RunAt = 0x1000;
+const QString ConsoleFont = QStringLiteral("/usr/share/consolefonts/CyrSlav-VGA16.psf.gz");
+const QString VgaBios = QStringLiteral("/usr/share/seabios/vgabios-stdvga.bin");
+
+struct Run {
+    int Status = -1;
+    QByteArray Out;
+    QString Error;
+};
+
+Run Tool(const QString& program, const QStringList& arguments, const QString& folder = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Run run;
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+        run.Status = process.exitCode();
+        run.Out = process.readAllStandardOutput();
+        run.Error = QString::fromUtf8(process.readAllStandardError());
+    }
+    return run;
+}
+
+Run Cli(const QStringList& arguments)
+{
+    return Tool(QStringLiteral(KAVREL_CLI), arguments);
+}
+
+// psfxtable's table: the characters of each glyph.
+std::map<char32_t, int> PsfxTable(const QString& psf, QString* error)
+{
+    QTemporaryDir folder;
+    const QString table = folder.filePath(QStringLiteral("table.txt"));
+    const Run run = Tool(QStringLiteral("psfxtable"), {QStringLiteral("-i"), psf, QStringLiteral("-ot"), table});
+    std::map<char32_t, int> glyphs;
+    if (run.Status != 0) {
+        *error = run.Error;
+        return glyphs;
+    }
+    static const QRegularExpression line(QStringLiteral("^0x([0-9a-f]+)\\t(.*)$"));
+    for (const QByteArray& text : test::FileBytes(table).split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(text));
+        if (!match.hasMatch())
+            continue;
+        const int glyph = match.captured(1).toInt(nullptr, 16);
+        for (const QString& code : match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (code.startsWith(QStringLiteral("U+")))
+                glyphs.emplace(code.mid(2).toUInt(nullptr, 16), glyph);
+        }
+    }
+    return glyphs;
+}
+
+// The character iconv gives a byte of a code page.
+std::optional<char32_t> IconvCharacter(const QString& page, int code)
+{
+    QProcess process;
+    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), page, QStringLiteral("-t"), QStringLiteral("UTF-32LE")});
+    process.write(QByteArray(1, static_cast<char>(code)));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return std::nullopt;
+    const QByteArray out = process.readAllStandardOutput();
+    if (out.size() != 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(out.constData());
+}
+
+QByteArray Unpacked(const QString& packed)
+{
+    return Tool(QStringLiteral("zcat"), {packed}).Out;
+}
+
+QStringList Geometry8x16()
+{
+    return {QStringLiteral("--at"), QString::number(RunAt, 16), QStringLiteral("--width"), QStringLiteral("8"),
+            QStringLiteral("--height"), QStringLiteral("16")};
+}
+
+} // namespace
+
+class CliFontsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void consoleFontLandsWherePsfxtableSaysItsCharactersAre();
+    void exportedBdfIsReadByBdftopcfAndImportsToTheSameBytes_data();
+    void exportedBdfIsReadByBdftopcfAndImportsToTheSameBytes();
+    void exportedPsfHasTheTablePsfxtableReads_data();
+    void exportedPsfHasTheTablePsfxtableReads();
+    void cSourceCompilesToTheImagesBytes();
+    void ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem();
+    void refusesWhatItCannotDo_data();
+    void refusesWhatItCannotDo();
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<TestImage> m_file;
+};
+
+void CliFontsTest::initTestCase()
+{
+    for (const char* tool : {"psfxtable", "bdftopcf", "iconv", "zcat"})
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+    QVERIFY2(QFile::exists(ConsoleFont), "console-setup-linux is not installed");
+}
+
+void CliFontsTest::init()
+{
+    m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize, 4));
+    QVERIFY(m_file->IsValid());
+}
+
+void CliFontsTest::cleanup()
+{
+    m_file.reset();
+}
+
+void CliFontsTest::consoleFontLandsWherePsfxtableSaysItsCharactersAre()
+{
+    const QString psf = m_folder.filePath(QStringLiteral("console.psf"));
+    const QByteArray font = Unpacked(ConsoleFont);
+    QVERIFY(test::WriteFileBytes(psf, font));
+    QCOMPARE(font.left(4), QByteArray("\x36\x04\x02\x10", 4)); // PSF 1, 256 glyphs of 16 rows, with a table
+    QString error;
+    const std::map<char32_t, int> table = PsfxTable(psf, &error);
+    QVERIFY2(table.size() > 256, qPrintable(error));
+
+    const Run run = Cli(QStringList{QStringLiteral("import"), m_file->Path(), ConsoleFont} + Geometry8x16() +
+                        QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM866")});
+    QVERIFY2(run.Status == 0, qPrintable(run.Error));
+    QVERIFY2(run.Out.contains("characters: 256,"), run.Out.constData());
+
+    const QByteArray original = test::PatternBytes(ImageSize, 4);
+    const QByteArray image = m_file->Contents();
+    QCOMPARE(image.left(RunAt), original.left(RunAt));
+    QCOMPARE(image.mid(RunAt + 256 * 16), original.mid(RunAt + 256 * 16));
+    int placed = 0;
+    for (int code = 0; code < 256; ++code) {
+        // iconv knows the page's letters; the symbols at 00-1F and 7F are the PC's own.
+        const std::optional<char32_t> character = code < 0x20 || code == 0x7F
+                                                      ? CharacterMap::FromName(QStringLiteral("IBM866"))->CharacterOf(code)
+                                                      : IconvCharacter(QStringLiteral("CP866"), code);
+        QVERIFY(character);
+        const auto glyph = table.find(*character);
+        const QByteArray expected = glyph == table.end() ? original.mid(RunAt + code * 16, 16)
+                                                         : font.mid(4 + glyph->second * 16, 16);
+        QVERIFY2(image.mid(RunAt + code * 16, 16) == expected, qPrintable(QString::number(code, 16)));
+        placed += glyph == table.end() ? 0 : 1;
+    }
+    // Every Cyrillic letter of the page is in the font.
+    QVERIFY2(placed >= 200, qPrintable(QString::number(placed)));
+
+    // Text Preview in the page shows the font's own glyphs of the text.
+    const QString text = QStringLiteral("ПРИВЕТ, мир");
+    const QString png = m_folder.filePath(QStringLiteral("line.png"));
+    const Run preview = Cli(QStringList{QStringLiteral("preview"), m_file->Path(), png} + Geometry8x16() +
+                            QStringList{QStringLiteral("--first"), QStringLiteral("0"), QStringLiteral("--charmap"),
+                                        QStringLiteral("IBM866"), QStringLiteral("--text"), text});
+    QVERIFY2(preview.Status == 0, qPrintable(preview.Error));
+    QImage assembled(8 * int(text.size()), 16, QImage::Format_RGB32);
+    assembled.fill(Qt::white);
+    for (int i = 0; i < text.size(); ++i) {
+        const int glyph = table.at(text.at(i).unicode());
+        for (int y = 0; y < 16; ++y) {
+            const auto row = static_cast<std::uint8_t>(font.at(4 + glyph * 16 + y));
+            for (int x = 0; x < 8; ++x) {
+                if (row & (0x80 >> x))
+                    assembled.setPixel(i * 8 + x, y, qRgb(0, 0, 0));
+            }
+        }
+    }
+    QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), assembled);
+}
+
+void CliFontsTest::exportedBdfIsReadByBdftopcfAndImportsToTheSameBytes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("8x16 IBM437") << (Geometry8x16() + QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM437")})
+                                 << 256 * 16;
+    QTest::newRow("16x20 Unicode Cyrillic")
+        << QStringList{QStringLiteral("--at"), QStringLiteral("2000"), QStringLiteral("--width"), QStringLiteral("16"),
+                       QStringLiteral("--height"), QStringLiteral("20"), QStringLiteral("--first"),
+                       QStringLiteral("U+0400"), QStringLiteral("--count"), QStringLiteral("96")}
+        << 96 * 40;
+    QTest::newRow("subtitle KOI8-U")
+        << QStringList{QStringLiteral("--at"), QStringLiteral("2000"), QStringLiteral("--subtitle"),
+                       QStringLiteral("--charmap"), QStringLiteral("KOI8-U"), QStringLiteral("--count"),
+                       QStringLiteral("256")}
+        << 256 * 36;
+    QTest::newRow("24x34 windows-1251 with a baseline")
+        << QStringList{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("24"),
+                       QStringLiteral("--height"), QStringLiteral("34"), QStringLiteral("--charmap"),
+                       QStringLiteral("windows-1251"), QStringLiteral("--count"), QStringLiteral("200"),
+                       QStringLiteral("--baseline"), QStringLiteral("26")}
+        << 200 * 102;
+}
+
+void CliFontsTest::exportedBdfIsReadByBdftopcfAndImportsToTheSameBytes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, bytes);
+    const QString bdf = m_folder.filePath(QStringLiteral("font.bdf"));
+    const Run exported = Cli(QStringList{QStringLiteral("export"), m_file->Path(), bdf} + options);
+    QVERIFY2(exported.Status == 0, qPrintable(exported.Error));
+
+    const Run pcf = Tool(QStringLiteral("bdftopcf"), {QStringLiteral("-o"), m_folder.filePath(QStringLiteral("font.pcf")), bdf});
+    QVERIFY2(pcf.Status == 0 && pcf.Error.isEmpty(), qPrintable(pcf.Error));
+    QVERIFY(QFile(m_folder.filePath(QStringLiteral("font.pcf"))).size() > bytes);
+
+    // Into a blank image at the same place, the same bytes come back; the
+    // baseline option is the export's, the import centres the font's rows.
+    const TestImage blank(QByteArray(ImageSize, '\0'));
+    QStringList importOptions = options;
+    if (const qsizetype at = importOptions.indexOf(QStringLiteral("--baseline")); at >= 0)
+        importOptions.remove(at, 2);
+    const Run imported = Cli(QStringList{QStringLiteral("import"), blank.Path(), bdf} + importOptions);
+    QVERIFY2(imported.Status == 0, qPrintable(imported.Error));
+    const qsizetype at = options.at(options.indexOf(QStringLiteral("--at")) + 1).toInt(nullptr, 16);
+    QCOMPARE(blank.Contents().mid(at, bytes), test::PatternBytes(ImageSize, 4).mid(at, bytes));
+    QCOMPARE(blank.Contents().left(at), QByteArray(at, '\0'));
+}
+
+void CliFontsTest::exportedPsfHasTheTablePsfxtableReads_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<int>("count");
+    QTest::newRow("psf2 8x16 IBM866") << "psf" << (Geometry8x16() + QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM866")})
+                                      << "IBM866" << 256;
+    QTest::newRow("psf1 8x16 IBM437") << "psf1" << (Geometry8x16() + QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM437")})
+                                      << "IBM437" << 256;
+    QTest::newRow("psf2 32x42 Unicode")
+        << "psf"
+        << QStringList{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("32"),
+                       QStringLiteral("--height"), QStringLiteral("42"), QStringLiteral("--count"),
+                       QStringLiteral("64"), QStringLiteral("--first"), QStringLiteral("U+0410")}
+        << "Unicode" << 64;
+}
+
+void CliFontsTest::exportedPsfHasTheTablePsfxtableReads()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, options);
+    QFETCH(QString, map);
+    QFETCH(int, count);
+    const QString psf = m_folder.filePath(QStringLiteral("font.out"));
+    const Run exported = Cli(QStringList{QStringLiteral("export"), m_file->Path(), psf, QStringLiteral("--format"), format} +
+                             options);
+    QVERIFY2(exported.Status == 0, qPrintable(exported.Error));
+    QString error;
+    const std::map<char32_t, int> table = PsfxTable(psf, &error);
+    QVERIFY2(!table.empty(), qPrintable(error));
+    const CharacterMap characters = *CharacterMap::FromName(map);
+    const std::int64_t first = map == QStringLiteral("Unicode") ? 0x410 : 0;
+    int listed = 0;
+    for (int index = 0; index < count; ++index) {
+        const std::optional<char32_t> character = characters.CharacterAt(index, first);
+        if (!character || *character == 0)
+            continue;
+        QVERIFY2(table.contains(*character), qPrintable(QString::number(index)));
+        QCOMPARE(table.at(*character), index);
+        ++listed;
+    }
+    QVERIFY(listed >= count - 1);
+    // The table lists nothing else.
+    QVERIFY(int(table.size()) <= count);
+}
+
+void CliFontsTest::cSourceCompilesToTheImagesBytes()
+{
+    const QString source = m_folder.filePath(QStringLiteral("vga font.c"));
+    const Run exported = Cli(QStringList{QStringLiteral("export"), m_file->Path(), source} + Geometry8x16() +
+                             QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM437")});
+    QVERIFY2(exported.Status == 0, qPrintable(exported.Error));
+    const QString program = m_folder.filePath(QStringLiteral("main.cpp"));
+    QVERIFY(test::WriteFileBytes(program, "#include <cstdio>\n#include \"vga font.c\"\n"
+                                          "int main() { std::fwrite(vga_font, 1, sizeof vga_font, stdout); }\n"));
+    const QString binary = m_folder.filePath(QStringLiteral("font-bytes"));
+    const Run compiled = Tool(QStringLiteral(KAVREL_CXX), {QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                                                           QStringLiteral("-o"), binary, program});
+    QVERIFY2(compiled.Status == 0, qPrintable(compiled.Error));
+    const Run bytes = Tool(binary, {});
+    QCOMPARE(bytes.Status, 0);
+    QCOMPARE(bytes.Out, test::PatternBytes(ImageSize, 4).mid(RunAt, 256 * 16));
+}
+
+void CliFontsTest::ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem()
+{
+    const QByteArray rom = test::FileBytes(VgaBios);
+    if (rom.isEmpty())
+        QSKIP("seabios is not installed");
+    // The 8 x 16 font of the ROM, found by its "A".
+    const QByteArray letterA("\0\0\x10\x38\x6c\xc6\xc6\xfe\xc6\xc6\xc6\xc6\0\0\0\0", 16);
+    const qsizetype font = rom.indexOf(letterA) - 0x41 * 16;
+    QVERIFY(font >= 0);
+    const CharacterMap cp437 = *CharacterMap::FromName(QStringLiteral("IBM437"));
+    auto glyph = [&](char32_t character) {
+        const auto code = cp437.CodeOf(character);
+        return code ? rom.mid(font + *code * 16, 16) : QByteArray();
+    };
+    QCOMPARE(glyph(U'☺'), QByteArray("\0\0\x7e\x81\xa5\x81\x81\xbd\x99\x81\x81\x7e\0\0\0\0", 16));
+    QCOMPARE(glyph(U'☻'), QByteArray("\0\0\x7e\xff\xdb\xff\xff\xc3\xe7\xff\xff\x7e\0\0\0\0", 16));
+    QCOMPARE(glyph(U'█'), QByteArray(16, '\xff'));
+    // A line across the whole cell, and one down its middle.
+    QVERIFY(glyph(U'─').contains('\xff'));
+    QCOMPARE(glyph(U'─').count('\0'), 15);
+    QCOMPARE(glyph(U'│'), QByteArray(16, '\x18'));
+    QCOMPARE(glyph(U'┼').count('\x18'), 15);
+    QCOMPARE(glyph(U'═').count('\xff'), 2);
+    QCOMPARE(glyph(U'║'), QByteArray(16, '\x36'));
+    // The corners open towards the side their name says.
+    QCOMPARE(glyph(U'┌').left(7), QByteArray(7, '\0'));
+    QCOMPARE(glyph(U'┌').right(8), QByteArray(8, '\x18'));
+    QCOMPARE(glyph(U'┘').left(7), QByteArray(7, '\x18'));
+    QCOMPARE(glyph(U'┘').right(8), QByteArray(8, '\0'));
+}
+
+void CliFontsTest::refusesWhatItCannotDo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QStringList run = Geometry8x16();
+    QTest::newRow("psf1 of 100 glyphs") << (QStringList{QStringLiteral("export"), QStringLiteral("@IMAGE"), QStringLiteral("@OUT.psf"),
+                                                        QStringLiteral("--format"), QStringLiteral("psf1"),
+                                                        QStringLiteral("--count"), QStringLiteral("100")} + run)
+                                        << 1 << "PSF 1 holds 256 or 512";
+    QTest::newRow("unknown suffix") << (QStringList{QStringLiteral("export"), QStringLiteral("@IMAGE"), QStringLiteral("@OUT.fnt")} + run)
+                                    << 2 << "give --format";
+    QTest::newRow("unknown format") << (QStringList{QStringLiteral("export"), QStringLiteral("@IMAGE"), QStringLiteral("@OUT.bdf"),
+                                                    QStringLiteral("--format"), QStringLiteral("pcf")} + run)
+                                    << 2 << "--format \"pcf\"";
+    QTest::newRow("import of a text file") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("@TEXT")} + run)
+                                           << 1 << "not a BDF or PSF font";
+    QTest::newRow("import of a device") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("/dev/zero")} + run)
+                                        << 1 << "not a regular file";
+    QTest::newRow("import without geometry") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), ConsoleFont}
+                                             << 2 << "needs --at";
+    QTest::newRow("import past the end") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), ConsoleFont,
+                                                        QStringLiteral("--at"), QStringLiteral("FF00"), QStringLiteral("--width"),
+                                                        QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                                                        QStringLiteral("--count"), QStringLiteral("256")}
+                                         << 1 << "past the end";
+}
+
+void CliFontsTest::refusesWhatItCannotDo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString text = m_folder.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(test::WriteFileBytes(text, "STARTFONTS are not fonts\n"));
+    arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
+    arguments.replaceInStrings(QStringLiteral("@OUT"), m_folder.filePath(QStringLiteral("out")));
+    arguments.replaceInStrings(QStringLiteral("@TEXT"), text);
+    const Run run = Cli(arguments);
+    QCOMPARE(run.Status, status);
+    QVERIFY2(run.Error.contains(message), qPrintable(run.Error));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize, 4));
+    QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("out.psf"))));
+}
+
+QTEST_GUILESS_MAIN(CliFontsTest)
+#include "tst_clifonts.moc"
