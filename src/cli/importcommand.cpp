@@ -5,13 +5,11 @@
 #include "core/glyphs/hexaddress.h"
 #include "pictures/fontimport.h"
 #include "pictures/fontsheet.h"
-
-#include <QFileInfo>
-
-#include <cstdio>
+#include "pictures/formats/fontfile.h"
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <limits>
 
 #include <utility>
@@ -71,7 +69,7 @@ int RunImport(const QStringList& words)
     Arguments arguments(QStringLiteral("import"),
                         Tr("Writes the glyphs of a PNG sheet into the image, at the address its text gives. "
                            "A PNG without sheet text needs --at and the geometry options. "
-                           "A BDF or PSF font (any other file) needs --at and the geometry options: each glyph "
+                           "A BDF or PSF font needs --at and the geometry options: each glyph "
                            "of the run from --at takes the font's glyph of its character, and glyphs of "
                            "characters the font lacks keep their bytes."));
     arguments.AddPositional(QStringLiteral("IMAGE"), Tr("The firmware image, written in place."));
@@ -95,7 +93,7 @@ int RunImport(const QStringList& words)
     arguments.AddFlag(QStringLiteral("centre"), Tr("For a font: centre each glyph's ink in its cell."));
     if (!arguments.Parse(words))
         return ExitDone;
-    if (QFileInfo(arguments.Positional(1)).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+    if (LooksLikeFontFile(arguments.Positional(1)))
         return ImportFont(arguments);
 
     const auto at = arguments.Address(QStringLiteral("at"));

@@ -140,7 +140,7 @@ void CliTest::exitsWithItsStatus_data()
     QTest::newRow("missing value") << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at")} << 2
                                    << QStringLiteral("kavrelfont-cli: Missing value after '--at'.\n");
     QTest::newRow("missing sheet") << QStringList{QStringLiteral("import"), image} << 2
-                                   << QStringLiteral("kavrelfont-cli: import needs SHEET.png.\n");
+                                   << QStringLiteral("kavrelfont-cli: import needs FILE.\n");
     QTest::newRow("extra argument") << exportAt + geometry + QStringList{QStringLiteral("more")} << 2
                                     << QStringLiteral("kavrelfont-cli: Unexpected argument \"more\".\n");
     QTest::newRow("address not hexadecimal")

@@ -370,7 +370,7 @@ void CliFontsTest::refusesWhatItCannotDo_data()
                                                     QStringLiteral("--format"), QStringLiteral("pcf")} + run)
                                     << 2 << "--format \"pcf\"";
     QTest::newRow("import of a text file") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("@TEXT")} + run)
-                                           << 1 << "not a BDF or PSF font";
+                                           << 1 << "not a PNG picture";
     QTest::newRow("import of a device") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("/dev/zero")} + run)
                                         << 1 << "not a regular file";
     QTest::newRow("import without geometry") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), ConsoleFont}

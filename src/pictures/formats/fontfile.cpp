@@ -182,6 +182,18 @@ std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap
     return std::nullopt;
 }
 
+bool LooksLikeFontFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(16);
+    return IsGzip(start) || IsPsf(start) || start.startsWith("STARTFONT ");
+}
+
 std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error)
 {
     const QFileInfo info(path);

@@ -83,6 +83,10 @@ std::optional<QByteArray> WriteFontFile(FontFormat format, const GlyphRun& run, 
 // whatever they are. `tableless` gives the characters of a PSF without a
 // Unicode table: glyph i draws that map's code i.
 std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap& tableless, QString* error);
+// True when the file's first bytes are a BDF's, a PSF's or gzip's, and for
+// anything that is not a regular file (which only the font reader refuses
+// without reading it).
+bool LooksLikeFontFile(const QString& path);
 // The same for a file, which must be a regular file no larger than
 // LargestFontFile.
 std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error);
