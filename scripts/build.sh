@@ -15,6 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream
     lintian file python3
+    xfonts-base unifont pcf2bdf xz-utils bzip2
 )
 
 install_missing() {
