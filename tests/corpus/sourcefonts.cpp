@@ -179,7 +179,7 @@ std::vector<SourceFont> UnifontSourceFonts()
     const QByteArray text = file.readAll();
     // Latin-1 with the control pictures, Cyrillic, and box and block drawing.
     for (char32_t first : {char32_t{0x0000}, char32_t{0x0400}, char32_t{0x2500}}) {
-        const QString name = QStringLiteral("Unifont U+%1").arg(uint(first), 4, 16, QLatin1Char('0')).toUpper();
+        const QString name = QStringLiteral("Unifont U+%1").arg(QString::number(uint(first), 16).toUpper(), 4, QLatin1Char('0'));
         if (auto font = ParseUnifontHex(text, name, first))
             fonts.push_back(std::move(*font));
     }
