@@ -102,7 +102,26 @@ std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* parent, const QString&
 
 std::optional<QString> QtDialogs::ChooseSheetToImport(QWidget* parent, const QString& lastName)
 {
-    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen, SheetFilters());
+    QStringList filters = SheetFilters();
+    filters.insert(1, QCoreApplication::translate("Dialogs", "BDF and PSF fonts (*.bdf *.psf *.psfu *.psf.gz *.psfu.gz)"));
+    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen, filters);
+}
+
+std::optional<QString> QtDialogs::ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format)
+{
+    const char* suffix = "bdf";
+    const char* filter = QT_TRANSLATE_NOOP("Dialogs", "BDF fonts (*.bdf)");
+    if (format == FontFormat::Psf1 || format == FontFormat::Psf2) {
+        suffix = "psf";
+        filter = QT_TRANSLATE_NOOP("Dialogs", "PSF console fonts (*.psf *.psfu)");
+    } else if (format == FontFormat::CSource) {
+        suffix = "c";
+        filter = QT_TRANSLATE_NOOP("Dialogs", "C source (*.c *.h)");
+    }
+    return ChooseFile(parent, lastName, QFileDialog::AcceptSave,
+                      {QCoreApplication::translate("Dialogs", filter),
+                       QCoreApplication::translate("Dialogs", "All files (*)")},
+                      QLatin1String(suffix));
 }
 
 std::optional<QString> QtDialogs::ChooseSheetToExport(QWidget* parent, const QString& lastName)

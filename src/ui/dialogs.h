@@ -36,6 +36,9 @@ public:
     // choice away, and a saved name without a suffix gets ".png".
     virtual std::optional<QString> ChooseSheetToImport(QWidget* parent, const QString& lastName) = 0;
     virtual std::optional<QString> ChooseSheetToExport(QWidget* parent, const QString& lastName) = 0;
+    // The save dialog for a font file: its format's files listed first, and
+    // a name without a suffix gets the format's.
+    virtual std::optional<QString> ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format) = 0;
     // A modal "Warning" box with one "OK" button.
     virtual void ShowWarning(const QString& text) = 0;
     // A modal question with "Yes" and "No"; true for "Yes". Esc answers "No".
@@ -59,6 +62,7 @@ public:
     std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSheetToImport(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSheetToExport(QWidget* parent, const QString& lastName) override;
+    std::optional<QString> ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format) override;
     void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     void ShowErrorReport(const QString& text) override;

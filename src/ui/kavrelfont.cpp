@@ -135,7 +135,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     };
     m_charMaps = new CharacterMapChoice(this);
     connect(this, &TForm1::ImageOpened, m_charMaps, &CharacterMapChoice::ImageOpened);
-    m_sheets = new SheetCommands(this, m_state, m_dialogs, writeBytes, [this] { RedrawAfterWrite(); });
+    m_sheets = new SheetCommands(this, m_state, m_dialogs, *m_charMaps, writeBytes, [this] { RedrawAfterWrite(); });
     FormCreate();
     Form2 = new TForm2(this);
     CentreOnScreen(*this);

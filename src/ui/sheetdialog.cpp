@@ -2,6 +2,7 @@
 
 #include "pictures/fontsheet.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -28,6 +29,24 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     CountBox = MakeBox(this, "CountBox", 1, std::max(1, initial.MaxCount), initial.Count);
     ColumnsBox = MakeBox(this, "ColumnsBox", 1, FontSheet::DefaultCount, initial.Columns);
     ScaleBox = MakeBox(this, "ScaleBox", 1, FontSheet::MaxScale, initial.Scale);
+    FormatBox = new QComboBox(this);
+    // In the order of FontFormat, after the sheet.
+    FormatBox->addItems({tr("PNG sheet"), tr("BDF font"), tr("PSF 2 console font"), tr("PSF 1 console font"),
+                         tr("C source")});
+    FormatBox->setCurrentIndex(initial.Font ? int(*initial.Font) + 1 : 0);
+    FirstCodeBox = MakeBox(this, "FirstCodeBox", 0, int(CharacterMap::LastCodePoint), int(initial.FirstCode));
+    FirstCodeBox->setDisplayIntegerBase(16);
+    FirstCodeBox->setPrefix(QStringLiteral("0x"));
+    // Columns and scale lay out a sheet; a font file has neither.
+    const auto formatChanged = [this] {
+        ColumnsBox->setEnabled(FormatBox->currentIndex() == 0);
+        ScaleBox->setEnabled(FormatBox->currentIndex() == 0);
+        FirstCodeBox->setEnabled(FormatBox->currentIndex() != 0);
+    };
+    connect(FormatBox, &QComboBox::currentIndexChanged, this, formatChanged);
+    formatChanged();
+    m_offersFormats = initial.OffersFormats;
+    m_font = initial.Font;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -39,12 +58,27 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     layout->addRow(tr("Glyphs (at most %1):").arg(CountBox->maximum()), CountBox);
     layout->addRow(tr("Columns:"), ColumnsBox);
     layout->addRow(tr("Scale:"), ScaleBox);
+    // A font's import asks only for the first glyph's code.
+    if (initial.OffersFormats)
+        layout->addRow(tr("Format:"), FormatBox);
+    else
+        FormatBox->hide();
+    if (initial.OffersFormats || initial.Font)
+        layout->addRow(tr("Code of the first glyph:"), FirstCodeBox);
+    else
+        FirstCodeBox->hide();
     layout->addRow(buttons);
 }
 
 SheetChoice SheetDialog::Choice() const
 {
-    return SheetChoice{CountBox->value(), CountBox->maximum(), ColumnsBox->value(), ScaleBox->value()};
+    SheetChoice choice{CountBox->value(), CountBox->maximum(), ColumnsBox->value(), ScaleBox->value()};
+    choice.OffersFormats = m_offersFormats;
+    choice.Font = m_font;
+    if (m_offersFormats)
+        choice.Font = FormatBox->currentIndex() > 0 ? std::optional(FontFormat(FormatBox->currentIndex() - 1)) : std::nullopt;
+    choice.FirstCode = FirstCodeBox->value();
+    return choice;
 }
 
 } // namespace kavrel

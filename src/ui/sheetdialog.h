@@ -1,7 +1,13 @@
 #pragma once
 
+#include "pictures/formats/fontfile.h"
+
 #include <QDialog>
 
+#include <cstdint>
+#include <optional>
+
+class QComboBox;
 class QSpinBox;
 
 namespace kavrel {
@@ -14,6 +20,12 @@ struct SheetChoice {
     int MaxCount = 256;
     int Columns = 16;
     int Scale = 1;
+    // Export: the format, a PNG sheet when empty, and the code of the first
+    // glyph for a font file. A font's import sets Font without offering
+    // formats, and is asked only for the code.
+    bool OffersFormats = false;
+    std::optional<FontFormat> Font{};
+    std::int64_t FirstCode = 0;
 
     bool operator==(const SheetChoice&) const = default;
 };
@@ -29,6 +41,13 @@ public:
     QSpinBox* CountBox = nullptr;
     QSpinBox* ColumnsBox = nullptr;
     QSpinBox* ScaleBox = nullptr;
+    // Shown when the choice offers formats.
+    QComboBox* FormatBox = nullptr;
+    QSpinBox* FirstCodeBox = nullptr;
+
+private:
+    bool m_offersFormats = false;
+    std::optional<FontFormat> m_font;
 };
 
 } // namespace kavrel

@@ -24,6 +24,8 @@ public:
     // The same for the sheet's own dialogs, answered from the queues above.
     QStringList SheetOpenStartNames;
     QStringList SheetSaveStartNames;
+    QStringList FontSaveStartNames;
+    QList<FontFormat> FontSaveFormats;
     QStringList Warnings;
     // Answers to Confirm; an empty script answers "No".
     QQueue<bool> ConfirmAnswers;
@@ -58,6 +60,12 @@ public:
     std::optional<QString> ChooseSheetToExport(QWidget*, const QString& lastName) override
     {
         SheetSaveStartNames.append(lastName);
+        return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
+    }
+    std::optional<QString> ChooseFontToExport(QWidget*, const QString& lastName, FontFormat format) override
+    {
+        FontSaveStartNames.append(lastName);
+        FontSaveFormats.append(format);
         return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
     }
     void ShowWarning(const QString& text) override { Warnings.append(text); }

@@ -108,6 +108,8 @@ private slots:
     void errorReportIsCaptionedWithTheProgramsFileName();
     void sheetDialogsListPngPictures_data();
     void sheetDialogsListPngPictures();
+    void fontExportListsItsFormat_data();
+    void fontExportListsItsFormat();
     void progressOfAQuickCopyStaysHidden();
     void progressAppearsAfterHalfASecondAndCancelStopsTheCopy();
     void progressCountsLargeCopiesInThousandths();
@@ -208,8 +210,41 @@ void QtDialogsTest::sheetDialogsListPngPictures()
 
     QCOMPARE(answer, std::optional<QString>(folder.filePath(chosen)));
     QCOMPARE(seen.Mode, exporting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    QCOMPARE(seen.Filters, (QStringList{QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")}));
+    // An import takes a font too.
+    const QStringList filters =
+        exporting ? QStringList{QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")}
+                  : QStringList{QStringLiteral("PNG pictures (*.png)"),
+                                QStringLiteral("BDF and PSF fonts (*.bdf *.psf *.psfu *.psf.gz *.psfu.gz)"),
+                                QStringLiteral("All files (*)")};
+    QCOMPARE(seen.Filters, filters);
     QCOMPARE(seen.Suffix, exporting ? QStringLiteral("png") : QString());
+}
+
+void QtDialogsTest::fontExportListsItsFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("bdf") << int(FontFormat::Bdf) << QStringLiteral("BDF fonts (*.bdf)") << QStringLiteral("font.bdf");
+    QTest::newRow("psf 2") << int(FontFormat::Psf2) << QStringLiteral("PSF console fonts (*.psf *.psfu)")
+                           << QStringLiteral("font.psf");
+    QTest::newRow("psf 1") << int(FontFormat::Psf1) << QStringLiteral("PSF console fonts (*.psf *.psfu)")
+                           << QStringLiteral("font.psf");
+    QTest::newRow("c") << int(FontFormat::CSource) << QStringLiteral("C source (*.c *.h)") << QStringLiteral("font.c");
+}
+
+void QtDialogsTest::fontExportListsItsFormat()
+{
+    QFETCH(int, format);
+    QFETCH(QString, filter);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    ShownFileDialog seen;
+    AnswerNextFileDialog(seen, folder.filePath(QStringLiteral("font")));
+    const std::optional<QString> answer = QtDialogs().ChooseFontToExport(nullptr, folder.path(), FontFormat(format));
+    QCOMPARE(answer, std::optional<QString>(folder.filePath(chosen)));
+    QCOMPARE(seen.Mode, QFileDialog::AcceptSave);
+    QCOMPARE(seen.Filters, (QStringList{filter, QStringLiteral("All files (*)")}));
 }
 
 void QtDialogsTest::progressOfAQuickCopyStaysHidden()

@@ -5,6 +5,8 @@
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
+#include "ui/tools/charmapchoice.h"
+#include "pictures/fontimport.h"
 #include "pictures/fontsheet.h"
 #include "views/imagebytes.h"
 
@@ -56,12 +58,13 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
 
 } // namespace
 
-SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, WriteBytes write,
-                             std::function<void()> redraw)
+SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs,
+                             const CharacterMapChoice& charMaps, WriteBytes write, std::function<void()> redraw)
     : QObject(window)
     , m_window(window)
     , m_state(state)
     , m_dialogs(dialogs)
+    , m_charMaps(charMaps)
     , m_write(std::move(write))
     , m_redraw(std::move(redraw))
 {
@@ -93,11 +96,17 @@ void SheetCommands::ExportGlyphs()
                                   .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
         return;
     }
-    const SheetChoice initial{DefaultSheetCount(m_state.ImageStream->Size().value_or(0), m_state.SymbolAddress, geometry),
-                              available, FontSheet::DefaultColumns, 1};
+    SheetChoice initial{DefaultSheetCount(m_state.ImageStream->Size().value_or(0), m_state.SymbolAddress, geometry),
+                        available, FontSheet::DefaultColumns, 1};
+    initial.OffersFormats = true;
+    initial.FirstCode = m_charMaps.Current().IsUnicode() ? U' ' : 0;
     const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Export Glyphs as PNG"), initial);
     if (!choice)
         return;
+    if (choice->Font) {
+        ExportFont(*choice);
+        return;
+    }
     const auto chosen = m_dialogs.ChooseSheetToExport(m_window, m_sheetName);
     if (!chosen)
         return;
@@ -119,6 +128,10 @@ void SheetCommands::ImportGlyphs()
         return;
     m_sheetName = *chosen;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
+    if (LooksLikeFontFile(path)) {
+        ImportFont(path);
+        return;
+    }
 
     SheetContents contents = LoadSheetFile(path, std::nullopt);
     if (contents.LacksGeometry) {
@@ -142,6 +155,68 @@ void SheetCommands::ImportGlyphs()
     Write(contents.Sheet.Offset, contents.Bytes,
           contents.Sheet.Count == 1 ? tr("Import 1 glyph at %1").arg(at)
                                     : tr("Import %1 glyphs at %2").arg(contents.Sheet.Count).arg(at));
+}
+
+void SheetCommands::ExportFont(const SheetChoice& choice)
+{
+    const auto chosen = m_dialogs.ChooseFontToExport(m_window, m_fontName, *choice.Font);
+    if (!chosen)
+        return;
+    m_fontName = *chosen;
+    const FontSheet sheet{GlyphGeometry::FromState(m_state), m_state.SymbolAddress, choice.Count, 1, 1};
+    QString error;
+    const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
+    if (!bytes) {
+        m_dialogs.ShowWarning(error);
+        return;
+    }
+    GlyphRun run;
+    run.Geometry = sheet.Geometry;
+    run.Bytes = *bytes;
+    run.Map = m_charMaps.Current();
+    run.FirstCode = choice.FirstCode;
+    run.Name = QFileInfo(*chosen).completeBaseName();
+    const std::optional<QByteArray> file = WriteFontFile(*choice.Font, run, &error);
+    if (!file || !SaveFontFile(QFileInfo(*chosen).absoluteFilePath(), *file, &error))
+        m_dialogs.ShowWarning(error);
+}
+
+void SheetCommands::ImportFont(const QString& path)
+{
+    const CharacterMap& map = m_charMaps.Current();
+    QString error;
+    const std::optional<FontFile> font = LoadFontFile(path, map, &error);
+    if (!font) {
+        m_dialogs.ShowWarning(error);
+        return;
+    }
+    // The run the font goes into starts at the current glyph, whose code
+    // the user gives.
+    const int available = std::max(1, GlyphsToTheEnd());
+    SheetChoice initial{std::min(available, FontSheet::DefaultCount), available, FontSheet::DefaultColumns, 1};
+    initial.Font = font->Format == QLatin1String("BDF") ? FontFormat::Bdf : FontFormat::Psf2;
+    initial.FirstCode = map.IsUnicode() ? U' ' : 0;
+    const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Import Glyphs from Font"), initial);
+    if (!choice)
+        return;
+    FontImportRequest request;
+    request.Geometry = GlyphGeometry::FromState(m_state);
+    request.SymbolAddress = m_state.SymbolAddress;
+    request.SymbolCode = static_cast<char32_t>(choice->FirstCode);
+    request.Count = choice->Count;
+    request.Map = map;
+    const RenderBatch batch = PlanFontImport(*m_state.ImageStream, *font, request);
+    if (batch.Problem != RenderProblem::None) {
+        m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
+        return;
+    }
+    const QString at = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch.Offset)));
+    // What the import does is told before it is written.
+    if (!m_dialogs.Confirm(tr("%1 (%2) into the glyphs from %3 in %4: %5. Write them into the image?")
+                               .arg(QFileInfo(path).fileName(), font->Format, at, map.Name(), RenderSummaryText(batch))))
+        return;
+    Write(static_cast<std::int32_t>(batch.Offset), batch.After,
+          tr("Import %1 glyphs at %2").arg(batch.Items.size()).arg(at));
 }
 
 void SheetCommands::CopyGlyph()

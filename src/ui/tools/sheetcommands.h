@@ -13,10 +13,13 @@ class QWidget;
 
 namespace kavrel {
 
+class CharacterMapChoice;
+struct SheetChoice;
 class Dialogs;
 
-// The window's font sheet commands: export and import of PNG sheets, and
-// copy and paste of the current glyph through the clipboard. Every write
+// The window's font sheet commands: export and import of PNG sheets and of
+// BDF and PSF fonts (C source out too), in the code page the Tools windows
+// share, and copy and paste of the current glyph through the clipboard. Every write
 // into the image goes through the window's `WriteBytes`, one undo entry
 // per command.
 class SheetCommands : public QObject {
@@ -26,8 +29,8 @@ public:
     // Glyph at 00060F00"); false when the write failed.
     using WriteBytes = std::function<bool(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)>;
 
-    SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, WriteBytes write,
-                  std::function<void()> redraw);
+    SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, const CharacterMapChoice& charMaps,
+                  WriteBytes write, std::function<void()> redraw);
 
 public slots:
     void ExportGlyphs();
@@ -39,14 +42,18 @@ private:
     // The whole glyphs from the current glyph on to the end of the image.
     int GlyphsToTheEnd() const;
     void Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name);
+    void ExportFont(const SheetChoice& choice);
+    void ImportFont(const QString& path);
 
     QWidget* m_window;
     EditorState& m_state;
     Dialogs& m_dialogs;
+    const CharacterMapChoice& m_charMaps;
     WriteBytes m_write;
     std::function<void()> m_redraw;
     // The sheet file chosen last, where the next sheet dialog starts.
     QString m_sheetName;
+    QString m_fontName;
 };
 
 } // namespace kavrel

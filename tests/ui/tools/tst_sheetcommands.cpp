@@ -4,14 +4,17 @@
 #include "support/injectedfailure.h"
 #include "support/sheetfixtures.h"
 #include "ui/mainmenu.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "pictures/fontsheet.h"
+#include "pictures/formats/fontfile.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +38,8 @@ private slots:
     void cleanup();
     void exportThenImportRestoresTheImage();
     void exportOffersTheGlyphsUpToTheEnd();
+    void exportsAFontInTheSharedCodePage();
+    void fontImportIsToldAndConfirmedBeforeItWrites();
     void exportRefusesAGlyphPastTheEnd();
     void cancelledDialogsDoNothing();
     void importRefusesBadSheets_data();
@@ -47,6 +52,7 @@ private slots:
     void refusesPastes_data();
     void refusesPastes();
     void dialogAsksForCountColumnsAndScale();
+    void dialogOffersFontFormatsOnExport();
     void menuItemsRunTheCommands();
     void importIsOneUndoEntry_data();
     void importIsOneUndoEntry();
@@ -98,7 +104,11 @@ void SheetCommandsTest::exportThenImportRestoresTheImage()
     Sheets().ExportGlyphs();
     QCOMPARE(dialogs.SheetTitles, QStringList{QStringLiteral("Export Glyphs as PNG")});
     // Up to 256, and at most the 6361 whole glyphs left in the image.
-    QCOMPARE(dialogs.SheetInitials.constFirst(), (SheetChoice{256, 6361, 16, 1}));
+    SheetChoice offered{256, 6361, 16, 1};
+    // Any format, the first glyph a space in Unicode.
+    offered.OffersFormats = true;
+    offered.FirstCode = U' ';
+    QCOMPARE(dialogs.SheetInitials.constFirst(), offered);
     QCOMPARE(dialogs.Warnings, QStringList());
 
     const SheetContents written = LoadSheetFile(sheet, std::nullopt);
@@ -120,12 +130,86 @@ void SheetCommandsTest::exportThenImportRestoresTheImage()
     QVERIFY2(views.isEmpty(), qPrintable(views));
 }
 
+void SheetCommandsTest::exportsAFontInTheSharedCodePage()
+{
+    auto& dialogs = m_fixture->Dialogs;
+    m_window->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("IBM866")));
+    const QString bdf = m_fixture->PathOf(QStringLiteral("cyr.bdf"));
+    SheetChoice answer{256, 256, 16, 1};
+    answer.OffersFormats = true;
+    answer.Font = FontFormat::Bdf;
+    answer.FirstCode = 0;
+    dialogs.SheetAnswers.enqueue(answer);
+    dialogs.SaveAnswers.enqueue(bdf);
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QVERIFY(dialogs.SheetInitials.constFirst().OffersFormats);
+    // In a code page the first glyph is code 0 unless the user says otherwise.
+    QCOMPARE(dialogs.SheetInitials.constFirst().FirstCode, 0);
+    QCOMPARE(dialogs.FontSaveFormats, QList<FontFormat>{FontFormat::Bdf});
+    QVERIFY(dialogs.SheetSaveStartNames.isEmpty());
+
+    QString error;
+    const auto font = LoadFontFile(bdf, CharacterMap(), &error);
+    QVERIFY2(font, qPrintable(error));
+    QCOMPARE(font->Glyphs.size(), std::size_t{256});
+    // "П" is CP866's 8F: the glyph 8F glyphs on from the current one.
+    const qsizetype at = DefaultPage + 0x8F * GlyphBytes;
+    const GlyphBitmap expected = DecodeGlyph(
+        GlyphGeometry::Ordinary(1, 20),
+        std::span(reinterpret_cast<const std::uint8_t*>(m_fixture->Original.constData()) + at, GlyphBytes));
+    QCOMPARE(font->Glyphs[0x8F].Characters, std::vector<char32_t>{U'П'});
+    QCOMPARE(font->Glyphs[0x8F].Bitmap, expected);
+}
+
+void SheetCommandsTest::fontImportIsToldAndConfirmedBeforeItWrites()
+{
+    auto& dialogs = m_fixture->Dialogs;
+    m_window->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("KOI8-R")));
+    const QString psf = m_fixture->PathOf(QStringLiteral("koi.psf"));
+    SheetChoice answer{256, 256, 16, 1};
+    answer.OffersFormats = true;
+    answer.Font = FontFormat::Psf2;
+    dialogs.SheetAnswers.enqueue(answer);
+    dialogs.SaveAnswers.enqueue(psf);
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+
+    m_fixture->Scramble(DefaultPage, 256 * GlyphBytes);
+    const QByteArray scrambled = m_fixture->ImageBytes();
+    SheetChoice importAnswer{256, 256, 16, 1};
+    importAnswer.Font = FontFormat::Psf2;
+    // Declined: nothing is written.
+    dialogs.OpenAnswers.enqueue(psf);
+    dialogs.SheetAnswers.enqueue(importAnswer);
+    dialogs.ConfirmAnswers.enqueue(false);
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.SheetTitles.constLast(), QStringLiteral("Import Glyphs from Font"));
+    QVERIFY(!dialogs.SheetInitials.constLast().OffersFormats);
+    QVERIFY2(dialogs.Questions.constLast().contains(QStringLiteral("KOI8-R: characters: 256, clipped: 0, missing from the font: 0")),
+             qPrintable(dialogs.Questions.constLast()));
+    QVERIFY(m_fixture->ImageBytes() == scrambled);
+
+    dialogs.OpenAnswers.enqueue(psf);
+    dialogs.SheetAnswers.enqueue(importAnswer);
+    dialogs.ConfirmAnswers.enqueue(true);
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    // One undo takes the whole import back.
+    m_window->History().Undo();
+    QVERIFY(m_fixture->ImageBytes() == scrambled);
+}
+
 void SheetCommandsTest::exportOffersTheGlyphsUpToTheEnd()
 {
     // 100 bytes before the end: five glyphs of 8 x 20.
     OpenAt(static_cast<std::int32_t>(TestImageSize - 100));
     Sheets().ExportGlyphs();
-    QCOMPARE(m_fixture->Dialogs.SheetInitials, (QList<SheetChoice>{SheetChoice{5, 5, 16, 1}}));
+    SheetChoice offered{5, 5, 16, 1};
+    offered.OffersFormats = true;
+    offered.FirstCode = U' ';
+    QCOMPARE(m_fixture->Dialogs.SheetInitials, QList<SheetChoice>{offered});
 }
 
 void SheetCommandsTest::exportRefusesAGlyphPastTheEnd()
@@ -306,6 +390,39 @@ void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
     QTest::keyClick(dialog.ScaleBox, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Choice(), (SheetChoice{5, 5, 4, 3}));
+}
+
+void SheetCommandsTest::dialogOffersFontFormatsOnExport()
+{
+    SheetChoice initial{5, 5, 16, 1};
+    initial.OffersFormats = true;
+    initial.FirstCode = 0x20;
+    SheetDialog dialog(m_window, QStringLiteral("Export Glyphs as PNG"), initial);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.FormatBox->isVisible());
+    QCOMPARE(dialog.FormatBox->currentText(), QStringLiteral("PNG sheet"));
+    QVERIFY(!dialog.FirstCodeBox->isEnabled());
+    QCOMPARE(dialog.Choice(), initial);
+    dialog.FormatBox->setCurrentIndex(dialog.FormatBox->findText(QStringLiteral("PSF 2 console font")));
+    // A font has no columns or scale, but a first code.
+    QVERIFY(!dialog.ColumnsBox->isEnabled());
+    QVERIFY(!dialog.ScaleBox->isEnabled());
+    QVERIFY(dialog.FirstCodeBox->isEnabled());
+    QCOMPARE(dialog.FirstCodeBox->text(), QStringLiteral("0x20"));
+    dialog.FirstCodeBox->setValue(0x410);
+    QCOMPARE(dialog.Choice().Font, std::optional(FontFormat::Psf2));
+    QCOMPARE(dialog.Choice().FirstCode, 0x410);
+
+    // The import of a font asks only for the code.
+    SheetChoice fontImport{5, 5, 16, 1};
+    fontImport.Font = FontFormat::Bdf;
+    SheetDialog importDialog(m_window, QStringLiteral("Import Glyphs from Font"), fontImport);
+    importDialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&importDialog));
+    QVERIFY(!importDialog.FormatBox->isVisible());
+    QVERIFY(importDialog.FirstCodeBox->isVisible());
+    QCOMPARE(importDialog.Choice().Font, std::optional(FontFormat::Bdf));
 }
 
 void SheetCommandsTest::menuItemsRunTheCommands()
