@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <unistd.h>
 
 namespace kavrel::cli {
 
@@ -44,6 +48,49 @@ QJsonObject FontObject(const FoundFont& font)
     };
 }
 
+// Progress on standard error for a scan that takes long: a line redrawn
+// in place, written only where a person reads it (a terminal) unless asked,
+// so that logs and scripts get no carriage returns.
+class ScanProgress {
+public:
+    explicit ScanProgress(bool shown)
+        : m_shown(shown)
+    {
+        m_clock.start();
+    }
+
+    void Update(std::int64_t done, std::int64_t total)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_shown || m_clock.elapsed() < FirstAfterMs || (m_drawn && m_clock.elapsed() - m_lastMs < EveryMs && done < total))
+            return;
+        m_lastMs = m_clock.elapsed();
+        const double share = total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100;
+        std::fprintf(stderr, "\r%s", qPrintable(Tr("Scanning: %1 % of %2 MiB").arg(share, 0, 'f', 0).arg(total >> 20)));
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+    // Ends the line, so that what follows starts on a line of its own.
+    void Finish()
+    {
+        if (m_drawn)
+            std::fputc('\n', stderr);
+    }
+
+private:
+    // A scan shorter than this shows nothing; after it, the line is
+    // redrawn at most this often.
+    static constexpr qint64 FirstAfterMs = 500;
+    static constexpr qint64 EveryMs = 200;
+
+    const bool m_shown;
+    QElapsedTimer m_clock;
+    std::mutex m_mutex;
+    qint64 m_lastMs = 0;
+    bool m_drawn = false;
+};
+
 } // namespace
 
 int RunFind(const QStringList& words)
@@ -57,6 +104,9 @@ int RunFind(const QStringList& words)
     arguments.AddValueOption(QStringLiteral("min-score"), QStringLiteral("S"),
                              Tr("Lists only fonts scoring at least S, 0 to 1; every find by default."));
     arguments.AddValueOption(QStringLiteral("limit"), QStringLiteral("N"), Tr("Lists at most N fonts."));
+    arguments.AddFlag(QStringLiteral("progress"),
+                      Tr("Shows the scan's progress on standard error also when it is not a terminal "
+                         "(on a terminal it is shown when the scan takes long)."));
     if (!arguments.Parse(words))
         return ExitDone;
 
@@ -65,7 +115,10 @@ int RunFind(const QStringList& words)
                           .value_or(std::numeric_limits<int>::max());
     const auto image = OpenImageForReading(arguments.Positional(0));
 
-    const FontScanResult result = FontScanner::Scan(*image, std::stop_token());
+    ScanProgress progress(arguments.IsSet(QStringLiteral("progress")) || ::isatty(STDERR_FILENO) == 1);
+    const FontScanResult result = FontScanner::Scan(*image, std::stop_token(),
+                                                    [&progress](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
+    progress.Finish();
     if (result.Outcome != FontScanOutcome::Finished)
         throw CommandFailure(Tr("The image %1 cannot be read.").arg(arguments.Positional(0)));
 
@@ -78,6 +131,14 @@ int RunFind(const QStringList& words)
             continue;
         list.append(FontObject(font));
         lines += FontLine(font);
+    }
+    if (list.isEmpty()) {
+        const QString path = arguments.Positional(0);
+        const QString nothing = result.Fonts.empty()
+            ? Tr("No font found in %1: nothing in it looks like 1-bit glyphs of a height from 6 to 42 rows. "
+                 "A font may still be there, compressed or stored in another way.").arg(path)
+            : Tr("No font found in %1 with these limits; without them the scan lists %2.").arg(path).arg(result.Fonts.size());
+        std::fprintf(stderr, "%s\n", qPrintable(nothing));
     }
     const QByteArray output = arguments.IsSet(QStringLiteral("json")) ? QJsonDocument(list).toJson() : lines.toUtf8();
     std::fwrite(output.constData(), 1, static_cast<std::size_t>(output.size()), stdout);

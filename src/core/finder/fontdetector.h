@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/finder/fontfeatures.h"
 #include "core/glyphs/glyphmodel.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kavrel {
 
@@ -15,16 +17,23 @@ struct FoundFont {
     GlyphGeometry Geometry;
     std::int64_t Glyphs = 0;
     double Score = 0; // 0 to 1: how sure the finder is that this is a font
+    FontFeatures Features;
 
+    std::int64_t End() const { return Offset + Glyphs * Geometry.ByteCount(); }
     bool operator==(const FoundFont&) const = default;
 };
 
-// The close look: the font whose glyphs cover the seed [seedBegin, seedEnd)
-// of `bytes`, if any, with its geometry, its glyph grid, its extent within
-// `bytes` and its score. `offset` is the image offset of bytes[0]. With
-// `geometry` given only the grid, extent and score are found.
-std::optional<FoundFont> DetectFont(std::span<const std::uint8_t> bytes, std::int64_t offset,
-                                    std::size_t seedBegin, std::size_t seedEnd,
-                                    std::optional<GlyphGeometry> geometry = std::nullopt);
+// The close look at a seed [seedBegin, seedEnd) of `bytes` (the first look
+// found ink there that may be glyphs): its stretches of one row period, the
+// glyph grid of each, the run of glyphs through each with its ends, and the
+// run's score. `offset` is the image offset of bytes[0]. Fonts of different
+// heights back to back come out as one find each.
+std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t seedBegin,
+                                   std::size_t seedEnd);
+
+// A font found in pieces (on both sides of a chunk's end) looked at again
+// as a whole on its grid, with its run's ends and score found anew. `bytes`
+// hold the font and room around it.
+std::optional<FoundFont> RefineFont(std::span<const std::uint8_t> bytes, std::int64_t offset, const FoundFont& font);
 
 } // namespace kavrel

@@ -13,12 +13,9 @@ namespace kavrel {
 namespace {
 
 constexpr std::int64_t ChunkBytes = FontScanner::ChunkBytes;
-constexpr std::int64_t MinSeedBytes = static_cast<std::int64_t>(InkBlockBytes);
-constexpr std::int64_t SeedWindowBytes = std::int64_t{8} << 10;
 // The close look at a seed sees this much on either side of it, enough for
-// its analysis and the font's first and last glyphs; the rest is left to
-// the look at the joined candidate, so that a run of code that happens to
-// fit a glyph grid is not followed through the whole chunk.
+// the font's first and last glyphs around the inked blocks; a font that
+// goes on further is joined from its pieces and looked at again whole.
 constexpr std::int64_t SeedContextBytes = std::int64_t{2} << 10;
 // A seed that starts in a chunk runs on into the next one this far at most
 // (a font that goes on further is seen by both, and the two halves are
@@ -29,18 +26,17 @@ constexpr std::int64_t LeadingBytes = SeedContextBytes;
 // Room around a joined font for its glyph grid and ends to be found again.
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
 constexpr unsigned MaxThreads = 8;
+// A hole is skipped this many chunks (16 MiB) at a time, so that the scan
+// reports progress and sees a stop within a hole of any size.
+constexpr std::int64_t MaxSkippedChunks = 64;
+// Pieces this many glyphs apart at most are one font (blank places).
 constexpr std::int64_t MaxJoinedGap = 32;
 constexpr std::int64_t QuietBlocks = 2;
 
-std::int64_t EndOf(const FoundFont& font)
-{
-    return font.Offset + font.Glyphs * font.Geometry.ByteCount();
-}
-
 double OverlapShare(const FoundFont& a, const FoundFont& b)
 {
-    const std::int64_t shared = std::min(EndOf(a), EndOf(b)) - std::max(a.Offset, b.Offset);
-    const std::int64_t shorter = std::min(EndOf(a) - a.Offset, EndOf(b) - b.Offset);
+    const std::int64_t shared = std::min(a.End(), b.End()) - std::max(a.Offset, b.Offset);
+    const std::int64_t shorter = std::min(a.End() - a.Offset, b.End() - b.Offset);
     return shared <= 0 || shorter <= 0 ? 0 : static_cast<double>(shared) / static_cast<double>(shorter);
 }
 
@@ -62,9 +58,26 @@ public:
             std::int64_t owned = 0;
             std::int64_t begin = 0;
             std::int64_t end = 0;
+            std::int64_t skipped = 0;
             {
                 // Reads go one after the other, front to back, as a plain
                 // sequential read of the file would.
+                const std::lock_guard lock(m_readMutex);
+                if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
+                    break;
+                // Whole chunks of a sparse file's holes are zeros: no font.
+                const std::int64_t data = m_image.NextData(m_next * ChunkBytes);
+                if (data >= m_next * ChunkBytes + ChunkBytes) {
+                    const std::int64_t chunks = std::min(MaxSkippedChunks, (std::min(data, m_size) - m_next * ChunkBytes) / ChunkBytes);
+                    skipped = std::min(m_size, (m_next + chunks) * ChunkBytes) - m_next * ChunkBytes;
+                    m_next += chunks;
+                }
+            }
+            if (skipped > 0) {
+                Report(skipped);
+                continue;
+            }
+            {
                 const std::lock_guard lock(m_readMutex);
                 if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
                     break;
@@ -97,22 +110,17 @@ private:
         const auto size = static_cast<std::int64_t>(bytes.size());
         std::int64_t seedBegin = -1;
         std::int64_t seedEnd = -1;
-        // A long seed is fonts and font-like data side by side: each part
-        // of it is looked at on its own, from the end of a font found on.
+        // A long seed may hold fonts of several heights side by side; the
+        // close look tells them apart.
         auto detect = [&] {
             if (seedEnd - seedBegin <= block && !MayHoldSmallFont(bytes.subspan(static_cast<std::size_t>(seedBegin), static_cast<std::size_t>(seedEnd - seedBegin))))
                 return;
             const std::int64_t contextBegin = std::max<std::int64_t>(0, seedBegin - SeedContextBytes);
             const std::int64_t contextEnd = std::min(size, seedEnd + SeedContextBytes);
             const auto context = bytes.subspan(static_cast<std::size_t>(contextBegin), static_cast<std::size_t>(contextEnd - contextBegin));
-            for (std::int64_t from = seedBegin; seedEnd - from >= MinSeedBytes;) {
-                const std::int64_t to = seedEnd - from > 2 * SeedWindowBytes ? from + SeedWindowBytes : seedEnd;
-                const auto font = DetectFont(context, begin + contextBegin, static_cast<std::size_t>(from - contextBegin),
-                                             static_cast<std::size_t>(to - contextBegin));
-                if (font)
-                    found.push_back(*font);
-                from = font ? std::max(to, EndOf(*font) - begin) : to;
-            }
+            for (const FoundFont& font : DetectFonts(context, begin + contextBegin, static_cast<std::size_t>(seedBegin - contextBegin),
+                                                     static_cast<std::size_t>(seedEnd - contextBegin)))
+                found.push_back(font);
         };
         // Seeds start in the owned part and run on through the overlap; a
         // few quiet blocks (blank glyphs, shades, line drawing) do not end
@@ -168,41 +176,49 @@ private:
     std::vector<FoundFont> m_found;
 };
 
-// Halves of one font seen by two chunks, and a font seen by both through the
-// overlap, become one candidate.
-std::vector<FoundFont> JoinPieces(std::vector<FoundFont> pieces)
+// Pieces of one font on one grid (halves seen by two chunks, parts of a
+// font split by a stretch the first look passed over) become one
+// candidate, to be looked at again whole.
+struct Candidate {
+    FoundFont Font;
+    bool Joined = false;
+};
+
+std::vector<Candidate> JoinPieces(std::vector<FoundFont> pieces)
 {
     std::sort(pieces.begin(), pieces.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
-    std::vector<FoundFont> joined;
+    std::vector<Candidate> joined;
     for (const FoundFont& piece : pieces) {
-        auto same = std::find_if(joined.begin(), joined.end(), [&](const FoundFont& font) {
-            return font.Geometry == piece.Geometry && piece.Offset <= EndOf(font) + font.Geometry.ByteCount();
+        auto same = std::find_if(joined.begin(), joined.end(), [&](const Candidate& candidate) {
+            const FoundFont& font = candidate.Font;
+            const std::int64_t glyphBytes = font.Geometry.ByteCount();
+            return font.Geometry == piece.Geometry && (piece.Offset - font.Offset) % glyphBytes == 0
+                && piece.Offset <= font.End() + MaxJoinedGap * glyphBytes;
         });
         if (same == joined.end()) {
-            joined.push_back(piece);
+            joined.push_back(Candidate{piece, false});
             continue;
         }
-        const std::int64_t end = std::max(EndOf(*same), EndOf(piece));
-        same->Glyphs = (end - same->Offset + same->Geometry.ByteCount() - 1) / same->Geometry.ByteCount();
-        same->Score = std::max(same->Score, piece.Score);
+        if (piece.End() <= same->Font.End() && piece.Score <= same->Font.Score)
+            continue;
+        same->Font.Glyphs = (std::max(same->Font.End(), piece.End()) - same->Font.Offset) / same->Font.Geometry.ByteCount();
+        same->Joined = true;
     }
     return joined;
 }
 
-// Looks at each candidate again as a whole, with room on both sides.
+// Looks at a joined candidate again as a whole, with room on both sides.
 std::optional<FoundFont> Refine(ImageStream& image, std::mutex& readMutex, std::int64_t size, const FoundFont& candidate)
 {
     const std::int64_t begin = std::max<std::int64_t>(0, candidate.Offset - RefineMarginBytes);
-    const std::int64_t end = std::min(size, EndOf(candidate) + RefineMarginBytes);
+    const std::int64_t end = std::min(size, candidate.End() + RefineMarginBytes);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - begin));
     {
         const std::lock_guard lock(readMutex);
         if (!image.Read(begin, bytes))
             return std::nullopt;
     }
-    const auto seedBegin = static_cast<std::size_t>(candidate.Offset - begin);
-    const auto seedEnd = static_cast<std::size_t>(std::min(EndOf(candidate), end) - begin);
-    return DetectFont(bytes, begin, seedBegin, seedEnd, candidate.Geometry);
+    return RefineFont(bytes, begin, candidate);
 }
 
 // Runs `work` on `threads` threads, this one among them.
@@ -213,29 +229,6 @@ void OnThreads(unsigned threads, const Work& work)
     for (unsigned i = 1; i < threads; ++i)
         helpers.emplace_back(work);
     work();
-}
-
-// Runs of one font on one grid, split by a few glyphs that do not look like
-// the rest (line drawing, blocks), are one font.
-std::vector<FoundFont> JoinRuns(std::vector<FoundFont> fonts)
-{
-    std::sort(fonts.begin(), fonts.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
-    std::vector<FoundFont> joined;
-    for (const FoundFont& font : fonts) {
-        if (!joined.empty()) {
-            FoundFont& last = joined.back();
-            const std::int64_t glyphBytes = last.Geometry.ByteCount();
-            const std::int64_t gap = font.Offset - EndOf(last);
-            if (font.Geometry == last.Geometry && gap >= 0 && gap <= MaxJoinedGap * glyphBytes
-                && (font.Offset - last.Offset) % glyphBytes == 0) {
-                last.Glyphs = (EndOf(font) - last.Offset) / glyphBytes;
-                last.Score = std::max(last.Score, font.Score);
-                continue;
-            }
-        }
-        joined.push_back(font);
-    }
-    return joined;
 }
 
 // Of finds that cover the same bytes, only the best reading of them stays:
@@ -280,17 +273,15 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         result.Outcome = FontScanOutcome::Cancelled;
         return result;
     }
-    // The candidates are looked at again on every thread too; only the
+    // Joined candidates are looked at again on every thread too; only the
     // reads take turns.
-    const std::vector<FoundFont> candidates = JoinPieces(scan.Found());
+    const std::vector<Candidate> candidates = JoinPieces(scan.Found());
     std::vector<std::optional<FoundFont>> looks(candidates.size());
     std::atomic<std::size_t> next = 0;
     std::mutex readMutex;
     OnThreads(threads, [&] {
-        for (std::size_t i = next++; i < candidates.size() && !stop.stop_requested(); i = next++) {
-            if (candidates[i].Score >= MinScore)
-                looks[i] = Refine(image, readMutex, *size, candidates[i]);
-        }
+        for (std::size_t i = next++; i < candidates.size() && !stop.stop_requested(); i = next++)
+            looks[i] = candidates[i].Joined ? Refine(image, readMutex, *size, candidates[i].Font) : candidates[i].Font;
     });
     if (stop.stop_requested()) {
         result.Outcome = FontScanOutcome::Cancelled;
@@ -301,7 +292,7 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         if (font)
             refined.push_back(*font);
     }
-    result.Fonts = BestFirst(JoinRuns(std::move(refined)));
+    result.Fonts = BestFirst(std::move(refined));
     return result;
 }
 

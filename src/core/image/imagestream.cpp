@@ -223,6 +223,18 @@ std::optional<std::int64_t> ImageStream::Size() const
     return static_cast<std::int64_t>(end);
 }
 
+std::int64_t ImageStream::NextData(std::int64_t offset) const
+{
+    // Reads are positioned, so moving the offset is harmless.
+    const off_t data = ::lseek(m_file.Get(), static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0)
+        return std::max<std::int64_t>(offset, static_cast<std::int64_t>(data));
+    // Only a hole up to the end.
+    if (errno == ENXIO)
+        return std::max(offset, Size().value_or(offset));
+    return offset;
+}
+
 bool ImageStream::IsSameFile(const std::string& path) const
 {
     struct stat mine {};

@@ -56,6 +56,10 @@ public:
 
     // Bytes in the file; a block device's own size.
     std::optional<std::int64_t> Size() const;
+    // The first offset at or after `offset` that may hold data: past the
+    // holes of a sparse file, which read as zeros; `offset` itself where
+    // the file system cannot tell.
+    std::int64_t NextData(std::int64_t offset) const;
     // The path the image was opened from.
     const std::string& Path() const { return m_path; }
     // True when `path` names this very file (same device and inode), by

@@ -1,0 +1,266 @@
+#include "core/finder/glyphgrid.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+// Enough glyphs for the grid's cost to be clear; more only cost time.
+constexpr std::int64_t MaxCostedGlyphs = 256;
+// Strokes crossing between byte columns: a wide glyph's columns are joined
+// by its strokes at least this much more often than neighbouring glyphs
+// are (half a crossing a column, and half of what crosses inside), or the
+// font is one byte column wide.
+constexpr double MinCrossingGain = 0.5;
+constexpr double MinCrossingGainShare = 0.5;
+
+// Ink shared by bytes `stride` apart: rows of one byte column lie one
+// apart in the ordinary layout and two apart in the subtitle one.
+std::int64_t SharedInk(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, std::size_t stride)
+{
+    std::int64_t shared = 0;
+    for (std::size_t i = begin + stride; i < end; ++i)
+        shared += std::popcount(static_cast<std::uint8_t>(bytes[i] & bytes[i - stride]));
+    return shared;
+}
+
+// Strokes from the right edge of one byte column into the left edge of the
+// next, one row up or down included.
+int Crossing(const std::uint8_t* left, const std::uint8_t* right, int height)
+{
+    int count = 0;
+    for (int row = 0; row < height; ++row) {
+        unsigned next = right[row];
+        if (row > 0)
+            next |= right[row - 1];
+        if (row + 1 < height)
+            next |= right[row + 1];
+        count += static_cast<int>(left[row] & 1 & (next >> 7));
+    }
+    return count;
+}
+
+struct WidthChoice {
+    int WidthBytes = 1;
+    std::size_t FirstColumn = 0; // which column, counted from the origin, starts a glyph
+};
+
+WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin, std::size_t end, int height)
+{
+    const auto columnBytes = static_cast<std::size_t>(height);
+    std::vector<int> crossing;
+    for (std::size_t start = origin; start + 2 * columnBytes <= end; start += columnBytes)
+        crossing.push_back(Crossing(bytes.data() + start, bytes.data() + start + columnBytes, height));
+    WidthChoice choice;
+    double bestGain = 0;
+    for (int width = 2; width <= MaxGlyphWidthBytes; ++width) {
+        const auto columns = static_cast<std::size_t>(width);
+        if (crossing.size() < 4 * columns)
+            continue;
+        std::array<double, MaxGlyphWidthBytes> sums{};
+        std::array<double, MaxGlyphWidthBytes> counts{};
+        double total = 0;
+        for (std::size_t c = 0; c < crossing.size(); ++c) {
+            // Crossing c leads into column c + 1.
+            sums[(c + 1) % columns] += crossing[c];
+            ++counts[(c + 1) % columns];
+            total += crossing[c];
+        }
+        for (std::size_t first = 0; first < columns; ++first) {
+            const double between = sums[first] / counts[first];
+            const double inside = (total - sums[first]) / (static_cast<double>(crossing.size()) - counts[first]);
+            const double gain = inside - between;
+            if (gain > bestGain && gain >= MinCrossingGain && gain >= MinCrossingGainShare * inside) {
+                bestGain = gain;
+                choice = WidthChoice{width, first};
+            }
+        }
+    }
+    return choice;
+}
+
+// Phases whose gaps are this close to the least are as good: they differ
+// in rows that no glyph inks (the HP fonts of the real firmware differ by
+// one gap in 250 glyphs between their two best phases).
+constexpr double TiedGapShare = 0.02;
+constexpr std::int64_t TiedGaps = 1;
+// One or two rows that no glyph of a font inks are its own spacing below
+// its descenders (the real firmware's GRUB and HP fonts); more are the
+// room of a font set in a taller cell by its line height, whose leading
+// lies above the ink, all but one row of them (the fixtures' rendered fonts).
+constexpr int MaxTrailingSpacingRows = 2;
+
+// Ink this many pixel columns a glyph further right is a cell read the
+// wrong way round, not a font's own lean.
+constexpr double MinRightInkDifference = 2;
+
+// The empty rows that a grid puts above the ink, and the number a font
+// would put there.
+int EmptyRowsOnTop(const GridCost& cost, int height) { return std::countr_one(cost.EmptyRows(height)); }
+
+int WantedEmptyRowsOnTop(const GridCost& cost, int height)
+{
+    const int empty = std::popcount(cost.EmptyRows(height));
+    return empty <= MaxTrailingSpacingRows ? 0 : empty / 2;
+}
+
+// The phase of least cost among `phases` (index of a glyph start modulo
+// the glyph's bytes): fewest gaps per glyph; among phases as good, the one
+// with its ink plainly more to the left (glyphs narrower than their cell
+// sit at its left or in its middle, so the two bytes of a subtitle row are
+// not taken the wrong way round); then the one that leaves the rows no
+// glyph inks where fonts leave them; then the one that cuts fewest strokes.
+std::size_t CheapestPhase(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const LayoutFrame& frame,
+                          const std::vector<std::size_t>& phases)
+{
+    std::vector<GridCost> costs;
+    for (const std::size_t phase : phases)
+        costs.push_back(CostOf(bytes, begin, end, GlyphGrid{frame, phase}));
+    const auto perGlyph = [](const GridCost& cost, std::int64_t value) {
+        return static_cast<double>(value) / static_cast<double>(std::max<std::int64_t>(1, cost.Glyphs));
+    };
+    double leastGaps = perGlyph(costs.front(), costs.front().Gaps);
+    for (const GridCost& cost : costs)
+        leastGaps = std::min(leastGaps, perGlyph(cost, cost.Gaps));
+    const int height = frame.Geometry.Height;
+    std::size_t best = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+        const GridCost& cost = costs[i];
+        if (perGlyph(cost, cost.Gaps) > leastGaps * (1 + TiedGapShare) + perGlyph(cost, TiedGaps))
+            continue;
+        if (found) {
+            const GridCost& chosen = costs[best];
+            const int missed = std::abs(EmptyRowsOnTop(cost, height) - WantedEmptyRowsOnTop(cost, height));
+            const int chosenMissed = std::abs(EmptyRowsOnTop(chosen, height) - WantedEmptyRowsOnTop(chosen, height));
+            const double rightInk = perGlyph(cost, cost.RightInk) - perGlyph(chosen, chosen.RightInk);
+            if (std::abs(rightInk) >= MinRightInkDifference) {
+                if (rightInk > 0)
+                    continue;
+            } else if (missed != chosenMissed) {
+                if (missed > chosenMissed)
+                    continue;
+            } else if (perGlyph(cost, cost.CutStrokes) >= perGlyph(chosen, chosen.CutStrokes)) {
+                continue;
+            }
+        }
+        best = i;
+        found = true;
+    }
+    return phases[best];
+}
+
+std::vector<std::size_t> AllPhases(std::size_t count)
+{
+    std::vector<std::size_t> phases(count);
+    for (std::size_t i = 0; i < count; ++i)
+        phases[i] = i;
+    return phases;
+}
+
+GlyphGrid OrdinaryGrid(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int height)
+{
+    const LayoutFrame column = LayoutFrame::Of(GlyphGeometry::Ordinary(1, height));
+    const std::size_t columnPhase = CheapestPhase(bytes, begin, end, column, AllPhases(static_cast<std::size_t>(height)));
+    const std::size_t origin = columnPhase + (begin - std::min(begin, columnPhase) + static_cast<std::size_t>(height) - 1)
+            / static_cast<std::size_t>(height) * static_cast<std::size_t>(height);
+    const WidthChoice width = ChooseWidth(bytes, origin, end, height);
+    if (width.WidthBytes == 1)
+        return GlyphGrid{column, columnPhase};
+    const LayoutFrame frame = LayoutFrame::Of(GlyphGeometry::Ordinary(width.WidthBytes, height));
+    const std::size_t start = origin + width.FirstColumn * static_cast<std::size_t>(height);
+    return GlyphGrid{frame, start % static_cast<std::size_t>(frame.GlyphBytes)};
+}
+
+} // namespace
+
+bool operator==(const LayoutFrame& a, const LayoutFrame& b)
+{
+    return a.Geometry == b.Geometry;
+}
+
+// A row inked by at most this share of the glyphs is empty: the bytes
+// around a font in the measured stretch are read on its grid too.
+constexpr double EmptyRowShare = 0.03;
+
+std::uint64_t GridCost::EmptyRows(int height) const
+{
+    std::uint64_t empty = 0;
+    for (int row = 0; row < height; ++row) {
+        if (RowUse[static_cast<std::size_t>(row)] <= EmptyRowShare * static_cast<double>(Glyphs))
+            empty |= std::uint64_t{1} << row;
+    }
+    return empty;
+}
+
+std::size_t GlyphGrid::FirstAtOrAfter(std::size_t index) const
+{
+    const auto glyphBytes = static_cast<std::size_t>(Frame.GlyphBytes);
+    if (index <= Phase)
+        return Phase;
+    return Phase + (index - Phase + glyphBytes - 1) / glyphBytes * glyphBytes;
+}
+
+GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+{
+    GridCost cost;
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const int height = grid.Frame.Geometry.Height;
+    const std::size_t glyphs = end > begin ? (end - begin) / glyphBytes : 0;
+    const std::size_t step = std::max<std::size_t>(1, glyphs / static_cast<std::size_t>(MaxCostedGlyphs));
+    std::uint64_t previousLast = 0;
+    const int halfWidth = grid.Frame.Geometry.WidthPixels() / 2;
+    const std::uint64_t rightHalf = (std::uint64_t{1} << halfWidth) - 1;
+    GlyphRows rows;
+    for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += step * glyphBytes) {
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        const std::uint64_t inked = InkedRows(rows, height);
+        for (int row = 0; row < height; ++row)
+            cost.RowUse[static_cast<std::size_t>(row)] += static_cast<std::int32_t>((inked >> row) & 1);
+        if (inked == 0) {
+            previousLast = 0;
+            continue;
+        }
+        const std::uint64_t columns = InkedColumns(rows, height);
+        cost.Gaps += InnerGaps(inked) + InnerGaps(columns);
+        cost.RightInk += std::popcount(columns & rightHalf) - std::popcount(columns & ~rightHalf);
+        if (step == 1)
+            cost.CutStrokes += std::popcount(previousLast & rows[0]);
+        previousLast = rows[static_cast<std::size_t>(height - 1)];
+        ++cost.Glyphs;
+    }
+    return cost;
+}
+
+std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int period)
+{
+    end = std::min(end, bytes.size());
+    if (period < MinGlyphHeight || period > MaxGlyphHeight || end < begin + 4 * static_cast<std::size_t>(period))
+        return std::nullopt;
+    const GlyphGeometry subtitle = GlyphGeometry::Subtitle();
+    if (period == subtitle.ByteCount() && SharedInk(bytes, begin, end, 2) > SharedInk(bytes, begin, end, 1)) {
+        const LayoutFrame frame = LayoutFrame::Of(subtitle);
+        return GlyphGrid{frame, CheapestPhase(bytes, begin, end, frame, AllPhases(static_cast<std::size_t>(frame.GlyphBytes)))};
+    }
+    const GlyphGrid grid = OrdinaryGrid(bytes, begin, end, period);
+    if (grid.Frame.Geometry.WidthBytes > 1)
+        return grid;
+    // The period may be a whole glyph of several byte columns whose ink
+    // differs (a narrow font's right column holds only its edge): its
+    // columns are then joined by strokes at that width.
+    for (int columns = MaxGlyphWidthBytes; columns >= 2; --columns) {
+        if (period % columns != 0 || period / columns < MinGlyphHeight)
+            continue;
+        const GlyphGrid narrower = OrdinaryGrid(bytes, begin, end, period / columns);
+        if (narrower.Frame.Geometry.WidthBytes == columns)
+            return narrower;
+    }
+    return grid;
+}
+
+} // namespace kavrel

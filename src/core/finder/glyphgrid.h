@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/finder/layoutframe.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kavrel {
+
+// The glyph grid: the layout and width of a stretch of glyphs whose rows
+// repeat at a known period, and where in the stream its glyphs begin.
+struct GlyphGrid {
+    LayoutFrame Frame;
+    std::size_t Phase = 0; // index in the bytes of a glyph start, below GlyphBytes
+
+    // The first glyph start at or after `index`.
+    std::size_t FirstAtOrAfter(std::size_t index) const;
+
+    bool operator==(const GlyphGrid&) const = default;
+};
+
+bool operator==(const LayoutFrame& a, const LayoutFrame& b);
+
+// The grid of the glyphs in [begin, end) of `bytes`, whose rows repeat
+// every `period` bytes: the subtitle layout where rows of two bytes follow
+// each other, otherwise the ordinary layout as wide as strokes cross from
+// byte column to byte column; and the glyph start that cuts the fewest
+// glyphs in two.
+std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int period);
+
+// What a grid costs the glyphs in [begin, end): the blank rows and pixel
+// columns inside each glyph's ink (a glyph cut in two by a wrong start
+// shows its margin in its middle), then the strokes its boundaries cut.
+struct GridCost {
+    std::int64_t Gaps = 0;
+    std::int64_t CutStrokes = 0;
+    std::int64_t Glyphs = 0;
+    std::array<std::int32_t, MaxGlyphHeight> RowUse{}; // glyphs that ink each row
+    std::int64_t RightInk = 0; // ink in the right half of the cells less that in the left
+
+    // The rows that nearly no glyph inks (the bytes around a font read on
+    // its grid ink a few of them), row 0 in bit 0.
+    std::uint64_t EmptyRows(int height) const;
+
+    bool operator==(const GridCost&) const = default;
+};
+GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid);
+
+} // namespace kavrel

@@ -1,0 +1,299 @@
+#include "core/finder/glyphruns.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+// Misfits a run is followed through without more ado: a dash or a dot
+// inks a margin row of a tight font.
+constexpr std::int64_t MaxLooseMisfits = 2;
+// Line drawing and blocks take 48 places in the usual code pages; after
+// them, and after blank places, the font goes on when this many of the
+// next BridgeGlyphs inked glyphs fit.
+constexpr std::int64_t MaxBridgedMisfits = 48;
+constexpr std::int64_t BridgeGlyphs = 8;
+constexpr std::int64_t MinBridgeFits = 6;
+// A font's unused places are blank, but this many blank glyphs in a row are
+// fill between two things, not places of one font (the C1 controls of a
+// Latin-1 font are 32).
+constexpr std::int64_t MaxBlankRun = 40;
+// A glyph inks one of every this many of its font's margins at most, and
+// one in any case: a descender or an accent inks one or two of them.
+constexpr int MarginsPerViolation = 3;
+// Glyphs that fill their cells taken in at a run's ends to make its count
+// a whole number of 32 (the C-BIOS and SeaBIOS fonts' glyphs 1 and 2, the
+// Lat15 fonts' glyphs 0 and 1).
+// One place short is a font that stops before its last place (ASCII
+// without DEL: 95 glyphs), not one with a filled glyph left out.
+constexpr std::int64_t MinFilledGlyphsTakenIn = 2;
+constexpr std::int64_t MaxFilledGlyphsTakenIn = 3;
+
+struct Slots {
+    std::span<const std::uint8_t> Bytes;
+    const GlyphGrid& Grid;
+    const FontMargins& Margins;
+    std::size_t Lowest = 0;
+    std::size_t Highest = 0;
+
+    std::size_t GlyphBytes() const { return static_cast<std::size_t>(Grid.Frame.GlyphBytes); }
+    bool Inside(std::int64_t at) const { return at >= static_cast<std::int64_t>(Lowest) && at + static_cast<std::int64_t>(GlyphBytes()) <= static_cast<std::int64_t>(Highest); }
+    GlyphKind Kind(std::int64_t at) const
+    {
+        GlyphRows rows;
+        ReadGlyphRows(Grid.Frame, Bytes.data() + at, rows);
+        return KindOf(rows, Grid, Margins);
+    }
+};
+
+// From the fitting glyph at `from` on in steps of `step` bytes (one glyph
+// either way): the last glyph of the run.
+std::int64_t Follow(const Slots& slots, std::int64_t from, std::int64_t step, std::int64_t limit)
+{
+    std::int64_t last = from;
+    std::int64_t misfits = 0;
+    std::int64_t blanks = 0;
+    // The longest stretch of blanks since the last glyph taken: after a
+    // blank place (0, the space, 255, unused places) what follows must
+    // plainly be glyphs again.
+    std::int64_t crossedBlanks = 0;
+    std::int64_t followed = 0;
+    for (std::int64_t at = from + step; slots.Inside(at) && followed < limit; at += step, ++followed) {
+        const GlyphKind kind = slots.Kind(at);
+        if (kind == GlyphKind::Blank) {
+            if (++blanks > MaxBlankRun)
+                break;
+            crossedBlanks = std::max(crossedBlanks, blanks);
+            continue;
+        }
+        blanks = 0;
+        if (kind == GlyphKind::Misfit) {
+            if (++misfits > MaxBridgedMisfits)
+                break;
+            continue;
+        }
+        if (misfits > MaxLooseMisfits || crossedBlanks > 0) {
+            // Past line drawing or blanks only when the font plainly goes
+            // on; a glyph that fits among line drawing is one of it.
+            std::int64_t fits = 0;
+            std::int64_t looked = 0;
+            for (std::int64_t ahead = at, seen = 0; slots.Inside(ahead) && looked < BridgeGlyphs && seen < 2 * BridgeGlyphs; ahead += step, ++seen) {
+                const GlyphKind next = slots.Kind(ahead);
+                fits += next == GlyphKind::Fit;
+                looked += next != GlyphKind::Blank;
+            }
+            if (fits < MinBridgeFits) {
+                if (++misfits > MaxBridgedMisfits)
+                    break;
+                continue;
+            }
+        }
+        misfits = 0;
+        crossedBlanks = 0;
+        last = at;
+    }
+    return last;
+}
+
+} // namespace
+
+FontMargins MarginsOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+{
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const int height = grid.Frame.Geometry.Height;
+    const int width = grid.Frame.Geometry.WidthPixels();
+    std::array<int, MaxGlyphHeight> inkedRows{};
+    std::array<int, 8 * MaxGlyphWidthBytes> inkedColumns{};
+    int glyphs = 0;
+    GlyphRows rows;
+    end = std::min(end, bytes.size());
+    for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += glyphBytes) {
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        const std::uint64_t rowMask = InkedRows(rows, height);
+        if (rowMask == 0)
+            continue;
+        const std::uint64_t columnMask = InkedColumns(rows, height);
+        for (int row = 0; row < height; ++row)
+            inkedRows[static_cast<std::size_t>(row)] += (rowMask >> row) & 1;
+        for (int column = 0; column < width; ++column)
+            inkedColumns[static_cast<std::size_t>(column)] += (columnMask >> column) & 1;
+        ++glyphs;
+    }
+    FontMargins margins;
+    if (glyphs == 0)
+        return margins;
+    const double most = (1 - FontMargins::MarginShare) * glyphs;
+    for (int row = 0; row < height; ++row) {
+        const int inked = inkedRows[static_cast<std::size_t>(row)];
+        margins.RowBlank[static_cast<std::size_t>(row)] = 1 - static_cast<double>(inked) / glyphs;
+        if (inked <= most)
+            margins.Rows |= std::uint64_t{1} << row;
+    }
+    for (int column = 0; column < width; ++column) {
+        const int inked = inkedColumns[static_cast<std::size_t>(column)];
+        margins.ColumnBlank[static_cast<std::size_t>(column)] = 1 - static_cast<double>(inked) / glyphs;
+        if (inked <= most)
+            margins.Columns |= std::uint64_t{1} << column;
+    }
+    return margins;
+}
+
+GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
+{
+    const int height = grid.Frame.Geometry.Height;
+    const std::uint64_t rowMask = InkedRows(rows, height);
+    if (rowMask == 0)
+        return GlyphKind::Blank;
+    const int violations = std::popcount(rowMask & margins.Rows) + std::popcount(InkedColumns(rows, height) & margins.Columns);
+    const int allowed = std::max(1, (std::popcount(margins.Rows) + std::popcount(margins.Columns)) / MarginsPerViolation);
+    return violations <= allowed ? GlyphKind::Fit : GlyphKind::Misfit;
+}
+
+namespace {
+
+// The log likelihood ratio of `count` places blank as `blankMask` shows,
+// each blank with its own share, against each blank with their mean share.
+// Shares are kept off 0 and 1: one glyph unlike the others must not
+// outweigh all.
+template <std::size_t Size>
+double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>& blank, int count)
+{
+    constexpr double least = 0.02;
+    double mean = 0;
+    for (int i = 0; i < count; ++i)
+        mean += blank[static_cast<std::size_t>(i)] / count;
+    mean = std::clamp(mean, least, 1 - least);
+    double ratio = 0;
+    for (int i = 0; i < count; ++i) {
+        const double share = std::clamp(blank[static_cast<std::size_t>(i)], least, 1 - least);
+        ratio += (inkedMask >> i) & 1 ? std::log((1 - share) / (1 - mean)) : std::log(share / mean);
+    }
+    return ratio;
+}
+
+} // namespace
+
+double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
+{
+    const int height = grid.Frame.Geometry.Height;
+    return PlacesLikelihood(InkedRows(rows, height), margins.RowBlank, height)
+        + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels());
+}
+
+std::optional<GlyphRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+                                  std::size_t coreBegin, std::size_t coreEnd, std::size_t lowest, std::size_t highest)
+{
+    highest = std::min(highest, bytes.size());
+    const Slots slots{bytes, grid, margins, lowest, highest};
+    const auto glyphBytes = static_cast<std::int64_t>(slots.GlyphBytes());
+    // The fitting glyph nearest the core's middle starts the run.
+    const std::size_t middle = grid.FirstAtOrAfter((coreBegin + coreEnd) / 2);
+    std::int64_t start = -1;
+    for (std::int64_t offset = 0; start < 0; offset += glyphBytes) {
+        const auto after = static_cast<std::int64_t>(middle) + offset;
+        const auto before = static_cast<std::int64_t>(middle) - offset - glyphBytes;
+        const bool afterInside = after < static_cast<std::int64_t>(coreEnd) && slots.Inside(after);
+        const bool beforeInside = before >= static_cast<std::int64_t>(coreBegin) && slots.Inside(before);
+        if (!afterInside && !beforeInside)
+            return std::nullopt;
+        if (afterInside && slots.Kind(after) == GlyphKind::Fit)
+            start = after;
+        else if (beforeInside && slots.Kind(before) == GlyphKind::Fit)
+            start = before;
+    }
+    const std::int64_t first = Follow(slots, start, -glyphBytes, MaxFollowedGlyphs);
+    const std::int64_t last = Follow(slots, start, glyphBytes, MaxFollowedGlyphs - (start - first) / glyphBytes);
+    GlyphRun run;
+    run.First = run.InkedBegin = static_cast<std::size_t>(first);
+    run.InkedEnd = static_cast<std::size_t>(last + glyphBytes);
+    run.Glyphs = (last - first) / glyphBytes + 1;
+    return run;
+}
+
+std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid& before, const FontMargins& beforeMargins,
+                            const GlyphGrid& after, const FontMargins& afterMargins, std::size_t from, std::size_t to)
+{
+    to = std::min(to, bytes.size());
+    if (from >= to)
+        return from;
+    GlyphRows rows;
+    // Each inked glyph's vote: how much likelier it is for the font of
+    // that side than for bytes without its rows and columns (glyphs of one
+    // height read on the grid of another have neither), at the byte where
+    // it ends (read before the boundary) or begins (read after it).
+    std::vector<double> endingVotes(to - from + 1, 0);
+    std::vector<double> startingVotes(to - from + 1, 0);
+    const auto vote = [&rows](const GlyphGrid& grid, const FontMargins& margins) {
+        return InkedRows(rows, grid.Frame.Geometry.Height) == 0 ? 0 : FontLikelihood(rows, grid, margins);
+    };
+    const auto beforeBytes = static_cast<std::size_t>(before.Frame.GlyphBytes);
+    for (std::size_t at = before.FirstAtOrAfter(from); at + beforeBytes <= to; at += beforeBytes) {
+        ReadGlyphRows(before.Frame, bytes.data() + at, rows);
+        endingVotes[at + beforeBytes - from] += vote(before, beforeMargins);
+    }
+    const auto afterBytes = static_cast<std::size_t>(after.Frame.GlyphBytes);
+    for (std::size_t at = after.FirstAtOrAfter(from); at + afterBytes <= to; at += afterBytes) {
+        ReadGlyphRows(after.Frame, bytes.data() + at, rows);
+        startingVotes[at - from] += vote(after, afterMargins);
+    }
+    double afterSum = 0;
+    for (const double value : startingVotes)
+        afterSum += value;
+    // Moving the boundary past a byte gives the glyphs ending there to the
+    // run before and takes those starting there from the run after.
+    double beforeSum = 0;
+    double best = afterSum;
+    std::size_t boundary = from;
+    for (std::size_t i = 0; i <= to - from; ++i) {
+        beforeSum += endingVotes[i];
+        if (beforeSum + afterSum > best) {
+            best = beforeSum + afterSum;
+            boundary = from + i;
+        }
+        afterSum -= startingVotes[i];
+    }
+    return boundary;
+}
+
+void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GlyphRun& run, std::size_t lowest, std::size_t highest)
+{
+    highest = std::min(highest, bytes.size());
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const auto blank = [&](std::size_t at) {
+        return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + glyphBytes),
+                           [](std::uint8_t value) { return value == 0; });
+    };
+    const std::int64_t inked = static_cast<std::int64_t>((run.InkedEnd - run.InkedBegin) / glyphBytes);
+    const std::int64_t needed = (GlyphCountUnit - inked % GlyphCountUnit) % GlyphCountUnit;
+    std::int64_t before = 0;
+    while (before < needed && run.InkedBegin >= lowest + (before + 1) * glyphBytes
+           && blank(run.InkedBegin - (before + 1) * glyphBytes))
+        ++before;
+    std::int64_t after = 0;
+    while (after < needed && run.InkedEnd + (after + 1) * glyphBytes <= highest && blank(run.InkedEnd + after * glyphBytes))
+        ++after;
+    std::int64_t lead = std::min(before, std::max<std::int64_t>(1, needed - after));
+    std::int64_t trail = std::min(after, needed - lead);
+    // The first glyphs of a code page (smileys, or the copyright and
+    // registered signs) fill their cells and ink the margins: a few glyphs
+    // of any kind right before the run, then right after it, complete the
+    // count.
+    const std::int64_t missing = needed - lead - trail;
+    if (missing >= MinFilledGlyphsTakenIn && missing <= MaxFilledGlyphsTakenIn) {
+        const std::int64_t room = static_cast<std::int64_t>((run.InkedBegin - lead * glyphBytes - std::min(lowest, run.InkedBegin - lead * glyphBytes)) / glyphBytes);
+        const std::int64_t more = std::min(missing, room);
+        lead += more;
+        const std::size_t end = run.InkedEnd + static_cast<std::size_t>(trail) * glyphBytes;
+        const std::int64_t roomAfter = end < highest ? static_cast<std::int64_t>((highest - end) / glyphBytes) : 0;
+        trail += std::min(missing - more, roomAfter);
+    }
+    run.First = run.InkedBegin - static_cast<std::size_t>(lead) * glyphBytes;
+    run.Glyphs = inked + lead + trail;
+}
+
+} // namespace kavrel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/finder/layoutframe.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kavrel {
+
+// The statistics of periods: glyphs of one geometry repeat their blank and
+// inked rows at the period of their byte columns, so the ink of a byte
+// depends on its place within that period. Code, text and compressed data
+// show no such period; tables of records do, and are told apart later.
+class PeriodStatistics {
+public:
+    explicit PeriodStatistics(std::span<const std::uint8_t> bytes);
+
+    // The share of the variance of per-byte ink that the place within
+    // `period` explains, less what chance alone would explain.
+    double Structure(int period) const;
+    // The period of the glyphs' rows, or 0 when no period stands out: the
+    // smallest one that explains nearly as much as the best, since every
+    // multiple of the true period explains as much as the period itself.
+    int RowPeriod() const;
+
+    // Less than this is what a period explains by chance: 1 KiB windows of
+    // code and compressed data explain 0.02 in the median, those of the
+    // real firmware's fonts 0.13 at the least (tables of records explain
+    // far more, and are told apart by the score).
+    static constexpr double MinStructure = 0.08;
+    // A multiple of the period explains a little more than the period
+    // itself by chance; a half of it (the other half of a glyph's rows)
+    // explains far less.
+    static constexpr double MultipleShare = 0.85;
+
+private:
+    std::vector<std::uint8_t> m_ink;
+    double m_total = 0;
+    double m_squares = 0;
+};
+
+// One window of the image and the row period its bytes show.
+struct PeriodWindow {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+    int Period = 0; // 0: none
+};
+
+// A stretch of the image whose windows agree on one period: the inside of
+// one font, or of fonts of one height back to back.
+struct PeriodSegment {
+    std::size_t Begin = 0; // the centres of its first and last windows,
+    std::size_t End = 0;   // widened by half a step
+    int Period = 0;
+};
+
+// Windows of WindowBytes every StepBytes over [begin, end) of `bytes`; a
+// range shorter than a window is one window, as wide as `bytes` allows.
+std::vector<PeriodWindow> PeriodWindows(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end);
+// Runs of windows with one period; a few windows without one or with
+// another (line drawing and blocks show little period) do not split a run
+// whose period goes on after them.
+std::vector<PeriodSegment> PeriodSegments(const std::vector<PeriodWindow>& windows);
+
+// 1 KiB holds 64 glyphs of 16 rows and 24 of 42, enough for the period to
+// stand out; a font of three heights back to back (a VGA BIOS: 2, 3.5 and
+// 4 KiB) gets a few windows of its own for each.
+inline constexpr std::size_t PeriodWindowBytes = 1024;
+inline constexpr std::size_t PeriodStepBytes = 256;
+// Line drawing and blocks take 48 glyphs in a code page: 768 bytes at 16
+// rows, three steps.
+inline constexpr std::size_t MaxBridgedWindows = 3;
+
+} // namespace kavrel

@@ -1,0 +1,251 @@
+#include "core/finder/fontdetector.h"
+#include "core/finder/glyphgrid.h"
+#include "core/finder/glyphruns.h"
+#include "core/finder/layoutframe.h"
+#include "core/finder/periodstatistics.h"
+#include "support/fontfixtures.h"
+
+#include <QTest>
+
+#include <span>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// A VGA BIOS's three fonts back to back, as it stores them, with `before`
+// bytes of code in front.
+struct BackToBack {
+    QByteArray Image;
+    std::vector<qsizetype> Offsets;
+    std::vector<int> Heights;
+};
+
+BackToBack VgaFonts(qsizetype before)
+{
+    BackToBack fonts;
+    fonts.Image = FillerBytes(Filler::MachineCode, before, 2);
+    for (const auto& [name, height] : {std::pair{QStringLiteral("Lat15-VGA8"), 8}, {QStringLiteral("Lat15-VGA14"), 14}, {QStringLiteral("Lat15-VGA16"), 16}}) {
+        fonts.Offsets.push_back(fonts.Image.size());
+        fonts.Heights.push_back(height);
+        fonts.Image += ConsoleFont(name, GlyphLayout::Ordinary, 0, 256).Bytes;
+    }
+    fonts.Image += FillerBytes(Filler::MachineCode, 4096, 3);
+    return fonts;
+}
+
+} // namespace
+
+class TestFinderStages : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutFrame_data();
+    void layoutFrame();
+    void innerGaps_data();
+    void innerGaps();
+    void rowPeriod_data();
+    void rowPeriod();
+    void segmentsOfFontsBackToBack();
+    void gridOfAPlacedFont_data();
+    void gridOfAPlacedFont();
+    void takeInBlanks_data();
+    void takeInBlanks();
+    void fontsBackToBackComeOutWhole_data();
+    void fontsBackToBackComeOutWhole();
+};
+
+void TestFinderStages::layoutFrame_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("widthBytes");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rowStride");
+    QTest::addColumn<int>("period");
+    QTest::newRow("8 x 16") << 0 << 1 << 16 << 1 << 16;
+    QTest::newRow("24 x 34") << 0 << 3 << 34 << 1 << 34;
+    QTest::newRow("subtitle") << 1 << 2 << 18 << 2 << 36;
+}
+
+// Rows of one byte column follow each other in the ordinary layout, two
+// bytes apart in the subtitle one, whose whole glyph is the period.
+void TestFinderStages::layoutFrame()
+{
+    QFETCH(int, layout);
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    QFETCH(int, rowStride);
+    QFETCH(int, period);
+    const GlyphGeometry geometry = layout == 0 ? GlyphGeometry::Ordinary(widthBytes, height) : GlyphGeometry::Subtitle();
+    const LayoutFrame frame = LayoutFrame::Of(geometry);
+    QCOMPARE(frame.RowStride, rowStride);
+    QCOMPARE(frame.Period(), period);
+    QCOMPARE(frame.GlyphBytes, geometry.ByteCount());
+}
+
+void TestFinderStages::innerGaps_data()
+{
+    QTest::addColumn<quint64>("mask");
+    QTest::addColumn<int>("gaps");
+    QTest::newRow("none") << quint64{0} << 0;
+    QTest::newRow("one place") << quint64{0x10} << 0;
+    QTest::newRow("whole run") << quint64{0x0FF0} << 0;
+    QTest::newRow("cut in two") << quint64{0xC003} << 12;
+    QTest::newRow("a hole") << quint64{0b10111} << 1;
+}
+
+void TestFinderStages::innerGaps()
+{
+    QFETCH(quint64, mask);
+    QFETCH(int, gaps);
+    QCOMPARE(InnerGaps(mask), gaps);
+}
+
+void TestFinderStages::rowPeriod_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("period");
+    QTest::newRow("8 x 16 font") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 32, 64).Bytes << 16;
+    QTest::newRow("8 x 8 font") << ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 32, 128).Bytes << 8;
+    QTest::newRow("8 x 14 font") << ConsoleFont(QStringLiteral("Lat15-VGA14"), GlyphLayout::Ordinary, 32, 96).Bytes << 14;
+    QTest::newRow("subtitle") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Subtitle, 32, 64).Bytes << 36;
+    QTest::newRow("code") << FillerBytes(Filler::MachineCode, 1024, 1) << 0;
+    QTest::newRow("compressed") << FillerBytes(Filler::Compressed, 1024, 1) << 0;
+    QTest::newRow("text") << FillerBytes(Filler::Utf8Text, 1024, 1) << 0;
+}
+
+void TestFinderStages::rowPeriod()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, period);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(PeriodStatistics(Bytes(bytes)).RowPeriod(), period);
+}
+
+// Three heights back to back are three stretches, in their order, each
+// with its centre inside its own font.
+void TestFinderStages::segmentsOfFontsBackToBack()
+{
+    const BackToBack fonts = VgaFonts(3000);
+    const auto bytes = Bytes(fonts.Image);
+    const std::vector<PeriodSegment> segments = PeriodSegments(PeriodWindows(bytes, 0, bytes.size()));
+    std::vector<int> periods;
+    for (const PeriodSegment& segment : segments)
+        periods.push_back(segment.Period);
+    QCOMPARE(periods, fonts.Heights);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::size_t centre = (segments[i].Begin + segments[i].End) / 2;
+        QVERIFY(centre > static_cast<std::size_t>(fonts.Offsets[i]));
+        QVERIFY(centre < static_cast<std::size_t>(fonts.Offsets[i] + 256 * fonts.Heights[i]));
+    }
+}
+
+void TestFinderStages::gridOfAPlacedFont_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("widthBytes");
+    QTest::addColumn<int>("height");
+    QTest::newRow("8 x 16 at 1001") << QStringLiteral("Lat15-VGA16") << 0 << 1001 << 1 << 16;
+    QTest::newRow("8 x 14 at 777") << QStringLiteral("Lat15-VGA14") << 0 << 777 << 1 << 14;
+    QTest::newRow("8 x 8 at 3") << QStringLiteral("Lat15-VGA8") << 0 << 3 << 1 << 8;
+    QTest::newRow("16 x 32 at 2050") << QStringLiteral("Lat15-Terminus32x16") << 0 << 2050 << 2 << 32;
+    QTest::newRow("subtitle at 1999") << QStringLiteral("Lat15-VGA16") << 1 << 1999 << 2 << 18;
+}
+
+// The grid takes the layout, the width and the glyph start of the font,
+// whatever bytes lie before it.
+void TestFinderStages::gridOfAPlacedFont()
+{
+    QFETCH(QString, font);
+    QFETCH(int, layout);
+    QFETCH(int, offset);
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    const FixtureFont fixture = ConsoleFont(font, layout == 0 ? GlyphLayout::Ordinary : GlyphLayout::Subtitle, 0, 256);
+    QVERIFY(!fixture.Bytes.isEmpty());
+    const QByteArray image = FillerBytes(Filler::MachineCode, offset, 1) + fixture.Bytes + FillerBytes(Filler::Compressed, 2048, 1);
+    const auto bytes = Bytes(image);
+    const std::size_t begin = static_cast<std::size_t>(offset) + 64 * static_cast<std::size_t>(fixture.Geometry.ByteCount());
+    const std::size_t end = begin + 96 * static_cast<std::size_t>(fixture.Geometry.ByteCount());
+    const int period = LayoutFrame::Of(fixture.Geometry).Period();
+    const std::optional<GlyphGrid> grid = FindGrid(bytes, begin, end, period);
+    QVERIFY(grid);
+    QCOMPARE(grid->Frame.Geometry.WidthBytes, widthBytes);
+    QCOMPARE(grid->Frame.Geometry.Height, height);
+    QCOMPARE(grid->Frame.Geometry.Layout, fixture.Geometry.Layout);
+    QCOMPARE(grid->Phase, static_cast<std::size_t>(offset) % static_cast<std::size_t>(fixture.Geometry.ByteCount()));
+}
+
+void TestFinderStages::takeInBlanks_data()
+{
+    QTest::addColumn<int>("blanksBefore");
+    QTest::addColumn<int>("inked");
+    QTest::addColumn<int>("blanksAfter");
+    QTest::addColumn<int>("lead");
+    QTest::addColumn<int>("glyphs");
+    // Glyph 0 and 255 of a code page are blank.
+    QTest::newRow("code page, blank 0 and 255") << 1 << 254 << 1 << 1 << 256;
+    QTest::newRow("code page in zeros") << 20 << 254 << 20 << 1 << 256;
+    QTest::newRow("two blanks before, one after") << 2 << 254 << 1 << 1 << 256;
+    QTest::newRow("ASCII from the space") << 1 << 95 << 0 << 1 << 96;
+    QTest::newRow("whole count") << 5 << 128 << 5 << 0 << 128;
+    QTest::newRow("no room") << 0 << 100 << 0 << 0 << 100;
+}
+
+// Blanks at a run's ends are taken in to round its count to whole 32,
+// before its first glyph first.
+void TestFinderStages::takeInBlanks()
+{
+    QFETCH(int, blanksBefore);
+    QFETCH(int, inked);
+    QFETCH(int, blanksAfter);
+    QFETCH(int, lead);
+    QFETCH(int, glyphs);
+    constexpr int height = 8;
+    QByteArray image(16, '\xAA');
+    image += QByteArray(blanksBefore * height, '\0');
+    const qsizetype inkedBegin = image.size();
+    for (int glyph = 0; glyph < inked; ++glyph)
+        image += QByteArray::fromHex("183C66667E666600");
+    const qsizetype inkedEnd = image.size();
+    image += QByteArray(blanksAfter * height, '\0') + QByteArray(16, '\xAA');
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), static_cast<std::size_t>(inkedBegin % height)};
+    GlyphRun run{static_cast<std::size_t>(inkedBegin), inked, static_cast<std::size_t>(inkedBegin), static_cast<std::size_t>(inkedEnd)};
+    TakeInBlanks(Bytes(image), grid, run, 0, static_cast<std::size_t>(image.size()));
+    QCOMPARE(static_cast<qsizetype>(run.First), inkedBegin - lead * height);
+    QCOMPARE(run.Glyphs, glyphs);
+}
+
+void TestFinderStages::fontsBackToBackComeOutWhole_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("after 3000 bytes of code") << 3000;
+    QTest::newRow("after 4104 bytes of code") << 4104;
+}
+
+// A VGA BIOS's 8 x 8, 8 x 14 and 8 x 16 fonts back to back are three
+// finds, each from its glyph 0 to its glyph 255.
+void TestFinderStages::fontsBackToBackComeOutWhole()
+{
+    QFETCH(int, before);
+    const BackToBack fonts = VgaFonts(before);
+    const auto bytes = Bytes(fonts.Image);
+    const std::vector<FoundFont> found = DetectFonts(bytes, 0, static_cast<std::size_t>(fonts.Offsets.front()),
+                                                     static_cast<std::size_t>(fonts.Offsets.back() + 256 * 16));
+    QCOMPARE(found.size(), fonts.Offsets.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].Geometry, GlyphGeometry::Ordinary(1, fonts.Heights[i]));
+        QCOMPARE(found[i].Offset, fonts.Offsets[i]);
+        QCOMPARE(found[i].Glyphs, 256);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFinderStages)
+#include "tst_finderstages.moc"
