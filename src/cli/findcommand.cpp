@@ -53,8 +53,11 @@ QJsonObject FontObject(const FoundFont& font)
 // so that logs and scripts get no carriage returns.
 class ScanProgress {
 public:
-    explicit ScanProgress(bool shown)
-        : m_shown(shown)
+    // Asked for, it is shown from the start; on a terminal only once the
+    // scan takes long.
+    ScanProgress(bool asked, bool terminal)
+        : m_shown(asked || terminal)
+        , m_firstAfterMs(asked ? 0 : FirstAfterMs)
     {
         m_clock.start();
     }
@@ -62,7 +65,7 @@ public:
     void Update(std::int64_t done, std::int64_t total)
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_shown || m_clock.elapsed() < FirstAfterMs || (m_drawn && m_clock.elapsed() - m_lastMs < EveryMs && done < total))
+        if (!m_shown || m_clock.elapsed() < m_firstAfterMs || (m_drawn && m_clock.elapsed() - m_lastMs < EveryMs && done < total))
             return;
         m_lastMs = m_clock.elapsed();
         const double share = total > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100;
@@ -85,6 +88,7 @@ private:
     static constexpr qint64 EveryMs = 200;
 
     const bool m_shown;
+    const qint64 m_firstAfterMs;
     QElapsedTimer m_clock;
     std::mutex m_mutex;
     qint64 m_lastMs = 0;
@@ -115,7 +119,7 @@ int RunFind(const QStringList& words)
                           .value_or(std::numeric_limits<int>::max());
     const auto image = OpenImageForReading(arguments.Positional(0));
 
-    ScanProgress progress(arguments.IsSet(QStringLiteral("progress")) || ::isatty(STDERR_FILENO) == 1);
+    ScanProgress progress(arguments.IsSet(QStringLiteral("progress")), ::isatty(STDERR_FILENO) == 1);
     const FontScanResult result = FontScanner::Scan(*image, std::stop_token(),
                                                     [&progress](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
     progress.Finish();

@@ -40,6 +40,10 @@ private slots:
     void findOptionsSelectFromTheList_data();
     void findOptionsSelectFromTheList();
     void findReadsAnImageTheEditorHolds();
+    void findSaysWhenItFoundNothing_data();
+    void findSaysWhenItFoundNothing();
+    void findSkipsTheHolesOfASparseImage_data();
+    void findSkipsTheHolesOfASparseImage();
 
 private:
     struct Run {
@@ -219,7 +223,8 @@ void CliTest::exitsWithItsStatus_data()
                                      << QStringLiteral("kavrelfont-cli: --limit \"0\" is not a number from 1 to");
     QTest::newRow("find done") << QStringList{QStringLiteral("find"), image, QStringLiteral("--min-score"), QStringLiteral(".25"),
                                               QStringLiteral("--limit"), QStringLiteral("3"), QStringLiteral("--json")}
-                               << 0 << QString();
+                               // This image holds no font: said on standard error, and still done.
+                               << 0 << QStringLiteral("No font found in @FOLDER/image.bin");
     QTest::newRow("find a missing image") << QStringList{QStringLiteral("find"), QStringLiteral("@FOLDER/none.bin")} << 1
                                           << QStringLiteral("kavrelfont-cli: The image @FOLDER/none.bin does not exist.\n");
     QTest::newRow("find in a folder") << QStringList{QStringLiteral("find"), QStringLiteral("@FOLDER")} << 1
@@ -242,11 +247,12 @@ void CliTest::exitsWithItsStatus()
 
     const Run run = Cli(arguments);
     QCOMPARE(run.Status, status);
-    if (status == 0) {
+    if (status == 0 && message.isEmpty()) {
         QCOMPARE(run.Error, QString());
     } else {
         QVERIFY2(run.Error.contains(message), qPrintable(run.Error));
-        QCOMPARE(run.Out, QString());
+        if (status != 0)
+            QCOMPARE(run.Out, QString());
     }
     QCOMPARE(FileBytes(m_image), m_original);
     if (status != 0)
@@ -468,7 +474,9 @@ QStringList CliTest::FindLines(const QStringList& options)
     if (image.isEmpty())
         return {QStringLiteral("no fixture fonts")};
     const Run run = Cli(QStringList{QStringLiteral("find"), image} + options);
-    if (run.Status != 0 || !run.Error.isEmpty())
+    // An empty list is said on standard error; nothing else may be.
+    const bool saysEmpty = run.Out.isEmpty() && run.Error.startsWith(QStringLiteral("No font found in "));
+    if (run.Status != 0 || (!run.Error.isEmpty() && !saysEmpty))
         return {QStringLiteral("status %1: %2").arg(run.Status).arg(run.Error)};
     return run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -567,6 +575,70 @@ void CliTest::findReadsAnImageTheEditorHolds()
     QVERIFY2(ListsFont(run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), NarrowFont), qPrintable(run.Out));
     QVERIFY(other.Release());
     QCOMPARE(FileBytes(image), before);
+}
+
+void CliTest::findSaysWhenItFoundNothing_data()
+{
+    QTest::addColumn<bool>("withFonts");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no font in the image") << false << QStringList{}
+                                          << QStringLiteral("No font found in @IMAGE: nothing in it looks like 1-bit glyphs");
+    QTest::newRow("none in JSON") << false << QStringList{QStringLiteral("--json")}
+                                  << QStringLiteral("No font found in @IMAGE: nothing in it looks like 1-bit glyphs");
+    QTest::newRow("none above the least score") << true << QStringList{QStringLiteral("--min-score"), QStringLiteral("1")}
+                                                << QStringLiteral("No font found in @IMAGE with these limits; without them the scan lists");
+}
+
+// An empty list is not silent: standard error says why, and the exit is 0.
+void CliTest::findSaysWhenItFoundNothing()
+{
+    QFETCH(bool, withFonts);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const QString image = withFonts ? WriteFontImage() : FilePath("plain.bin");
+    QVERIFY(withFonts || WriteFileBytes(image, FillerBytes(Filler::Compressed, 200000, 1)));
+    const Run run = Cli(QStringList{QStringLiteral("find"), image} + options);
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(run.Error.startsWith(message.replace(QStringLiteral("@IMAGE"), image)), qPrintable(run.Error));
+    QCOMPARE(run.Out.trimmed(), options.contains(QStringLiteral("--json")) ? QStringLiteral("[\n]") : QString());
+}
+
+void CliTest::findSkipsTheHolesOfASparseImage_data()
+{
+    QTest::addColumn<bool>("progress");
+    QTest::newRow("progress asked for") << true;
+    // Standard error is a pipe here, not a terminal.
+    QTest::newRow("progress not asked for") << false;
+}
+
+// A 32 GiB image that is holes but for a font in its middle is scanned
+// through its data alone (reading the holes would take minutes), and the
+// font is found; the progress line goes to standard error when asked for.
+void CliTest::findSkipsTheHolesOfASparseImage()
+{
+    QFETCH(bool, progress);
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!font.Bytes.isEmpty());
+    constexpr qint64 size = qint64{32} << 30;
+    constexpr qint64 offset = (qint64{16} << 30) + 4096;
+    const QString image = FilePath("sparse.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(font.Bytes), font.Bytes.size());
+    file.close();
+    const QStringList options = progress ? QStringList{QStringLiteral("--progress")} : QStringList{};
+    const Run run = Cli(QStringList{QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("1")} + options);
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Out.section(QLatin1Char(' '), 0, 0), QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper());
+    if (progress) {
+        QVERIFY2(run.Error.contains(QStringLiteral("Scanning: 100 % of 32768 MiB")), qPrintable(run.Error));
+        QVERIFY(run.Error.endsWith(QLatin1Char('\n')));
+    } else {
+        QCOMPARE(run.Error, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(CliTest)

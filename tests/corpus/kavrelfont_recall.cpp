@@ -50,7 +50,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption csv(QStringLiteral("csv"),
                                  QStringLiteral("Write PREFIX-fonts.csv and PREFIX-finds.csv."),
                                  QStringLiteral("prefix"));
-    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv});
+    const QCommandLineOption everyCandidate(
+        QStringLiteral("every-candidate"),
+        QStringLiteral("List every candidate the scan looked at, also those scoring low or covered by a better one: "
+                       "the data the score is fitted on (tools/fitfontscore.py); the totals then count them all."));
+    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv, everyCandidate});
     parser.process(app);
     QTextStream err(stderr);
     QElapsedTimer clock;
@@ -104,7 +108,8 @@ int main(int argc, char* argv[])
     clock.restart();
     std::vector<FileResult> results;
     for (const CorpusFile& file : files) {
-        results.push_back(file.Missing.isEmpty() ? ScanAndEvaluate(file) : Evaluate(file, {}));
+        const kavrel::FontScanKeep finds = parser.isSet(everyCandidate) ? kavrel::FontScanKeep::Every : kavrel::FontScanKeep::Likely;
+        results.push_back(file.Missing.isEmpty() ? ScanAndEvaluate(file, finds) : Evaluate(file, {}));
         if (results.size() % 1000 == 0)
             err << QStringLiteral("%1 of %2 files\n").arg(results.size()).arg(files.size()) << Qt::flush;
     }

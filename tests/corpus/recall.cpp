@@ -146,7 +146,7 @@ FileResult Evaluate(const CorpusFile& file, std::vector<FoundFont> finds)
     return result;
 }
 
-FileResult ScanAndEvaluate(const CorpusFile& file)
+FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep)
 {
     const auto image = ImageStream::OpenForReading(file.Path.toStdString());
     if (!image) {
@@ -157,7 +157,7 @@ FileResult ScanAndEvaluate(const CorpusFile& file)
     // Starting a thread a core costs more than a small file takes to scan;
     // the finds are the same on any number of threads.
     const unsigned threads = file.Size < SmallFileBytes ? 1 : 0;
-    FontScanResult scan = FontScanner::Scan(*image, std::stop_token{}, {}, threads);
+    FontScanResult scan = FontScanner::Scan(*image, std::stop_token{}, {}, threads, keep);
     FileResult result = Evaluate(file, std::move(scan.Fonts));
     result.ReadFailed = scan.Outcome != FontScanOutcome::Finished;
     return result;

@@ -3,6 +3,7 @@
 #include "corpusfile.h"
 
 #include "core/finder/fontdetector.h"
+#include "core/finder/fontscan.h"
 
 #include <optional>
 #include <vector>
@@ -54,7 +55,7 @@ struct FileResult {
 FileResult Evaluate(const CorpusFile& file, std::vector<FoundFont> finds);
 
 // Runs the finder over the file (all cores) and evaluates what it finds.
-FileResult ScanAndEvaluate(const CorpusFile& file);
+FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep = FontScanKeep::Likely);
 
 QString GeometryText(const GlyphGeometry& geometry);
 

@@ -274,7 +274,11 @@ bool WriteJson(const QString& path, const std::vector<FileResult>& results)
 
 bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
 {
-    QByteArray finds = "part,kind,file,offset,layout,width,height,glyphs,score,label\n";
+    // Each find's features too, for the score's fit (tools/fitfontscore.py).
+    QByteArray finds = "part,kind,file,offset,layout,width,height,glyphs,score,label";
+    for (int feature = 0; feature < FontFeatures::Count; ++feature)
+        finds += ',' + QByteArray(FontFeatures::Name(static_cast<FontFeatures::Index>(feature)).data());
+    finds += '\n';
     QByteArray fonts = "part,kind,file,name,offset,layout,width,height,glyphs,exact,covered,outside,rank,"
                        "false_above,met\n";
     for (const FileResult& result : results) {
@@ -282,7 +286,7 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
                                                             KindName(result.File.FileKind), Csv(result.File.Path));
         for (std::size_t i = 0; i < result.Finds.size(); ++i) {
             const FoundFont& find = result.Finds[i];
-            finds += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+            finds += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
                          .arg(file)
                          .arg(find.Offset)
                          .arg(LayoutText(find.Geometry))
@@ -292,6 +296,9 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
                          .arg(find.Score, 0, 'f', 4)
                          .arg(LabelName(result.Labels[i]))
                          .toUtf8();
+            for (const double value : find.Features.Values)
+                finds += ',' + QByteArray::number(value, 'f', 5);
+            finds += '\n';
         }
         for (const FontResult& font : result.Fonts) {
             fonts += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13\n")

@@ -46,16 +46,16 @@ void TestDevSet::eachFontFoundWhole_data()
     QTest::addColumn<bool>("reached");
 
     QTest::newRow("vgabios 8x8") << QStringLiteral("vgabios.bin") << qint64(0x0F78) << false;
-    QTest::newRow("vgabios 8x14") << QStringLiteral("vgabios.bin") << qint64(0x1778) << false;
-    QTest::newRow("vgabios 8x16") << QStringLiteral("vgabios.bin") << qint64(0x2578) << false;
-    QTest::newRow("seabios 8x8 lower half") << QStringLiteral("bios.bin") << qint64(0x1FA6E) << false;
+    QTest::newRow("vgabios 8x14") << QStringLiteral("vgabios.bin") << qint64(0x1778) << true;
+    QTest::newRow("vgabios 8x16") << QStringLiteral("vgabios.bin") << qint64(0x2578) << true;
+    QTest::newRow("seabios 8x8 lower half") << QStringLiteral("bios.bin") << qint64(0x1FA6E) << true;
     QTest::newRow("cbios msx1 6-pixel 8x8") << QStringLiteral("cbios_main_msx1.rom") << qint64(0x1BBF) << false;
-    QTest::newRow("memtest86+ 8x16") << QStringLiteral("memtest86+x64.bin") << qint64(0x141A0) << false;
-    QTest::newRow("hppa sti 6x13") << QStringLiteral("hppa-firmware.img") << qint64(0x22010) << false;
-    QTest::newRow("hppa sti 8x16") << QStringLiteral("hppa-firmware.img") << qint64(0x22D30) << false;
-    QTest::newRow("slof ascii 8x16") << QStringLiteral("slof.bin") << qint64(0xE4AC8) << true;
+    QTest::newRow("memtest86+ 8x16") << QStringLiteral("memtest86+x64.bin") << qint64(0x141A0) << true;
+    QTest::newRow("hppa sti 6x13") << QStringLiteral("hppa-firmware.img") << qint64(0x22010) << true;
+    QTest::newRow("hppa sti 8x16") << QStringLiteral("hppa-firmware.img") << qint64(0x22D30) << true;
+    QTest::newRow("slof ascii 8x16") << QStringLiteral("slof.bin") << qint64(0xE4AC8) << false;
     QTest::newRow("grub unifont ascii 8x16") << QStringLiteral("grubx64.efi") << qint64(0xAF188) << false;
-    QTest::newRow("bochs vga 8x16") << QStringLiteral("bochs-bin") << qint64(0x31A680) << false;
+    QTest::newRow("bochs vga 8x16") << QStringLiteral("bochs-bin") << qint64(0x31A680) << true;
 }
 
 void TestDevSet::eachFontFoundWhole()

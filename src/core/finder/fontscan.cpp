@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace kavrel {
 
@@ -186,7 +187,13 @@ struct Candidate {
 
 std::vector<Candidate> JoinPieces(std::vector<FoundFont> pieces)
 {
-    std::sort(pieces.begin(), pieces.end(), [](const FoundFont& a, const FoundFont& b) { return a.Offset < b.Offset; });
+    // In one order whatever order the threads found them in.
+    std::sort(pieces.begin(), pieces.end(), [](const FoundFont& a, const FoundFont& b) {
+        const auto key = [](const FoundFont& font) {
+            return std::tuple(font.Offset, font.Geometry.Layout, font.Geometry.WidthBytes, font.Geometry.Height, -font.Glyphs, -font.Score);
+        };
+        return key(a) < key(b);
+    });
     std::vector<Candidate> joined;
     for (const FoundFont& piece : pieces) {
         auto same = std::find_if(joined.begin(), joined.end(), [&](const Candidate& candidate) {
@@ -251,7 +258,8 @@ std::vector<FoundFont> BestFirst(std::vector<FoundFont> fonts)
 
 } // namespace
 
-FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const Progress& progress, unsigned threads)
+FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const Progress& progress, unsigned threads,
+                                 FontScanKeep keep)
 {
     FontScanResult result;
     const std::optional<std::int64_t> size = image.Size();
@@ -292,7 +300,12 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         if (font)
             refined.push_back(*font);
     }
-    result.Fonts = BestFirst(std::move(refined));
+    if (keep == FontScanKeep::Every) {
+        std::sort(refined.begin(), refined.end(), [](const FoundFont& a, const FoundFont& b) { return a.Score > b.Score; });
+        result.Fonts = std::move(refined);
+    } else {
+        result.Fonts = BestFirst(std::move(refined));
+    }
     return result;
 }
 

@@ -17,6 +17,13 @@ enum class FontScanOutcome {
     ReadFailed,
 };
 
+// Which finds a scan returns: those likely to be fonts, each bytes once;
+// or every candidate it looked at, for fitting the score on.
+enum class FontScanKeep {
+    Likely,
+    Every,
+};
+
 struct FontScanResult {
     FontScanOutcome Outcome = FontScanOutcome::Finished;
     std::vector<FoundFont> Fonts; // best first
@@ -41,7 +48,7 @@ public:
 
     // `threads` 0 takes one per core.
     static FontScanResult Scan(ImageStream& image, std::stop_token stop, const Progress& progress = {},
-                               unsigned threads = 0);
+                               unsigned threads = 0, FontScanKeep keep = FontScanKeep::Likely);
 };
 
 } // namespace kavrel

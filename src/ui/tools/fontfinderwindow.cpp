@@ -32,6 +32,7 @@ FontFinderWindow::FontFinderWindow(QWidget* parent)
     setObjectName(QStringLiteral("FontFinder"));
     setWindowTitle(tr("Find Fonts"));
     Status = new QLabel(this);
+    Status->setWordWrap(true);
     Progress = new QProgressBar(this);
     Progress->setRange(0, ProgressSteps);
     CancelButton = new QPushButton(tr("Cancel"), this);
@@ -141,7 +142,10 @@ void FontFinderWindow::Finish(int generation, FontScanResult result)
     case FontScanOutcome::Finished:
         Progress->setValue(ProgressSteps);
         m_fonts = std::move(result.Fonts);
-        Status->setText(m_fonts.empty() ? tr("No fonts found.") : tr("%n font(s) found.", nullptr, static_cast<int>(m_fonts.size())));
+        Status->setText(m_fonts.empty() ? tr("No fonts found: nothing in this image looks like 1-bit glyphs 6 to 42 rows high. "
+                                             "A font may still be in it compressed or stored another way; "
+                                             "look through the Memory View.")
+                                        : tr("%n font(s) found.", nullptr, static_cast<int>(m_fonts.size())));
         FillResults();
         break;
     case FontScanOutcome::Cancelled:

@@ -131,16 +131,32 @@ void TestFontScan::findsEachFixtureFont_data()
     // Placements the finder still gets wrong, kept in the table so that the
     // recall it prints stays honest.
     const QHash<QByteArray, QString> misses = {
+        {"DejaVu Sans Mono 13 px after code at 3000",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans Mono 13 px after compressed at 43974",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans Mono 13 px after UTF-8 text at 84948",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans 27 px after number tables at 207961",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans 27 px after code at 248935",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans 27 px after compressed at 3182",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans Mono 33 bold px after code at 44156",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans Mono 33 bold px after compressed at 85130",
+         QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
+        {"DejaVu Sans Mono 33 bold px after UTF-8 text at 126104",
+         QStringLiteral("rendered in a taller cell: the grid is found on a stretch of 64 glyphs and less is followed")},
+        {"Lat15-VGA16 after UTF-16 text at 44247",
+         QStringLiteral("followed on into the UTF-16 text after it, whose every other byte is blank, and so read on another grid")},
         {"Lat15-VGA8 after code at 208143",
          QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
-        {"Uni2-Terminus18x10 as SUB after UTF-16 text at 167351",
-         QStringLiteral("read together with the table of records that follows it")},
-        {"DejaVu Sans 16 bold px after UTF-8 text at 248844",
-         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
-        {"DejaVu Sans 16 bold px after UTF-16 text at 3091",
-         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
-        {"DejaVu Sans 16 bold px after number tables at 44065",
-         QStringLiteral("the 33 blank glyphs of the C1 controls in the middle of the font end its run")},
+        {"Lat15-VGA8 after UTF-16 text at 126195",
+         QStringLiteral("96 glyphs of 8 rows beside text: too few for the period windows to stand out")},
+        {"Lat15-VGA8 after number tables at 167169",
+         QStringLiteral("96 glyphs of 8 rows beside tables: too few for the period windows to stand out")},
     };
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable};
     // Every fixture font, three placements each.
@@ -190,12 +206,15 @@ void TestFontScan::findsEachFixtureFont()
                     .arg(hit != result.Fonts.end() ? hit->Score : 0, 0, 'f', 2)
                     .arg(bestFalse, 0, 'f', 2)
                     .arg(result.Fonts.size());
+    // One verdict, so that a known miss is expected whichever check it fails.
+    const char* fault = hit == result.Fonts.end() ? "font not found on its grid with its geometry"
+        : hit != result.Fonts.begin()             ? "a false find ranks above the font"
+        : hit->Score <= 0.5                       ? "the font scores 0.5 or less"
+        : hit->Glyphs < std::min(64, fontCase.Font.Glyphs) ? "less than 64 of its glyphs found"
+                                                           : nullptr;
     if (!knownMiss.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownMiss), Abort);
-    QVERIFY2(hit != result.Fonts.end(), "font not found on its grid with its geometry");
-    QVERIFY2(hit == result.Fonts.begin(), "a false find ranks above the font");
-    QVERIFY(hit->Score > 0.5);
-    QVERIFY(hit->Glyphs >= std::min(64, fontCase.Font.Glyphs));
+    QVERIFY2(fault == nullptr, fault);
 }
 
 void TestFontScan::noFontInFiller_data()

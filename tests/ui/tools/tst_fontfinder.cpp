@@ -31,6 +31,7 @@ private slots:
     void pictureShowsTheFirstGlyphs();
     void cancelStopsTheScan();
     void noImageNoScan();
+    void imageWithoutFontsSaysWhatThatMeans();
     void toolsMenuOpensTheFinder();
     void anotherOpenScansTheNewImage();
     void anotherOpenClearsAClosedFinder();
@@ -152,6 +153,20 @@ void TestFontFinder::noImageNoScan()
     QVERIFY(finder->isVisible());
     QVERIFY(!finder->IsScanning());
     QCOMPARE(finder->Status->text(), QStringLiteral("The image cannot be read."));
+}
+
+// A scan that finds nothing says so and what it means, and lists nothing.
+void TestFontFinder::imageWithoutFontsSaysWhatThatMeans()
+{
+    QVERIFY(m_fixture->Open(m_fixture->MakeFile(QStringLiteral("plain.img"), FillerBytes(Filler::Compressed, 300000, 1))));
+    m_window->FindFonts();
+    FontFinderWindow* finder = m_window->FontFinder();
+    QVERIFY(finder);
+    QVERIFY(QTest::qWaitFor([&] { return !finder->IsScanning(); }, 20000));
+    QCOMPARE(finder->Results->rowCount(), 0);
+    QVERIFY2(finder->Status->text().startsWith(QStringLiteral("No fonts found: nothing in this image looks like 1-bit glyphs")),
+             qPrintable(finder->Status->text()));
+    QVERIFY(finder->Status->text().contains(QStringLiteral("Memory View")));
 }
 
 // An open finder lists the fonts of the image opened after the first one,
