@@ -72,7 +72,7 @@ void Export(benchmark::State& state, const SheetCase& sheetCase)
     for (auto _ : state) {
         QString error;
         const auto bytes = ReadSheetBytes(*Files().Image, sheet, &error);
-        if (!bytes || !SaveSheetFile(Files().ExportPath(), BuildSheet(sheet, *bytes), &error)) {
+        if (!bytes || !SavePng(BuildSheet(sheet, *bytes), Files().ExportPath(), *Files().Image, &error)) {
             Fail(state, error);
             return;
         }
@@ -143,7 +143,7 @@ bool SetUpFiles()
         QString error;
         const FontSheet sheet = SheetOf(sheetCase);
         const auto glyphs = ReadSheetBytes(*files.Image, sheet, &error);
-        if (!glyphs || !SaveSheetFile(files.SheetPath(sheetCase), BuildSheet(sheet, *glyphs), &error))
+        if (!glyphs || !SavePng(BuildSheet(sheet, *glyphs), files.SheetPath(sheetCase), *files.Image, &error))
             return false;
     }
     return true;

@@ -38,7 +38,9 @@ int main(int argc, char* argv[])
         return line.ExitStatus;
     }
 
-    QApplication application(argc, argv);
+    // Qt sees no word after "--": `kavrelfont -- -reverse` opens a file.
+    int qtArgc = kavrel::QtArgumentCount(argc, argv);
+    QApplication application(qtArgc, argv);
     // The pictures live in the window library, whose resource registration
     // the linker drops unless it is asked for by name.
     Q_INIT_RESOURCE(kavrelfont);

@@ -67,7 +67,7 @@ int RunExport(const QStringList& words)
         throw UsageError(Tr("export needs --width and --height, or --subtitle."));
     const auto baseline = arguments.Number(QStringLiteral("baseline"), 0, geometry->Height - 1);
 
-    const auto image = OpenImageFile(arguments.Positional(0));
+    const auto image = OpenImageForReading(arguments.Positional(0));
     FontSheet sheet;
     sheet.Geometry = *geometry;
     sheet.Offset = *at;
@@ -87,7 +87,7 @@ int RunExport(const QStringList& words)
     if (!bytes)
         throw CommandFailure(error);
     if (!format) {
-        if (!SaveSheetFile(out, BuildSheet(sheet, *bytes), &error))
+        if (!SavePng(BuildSheet(sheet, *bytes), out, *image, &error))
             throw CommandFailure(error);
         return ExitDone;
     }
@@ -100,7 +100,7 @@ int RunExport(const QStringList& words)
     run.Name = arguments.IsSet(QStringLiteral("name")) ? arguments.Value(QStringLiteral("name"))
                                                        : QFileInfo(out).completeBaseName();
     const std::optional<QByteArray> file = WriteFontFile(*format, run, &error);
-    if (!file || !SaveFontFile(out, *file, &error))
+    if (!file || !SaveExportFile(*file, out, *image, &error))
         throw CommandFailure(error);
     return ExitDone;
 }

@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <array>
-#include <memory>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -50,6 +52,17 @@ void PrintUsage(std::FILE* stream)
     std::fprintf(stream, "\nExit status: 0 done, 1 failed with nothing written, 2 bad usage.\n");
 }
 
+// Output lost to a full disk is a failure, not a success: what was printed
+// is only known to be written once it is flushed.
+int Finish(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int error = errno;
+    PrintError(Tr("Cannot write the output: %1.").arg(QString::fromLocal8Bit(std::strerror(error))));
+    return status == ExitDone ? ExitFailed : status;
+}
+
 int RunSubCommand(const SubCommand& command, char* argv[], const QStringList& words)
 {
     // Qt takes options such as -platform from its own arguments; it gets
@@ -66,7 +79,7 @@ int RunSubCommand(const SubCommand& command, char* argv[], const QStringList& wo
     QCoreApplication::setApplicationName(QString::fromLatin1(ProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVREL_VERSION));
     try {
-        return command.Run(words);
+        return Finish(command.Run(words));
     } catch (const UsageError& error) {
         PrintError(QString::fromStdString(error.what()));
         std::fprintf(stderr, "Try '%s %s --help'.\n", ProgramName, command.Name);
@@ -95,11 +108,11 @@ int main(int argc, char* argv[])
     const QString first = words.takeFirst();
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         PrintUsage(stdout);
-        return ExitDone;
+        return Finish(ExitDone);
     }
     if (first == QLatin1String("--version")) {
         std::printf("%s %s\n", ProgramName, KAVREL_VERSION);
-        return ExitDone;
+        return Finish(ExitDone);
     }
     for (const SubCommand& command : SubCommands) {
         if (first == QLatin1String(command.Name))

@@ -1,9 +1,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
+#include "pictures/savepng.h"
 #include "pictures/textpreview.h"
-
-#include <QSaveFile>
 
 namespace kavrel::cli {
 
@@ -34,12 +33,16 @@ int RunPreview(const QStringList& words)
         throw UsageError(Tr("preview needs --width and --height, or --subtitle."));
     if (text.isEmpty())
         throw UsageError(Tr("preview needs --text, the line to draw."));
+    if (const qsizetype characters = text.toUcs4().size(); characters > LongestPreviewText)
+        throw UsageError(Tr("--text has %1 characters; a preview draws at most %2.").arg(characters).arg(LongestPreviewText));
 
-    const auto image = OpenImageFile(arguments.Positional(0));
+    const auto image = OpenImageForReading(arguments.Positional(0));
     const QImage picture = DrawTextPreview(*image, TextPreviewFont{*geometry, *at, *first, map}, text, scale.value_or(1));
-    QSaveFile file(arguments.Positional(1));
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-        throw CommandFailure(Tr("Can not write \"%1\".").arg(arguments.Positional(1)));
+    if (picture.isNull())
+        throw CommandFailure(Tr("Out of memory drawing the %1 characters.").arg(text.toUcs4().size()));
+    QString error;
+    if (!SavePng(picture, arguments.Positional(1), *image, &error))
+        throw CommandFailure(error);
     return ExitDone;
 }
 

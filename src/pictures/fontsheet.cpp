@@ -2,17 +2,21 @@
 
 #include "core/glyphs/glyphlayout.h"
 #include "core/glyphs/hexaddress.h"
+#include "core/image/filedescriptor.h"
 #include "core/image/imagestream.h"
+#include "pictures/boundedpng.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
 
 namespace kavrel {
 
@@ -34,10 +38,10 @@ constexpr int InkIndex = 0;
 constexpr int BlankIndex = 1;
 constexpr int GridIndex = 2;
 
-// Most image editors and PNG tools stop at this side length.
-constexpr std::int64_t MaxPictureSide = 32767;
+constexpr std::int64_t MaxPictureSide = FontSheet::MaxSide;
+constexpr std::int64_t MaxSheetPixels = FontSheet::MaxPixels;
 // A sheet file larger than this is not a sheet this program wrote.
-constexpr qint64 MaxSheetFileBytes = 256 * 1024 * 1024;
+constexpr std::int64_t MaxSheetFileBytes = 256 * 1024 * 1024;
 
 QString Tr(const char* text)
 {
@@ -49,14 +53,12 @@ QString Address(std::int64_t offset)
     return QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(offset)));
 }
 
-enum class Tone { Ink, Blank, Unclear };
+enum class Tone : std::uint8_t { Ink, Blank, Unclear };
 
-// Composed over white, as the sheet's background is; ink and blank must
-// each be clearly so, so a smoothed or tinted pixel is never guessed at.
-Tone ToneOf(QRgb colour)
+Tone ToneOver(QRgb colour, int background)
 {
     const int alpha = qAlpha(colour);
-    const auto over = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha)) / 255; };
+    const auto over = [alpha, background](int channel) { return (channel * alpha + background * (255 - alpha)) / 255; };
     const int red = over(qRed(colour));
     const int green = over(qGreen(colour));
     const int blue = over(qBlue(colour));
@@ -67,14 +69,43 @@ Tone ToneOf(QRgb colour)
     return Tone::Unclear;
 }
 
+// Ink and blank must each be clearly so, so a smoothed or tinted pixel is
+// never guessed at; nor is one so transparent that it would be ink over a
+// dark background and blank over a light one.
+Tone ToneOf(QRgb colour)
+{
+    const Tone overWhite = ToneOver(colour, 255);
+    return overWhite == ToneOver(colour, 0) ? overWhite : Tone::Unclear;
+}
+
+bool IsIndexed(const QImage& picture)
+{
+    const QImage::Format format = picture.format();
+    return format == QImage::Format_Indexed8 || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
 QString ColourName(QRgb colour)
 {
     return QColor::fromRgba(colour).name(qAlpha(colour) == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
-QString UnclearColourMessage(QRgb colour)
+// Why the picture pixel at `at` is neither ink nor blank. `paletteColours`
+// counts the colours an indexed picture's file really gives.
+QString UnclearPixelMessage(const QImage& picture, QPoint at, int paletteColours)
 {
+    if (IsIndexed(picture) && picture.pixelIndex(at) >= std::min(paletteColours, static_cast<int>(picture.colorCount())))
+        return Tr("has the colour index %1, past the %2 colours of the picture's palette")
+            .arg(picture.pixelIndex(at))
+            .arg(std::min(paletteColours, static_cast<int>(picture.colorCount())));
+    const QRgb colour = picture.pixel(at);
+    if (ToneOver(colour, 255) != Tone::Unclear && ToneOver(colour, 0) != Tone::Unclear)
+        return Tr("is %1, too transparent to be clearly dark (ink) or clearly light (blank)").arg(ColourName(colour));
     return Tr("is %1, neither clearly dark (ink) nor clearly light (blank)").arg(ColourName(colour));
+}
+
+QString OutOfMemoryMessage(const QImage& picture)
+{
+    return Tr("Out of memory reading the %1 × %2 pixel picture.").arg(picture.width()).arg(picture.height());
 }
 
 // Where one glyph pixel of a sheet lies, for messages.
@@ -112,13 +143,22 @@ QString CheckLayout(const FontSheet& sheet)
     const std::int64_t width = columns * (std::int64_t{geometry.WidthPixels()} * sheet.Scale + 1) - 1;
     const std::int64_t height = rows * (std::int64_t{geometry.Height} * sheet.Scale + 1) - 1;
     if (width > MaxPictureSide || height > MaxPictureSide)
-        return Tr("%1 glyphs in %2 columns at scale %3 make a picture of %4 × %5 pixels, more than %6 on a side.")
+        return Tr("%1 glyphs in %2 columns at scale %3 make a picture of %4 × %5 pixels, too large: more than %6 on a side.")
             .arg(sheet.Count)
             .arg(columns)
             .arg(sheet.Scale)
             .arg(width)
             .arg(height)
             .arg(MaxPictureSide);
+    if (width * height > MaxSheetPixels)
+        return Tr("%1 glyphs in %2 columns at scale %3 make a picture of %4 × %5 pixels, too large: more than %6 pixels "
+                  "in all, the most a sheet can be read back with.")
+            .arg(sheet.Count)
+            .arg(columns)
+            .arg(sheet.Scale)
+            .arg(width)
+            .arg(height)
+            .arg(MaxSheetPixels);
     return QString();
 }
 
@@ -177,34 +217,58 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
 }
 
 // The tone of every picture pixel, row by row. An indexed picture, as
-// sheets mostly are, is looked up through its colour table.
-std::vector<Tone> TonesOf(const QImage& picture)
+// sheets mostly are, is looked up through the `paletteColours` colours of
+// its table; any other is converted a band of rows at a time, so reading
+// never needs a second copy of the whole picture. Empty, with the reason in
+// `error`, when memory runs out.
+std::optional<std::vector<Tone>> TonesOf(const QImage& picture, int paletteColours, QString* error)
 {
     const auto width = static_cast<std::size_t>(picture.width());
-    std::vector<Tone> tones(width * static_cast<std::size_t>(picture.height()));
-    if (picture.format() == QImage::Format_Indexed8) {
-        std::vector<Tone> table;
-        for (const QRgb colour : picture.colorTable())
-            table.push_back(ToneOf(colour));
-        table.resize(256, Tone::Unclear);
-        for (int y = 0; y < picture.height(); ++y) {
-            const uchar* line = picture.constScanLine(y);
-            std::transform(line, line + width, tones.begin() + static_cast<std::ptrdiff_t>(width * y),
-                           [&table](uchar index) { return table[index]; });
+    std::vector<Tone> tones;
+    try {
+        tones.resize(width * static_cast<std::size_t>(picture.height()), Tone::Unclear);
+    } catch (const std::bad_alloc&) {
+        *error = OutOfMemoryMessage(picture);
+        return std::nullopt;
+    }
+    const auto row = [&](int y) { return tones.begin() + static_cast<std::ptrdiff_t>(width * static_cast<std::size_t>(y)); };
+    if (IsIndexed(picture)) {
+        std::array<Tone, 256> table;
+        table.fill(Tone::Unclear);
+        const QList<QRgb> colours = picture.colorTable();
+        for (qsizetype index = 0; index < std::min<qsizetype>({colours.size(), paletteColours, 256}); ++index)
+            table[static_cast<std::size_t>(index)] = ToneOf(colours.at(index));
+        if (picture.format() == QImage::Format_Indexed8) {
+            for (int y = 0; y < picture.height(); ++y) {
+                const uchar* line = picture.constScanLine(y);
+                std::transform(line, line + width, row(y), [&table](uchar index) { return table[index]; });
+            }
+        } else {
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    row(y)[x] = table[static_cast<std::size_t>(picture.pixelIndex(x, y))];
         }
         return tones;
     }
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        std::transform(line, line + width, tones.begin() + static_cast<std::ptrdiff_t>(width * y), ToneOf);
+    constexpr int BandRows = 64;
+    for (int top = 0; top < picture.height(); top += BandRows) {
+        const QImage band = picture.copy(0, top, picture.width(), std::min(BandRows, picture.height() - top))
+                                .convertToFormat(QImage::Format_ARGB32);
+        if (band.isNull()) {
+            *error = OutOfMemoryMessage(picture);
+            return std::nullopt;
+        }
+        for (int y = 0; y < band.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            std::transform(line, line + width, row(top + y), ToneOf);
+        }
     }
     return tones;
 }
 
 // Reads glyph `index` out of its cell, checking every picture pixel.
-std::optional<GlyphBitmap> ReadCell(const QImage& picture, const std::vector<Tone>& tones, const FontSheet& sheet,
-                                    int index, QString* error)
+std::optional<GlyphBitmap> ReadCell(const QImage& picture, int paletteColours, const std::vector<Tone>& tones,
+                                    const FontSheet& sheet, int index, QString* error)
 {
     const GlyphGeometry& geometry = sheet.Geometry;
     const QPoint origin = sheet.CellOrigin(index);
@@ -224,7 +288,7 @@ std::optional<GlyphBitmap> ReadCell(const QImage& picture, const std::vector<Ton
                     const Tone here = toneAt(at);
                     if (here == Tone::Unclear) {
                         *error = GlyphPosition(sheet, index, x, y, at) + QLatin1Char(' ')
-                            + UnclearColourMessage(picture.pixel(at)) + QLatin1Char('.');
+                            + UnclearPixelMessage(picture, at, paletteColours) + QLatin1Char('.');
                         return std::nullopt;
                     }
                     if (here != tone) {
@@ -244,6 +308,59 @@ SheetContents Refused(const QString& error)
 {
     SheetContents contents;
     contents.Error = error;
+    return contents;
+}
+
+// `paletteColours`: how many colours of an indexed picture's table its
+// file really gives; Qt pads a short palette.
+SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet>& fallback, int paletteColours)
+{
+    if (source.isNull())
+        return Refused(Tr("The picture is empty."));
+    SheetContents contents;
+    if (HasSheetText(source)) {
+        const auto sheet = SheetFromText(source, &contents.Error);
+        if (!sheet)
+            return contents;
+        contents.Sheet = *sheet;
+    } else if (fallback) {
+        contents.Sheet = *fallback;
+    } else {
+        contents = Refused(Tr("The picture carries no sheet text (offset, layout, width, height, count, columns, "
+                              "scale), so its glyph geometry has to be given."));
+        contents.LacksGeometry = true;
+        return contents;
+    }
+    const FontSheet& sheet = contents.Sheet;
+    if (QString error = CheckLayout(sheet); !error.isEmpty())
+        return Refused(error);
+    if (source.size() != sheet.PictureSize()) {
+        return Refused(Tr("The picture is %1 × %2 pixels, but %3 glyphs of %4 × %5 pixels in %6 columns at scale %7 "
+                          "make a sheet of %8 × %9 pixels.")
+                           .arg(source.width())
+                           .arg(source.height())
+                           .arg(sheet.Count)
+                           .arg(sheet.Geometry.WidthPixels())
+                           .arg(sheet.Geometry.Height)
+                           .arg(std::min(sheet.Columns, sheet.Count))
+                           .arg(sheet.Scale)
+                           .arg(sheet.PictureSize().width())
+                           .arg(sheet.PictureSize().height()));
+    }
+
+    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, &contents.Error);
+    if (!tones)
+        return contents;
+    contents.Bytes.reserve(static_cast<std::size_t>(sheet.ByteCount()));
+    for (int index = 0; index < sheet.Count; ++index) {
+        const auto bitmap = ReadCell(source, paletteColours, *tones, sheet, index, &contents.Error);
+        if (!bitmap) {
+            contents.Bytes.clear();
+            return contents;
+        }
+        const std::vector<std::uint8_t> glyph = EncodeGlyph(sheet.Geometry, *bitmap);
+        contents.Bytes.insert(contents.Bytes.end(), glyph.begin(), glyph.end());
+    }
     return contents;
 }
 
@@ -282,6 +399,8 @@ QPoint FontSheet::CellOrigin(int index) const
 QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes)
 {
     QImage picture(sheet.PictureSize(), QImage::Format_Indexed8);
+    if (picture.isNull())
+        return picture;
     QList<QRgb> colours(3);
     colours[InkIndex] = SheetInk;
     colours[BlankIndex] = SheetBlank;
@@ -315,15 +434,6 @@ QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes)
     return picture;
 }
 
-QByteArray SheetPng(const QImage& picture)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    return writer.write(picture) ? png : QByteArray();
-}
-
 bool HasSheetText(const QImage& picture)
 {
     const QStringList keys = picture.textKeys();
@@ -334,69 +444,23 @@ bool HasSheetText(const QImage& picture)
 
 SheetContents ReadSheetPicture(const QImage& source, const std::optional<FontSheet>& fallback)
 {
-    if (source.isNull())
-        return Refused(Tr("The picture is empty."));
-    SheetContents contents;
-    if (HasSheetText(source)) {
-        const auto sheet = SheetFromText(source, &contents.Error);
-        if (!sheet)
-            return contents;
-        contents.Sheet = *sheet;
-    } else if (fallback) {
-        contents.Sheet = *fallback;
-    } else {
-        contents = Refused(Tr("The picture carries no sheet text (offset, layout, width, height, count, columns, "
-                              "scale), so its glyph geometry has to be given."));
-        contents.LacksGeometry = true;
-        return contents;
-    }
-    const FontSheet& sheet = contents.Sheet;
-    if (QString error = CheckLayout(sheet); !error.isEmpty())
-        return Refused(error);
-    if (source.size() != sheet.PictureSize()) {
-        return Refused(Tr("The picture is %1 × %2 pixels, but %3 glyphs of %4 × %5 pixels in %6 columns at scale %7 "
-                          "make a sheet of %8 × %9 pixels.")
-                           .arg(source.width())
-                           .arg(source.height())
-                           .arg(sheet.Count)
-                           .arg(sheet.Geometry.WidthPixels())
-                           .arg(sheet.Geometry.Height)
-                           .arg(std::min(sheet.Columns, sheet.Count))
-                           .arg(sheet.Scale)
-                           .arg(sheet.PictureSize().width())
-                           .arg(sheet.PictureSize().height()));
-    }
-
-    const std::vector<Tone> tones = TonesOf(source);
-    contents.Bytes.reserve(static_cast<std::size_t>(sheet.ByteCount()));
-    for (int index = 0; index < sheet.Count; ++index) {
-        const auto bitmap = ReadCell(source, tones, sheet, index, &contents.Error);
-        if (!bitmap) {
-            contents.Bytes.clear();
-            return contents;
-        }
-        const std::vector<std::uint8_t> glyph = EncodeGlyph(sheet.Geometry, *bitmap);
-        contents.Bytes.insert(contents.Bytes.end(), glyph.begin(), glyph.end());
-    }
-    return contents;
+    return ReadSheetImage(source, fallback, static_cast<int>(source.colorCount()));
 }
 
 SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback)
 {
-    QBuffer buffer;
-    buffer.setData(png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (reader.format() != "png")
-        return Refused(Tr("The file is not a PNG picture."));
-    QImage picture;
-    // A PNG ends with its IEND chunk: without it the file was cut short,
-    // even where the decoder still returns the rows it got.
-    static const QByteArray End = QByteArray::fromHex("0000000049454e44ae426082");
-    if (!png.endsWith(End) || !reader.read(&picture))
-        return Refused(Tr("The PNG picture is damaged or cut short."));
-    return ReadSheetPicture(picture, fallback);
+    const DecodedPng decoded = DecodePng(png, QSize(MaxPictureSide, MaxPictureSide), MaxSheetPixels);
+    if (decoded.TooLarge) {
+        return Refused(Tr("The picture is %1 × %2 pixels, too large for a sheet: a sheet is at most %3 pixels on a side "
+                          "and %4 pixels in all.")
+                           .arg(decoded.Size.width())
+                           .arg(decoded.Size.height())
+                           .arg(MaxPictureSide)
+                           .arg(MaxSheetPixels));
+    }
+    if (!decoded.Error.isEmpty())
+        return Refused(decoded.Error);
+    return ReadSheetImage(decoded.Picture, fallback, decoded.PaletteColours);
 }
 
 std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error)
@@ -405,14 +469,20 @@ std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error
         *error = Tr("The picture is empty.");
         return std::nullopt;
     }
-    const std::vector<Tone> tones = TonesOf(source);
+    const int paletteColours = static_cast<int>(source.colorCount());
+    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, error);
+    if (!tones)
+        return std::nullopt;
     GlyphBitmap bitmap(source.width(), source.height());
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x) {
-            const Tone tone = tones[static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width())
-                                    + static_cast<std::size_t>(x)];
+            const Tone tone = (*tones)[static_cast<std::size_t>(y) * static_cast<std::size_t>(source.width())
+                                       + static_cast<std::size_t>(x)];
             if (tone == Tone::Unclear) {
-                *error = Tr("Pixel (%1, %2) of the picture %3.").arg(x).arg(y).arg(UnclearColourMessage(source.pixel(x, y)));
+                *error = Tr("Pixel (%1, %2) of the picture %3.")
+                             .arg(x)
+                             .arg(y)
+                             .arg(UnclearPixelMessage(source, QPoint(x, y), paletteColours));
                 return std::nullopt;
             }
             bitmap.SetPixel(x, y, tone == Tone::Ink);
@@ -458,27 +528,28 @@ std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, cons
     return bytes;
 }
 
-bool SaveSheetFile(const QString& path, const QImage& picture, QString* error)
-{
-    const QByteArray png = SheetPng(picture);
-    QSaveFile file(path);
-    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        *error = Tr("Cannot write %1: %2").arg(path, png.isEmpty() ? Tr("the picture cannot be made a PNG") : file.errorString());
-        return false;
-    }
-    return true;
-}
-
 SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Refused(Tr("Cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > MaxSheetFileBytes)
-        return Refused(Tr("%1 is too large for a sheet.").arg(path));
-    const QByteArray png = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Refused(Tr("Cannot read %1: %2").arg(path, file.errorString()));
+    const auto failure = [&path] { return Tr("Cannot read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))); };
+    // Non-blocking, as Merge Block opens its source: a FIFO without a
+    // writer cannot hang the reading, and nothing but a regular file, of a
+    // known size, is read at all (a character device could feed bytes
+    // without end).
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0)
+        return Refused(failure());
+    if (!S_ISREG(info.st_mode))
+        return Refused(Tr("%1 is not a regular file; a sheet is read only from one.").arg(path));
+    if (info.st_size > MaxSheetFileBytes)
+        return Refused(Tr("%1 is %2 bytes, too large for a sheet (at most %3).").arg(path).arg(info.st_size).arg(MaxSheetFileBytes));
+    QByteArray png(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    const auto bytes = std::span(reinterpret_cast<std::uint8_t*>(png.data()), static_cast<std::size_t>(png.size()));
+    const std::int64_t read = ReadFully(file.Get(), 0, bytes);
+    if (read < 0)
+        return Refused(failure());
+    // A file cut meanwhile is read as far as it goes, and then refused as cut short.
+    png.truncate(static_cast<qsizetype>(read));
     return ReadSheetPng(png, fallback);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/glyphs/glyphmodel.h"
+#include "pictures/savepng.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -28,6 +29,11 @@ struct FontSheet {
     int Scale = 1;
 
     static constexpr int MaxScale = 8;
+    // Most image editors and PNG tools stop at this side length.
+    static constexpr int MaxSide = 32767;
+    // What Qt's image reader decodes within its default allocation limit,
+    // so that every sheet an export writes can be imported again.
+    static constexpr std::int64_t MaxPixels = 32 * 1024 * 1024;
     static constexpr int DefaultCount = 256;
     static constexpr int DefaultColumns = 16;
 
@@ -51,7 +57,6 @@ inline constexpr QRgb SheetGrid = 0xFF4080C0;
 // (offset, layout, width, height, count, columns, scale, program).
 // `bytes` holds sheet.ByteCount() bytes; missing ones are blank.
 QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes);
-QByteArray SheetPng(const QImage& picture);
 
 // What a sheet gives back: its layout and the glyph bytes, or one message
 // saying what is wrong with it.
@@ -87,8 +92,6 @@ QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize);
 // The sheet's bytes from the image in one read, checked to lie inside it.
 std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, const FontSheet& sheet,
                                                         QString* error);
-// Writes the PNG as a whole or not at all (through a temporary file).
-bool SaveSheetFile(const QString& path, const QImage& picture, QString* error);
 // Reads and checks a sheet file.
 SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback);
 

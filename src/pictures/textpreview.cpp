@@ -51,7 +51,7 @@ GlyphBitmap BoxOutline(int width, int height)
 QImage DrawTextPreview(ImageStream& image, const TextPreviewFont& font, const QString& text, int scale)
 {
     const QList<uint> characters = text.toUcs4();
-    if (characters.isEmpty())
+    if (characters.isEmpty() || characters.size() > LongestPreviewText)
         return QImage();
     scale = std::clamp(scale, MinimumPreviewScale, MaximumPreviewScale);
     const int width = font.Geometry.WidthPixels();
@@ -60,6 +60,8 @@ QImage DrawTextPreview(ImageStream& image, const TextPreviewFont& font, const QS
     const GlyphBitmap box = BoxOutline(width, height);
 
     QImage picture(static_cast<int>(characters.size()) * width * scale, height * scale, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
     picture.fill(Qt::white);
     std::map<char32_t, std::optional<GlyphBitmap>> glyphs;
     for (qsizetype index = 0; index < characters.size(); ++index) {

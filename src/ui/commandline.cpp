@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include <cstring>
+
 namespace kavrel {
 
 namespace {
@@ -44,6 +46,14 @@ std::optional<int> Number(const QString& text)
 }
 
 } // namespace
+
+int QtArgumentCount(int argc, const char* const argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0)
+            return i;
+    return argc;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments)
 {

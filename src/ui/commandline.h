@@ -33,6 +33,11 @@ struct CommandLine {
 // Exit status of a command line that cannot be used.
 inline constexpr int UsageExitStatus = 2;
 
+// How many of main's arguments Qt may look through for its own options
+// (-platform, -reverse, ...): those before a "--", after which every word
+// is a file name.
+int QtArgumentCount(int argc, const char* const argv[]);
+
 // Reads the arguments, the program's name first. Needs the application's
 // name and version set.
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -117,11 +118,17 @@ void MainWindow::FillRecentMenu()
     QMenu* menu = m_menu->RecentMenu();
     menu->clear();
     const QStringList paths = m_recent.Paths();
+    // A deep path is shortened in its middle, keeping the file's name, so
+    // the menu stays within half the screen; the full path is its tip.
+    const int widest = menu->screen()->availableGeometry().width() / 2
+        - menu->fontMetrics().horizontalAdvance(QStringLiteral("&8 "));
+    menu->setToolTipsVisible(true);
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        QString shown = paths.at(i);
+        QString shown = menu->fontMetrics().elidedText(paths.at(i), Qt::ElideMiddle, widest);
         shown.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction* item = menu->addAction(tr("&%1 %2").arg(i + 1).arg(shown));
         item->setData(paths.at(i));
+        item->setToolTip(paths.at(i));
         connect(item, &QAction::triggered, this, [this, path = paths.at(i)] { OpenRecent(path); });
     }
     menu->addSeparator();

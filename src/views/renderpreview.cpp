@@ -52,11 +52,13 @@ QImage DrawRenderPreview(const RenderBatch& batch, int scale)
     if (batch.Items.empty())
         return QImage();
     scale = std::max(scale, 1);
-    const int count = static_cast<int>(batch.Items.size());
+    const int count = static_cast<int>(std::min<std::size_t>(batch.Items.size(), RenderPreviewLimit));
     const QSize entry = EntrySize(batch, scale);
     const int rows = (count + RenderPreviewColumns - 1) / RenderPreviewColumns;
     QImage picture(std::min(count, RenderPreviewColumns) * entry.width(), rows * entry.height(),
                    QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
     picture.fill(Background);
 
     for (int index = 0; index < count; ++index) {

@@ -3,6 +3,7 @@
 #include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -35,6 +40,14 @@ private slots:
     void refusesBadSheets_data();
     void refusesBadSheets();
     void refusesAHeldImage();
+    void neverWritesOverTheImage_data();
+    void neverWritesOverTheImage();
+    void writesADeviceInPlace_data();
+    void writesADeviceInPlace();
+    void exportAndPreviewOnlyRead_data();
+    void exportAndPreviewOnlyRead();
+    void failsWhenItsOutputCannotBeWritten_data();
+    void failsWhenItsOutputCannotBeWritten();
     void failedImportLeavesTheImageAsItWas();
     void findListsTheFontsBestFirst();
     void findOptionsSelectFromTheList_data();
@@ -58,6 +71,7 @@ private:
     QStringList FindLines(const QStringList& options);
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    QTemporaryDir m_runtime;
     QString m_image;
     QByteArray m_original;
 };
@@ -113,6 +127,8 @@ CliTest::Run CliTest::Cli(const QStringList& arguments)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Where Qt's GUI platform keeps its runtime files, or it warns.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KAVREL_CLI), arguments);
     Run run;
@@ -345,7 +361,7 @@ void CliTest::importsAPngWithoutTextByTheGivenGeometry()
 {
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), 0x500, 4, 2, 1};
     const std::vector<std::uint8_t> bytes = SheetPatternBytes(80, 3);
-    QVERIFY(WriteFileBytes(FilePath("plain.png"), SheetPng(WithoutText(BuildSheet(sheet, bytes)))));
+    QVERIFY(WriteFileBytes(FilePath("plain.png"), PngBytes(WithoutText(BuildSheet(sheet, bytes)))));
 
     const Run bare = Cli({QStringLiteral("import"), m_image, FilePath("plain.png")});
     QCOMPARE(bare.Status, 1);
@@ -411,14 +427,144 @@ void CliTest::refusesAHeldImage()
     QCOMPARE(importRun.Status, 1);
     QCOMPARE(importRun.Error, held);
     QCOMPARE(FileBytes(m_image), changed);
-    const Run exportRun = Cli(exportArguments);
-    QCOMPARE(exportRun.Status, 1);
-    QCOMPARE(exportRun.Error, held);
+    // Export only reads, so the editor's hold does not stop it.
+    QStringList exportWhileHeld = exportArguments;
+    exportWhileHeld[2] = FilePath("while-held.png");
+    const Run exportRun = Cli(exportWhileHeld);
+    QCOMPARE(exportRun.Error, QString());
+    QCOMPARE(exportRun.Status, 0);
+    QCOMPARE(FileBytes(m_image), changed);
 
     // Once the other editor lets go, the same import goes through.
     QVERIFY(other.Release());
     QCOMPARE(Cli({QStringLiteral("import"), m_image, sheet}).Status, 0);
     QCOMPARE(FileBytes(m_image), m_original);
+}
+
+namespace {
+
+QStringList PictureArguments(const QString& command, const QString& image, const QString& target)
+{
+    const QStringList geometry{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("8"),
+                               QStringLiteral("--height"), QStringLiteral("16")};
+    if (command == QLatin1String("export"))
+        return QStringList{command, image, target} + geometry + QStringList{QStringLiteral("--count"), QStringLiteral("4")};
+    return QStringList{command, image, target} + geometry
+        + QStringList{QStringLiteral("--first"), QStringLiteral("U+0041"), QStringLiteral("--text"), QStringLiteral("ABBA")};
+}
+
+} // namespace
+
+void CliTest::neverWritesOverTheImage_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("throughLink");
+    for (const char* command : {"export", "preview"}) {
+        QTest::addRow("%s onto the image", command) << QString::fromLatin1(command) << false;
+        QTest::addRow("%s through a symbolic link", command) << QString::fromLatin1(command) << true;
+    }
+}
+
+// The picture would replace the firmware (once a 463-byte PNG).
+void CliTest::neverWritesOverTheImage()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, throughLink);
+    QString target = m_image;
+    if (throughLink) {
+        target = FilePath("out.png");
+        QVERIFY(QFile::link(m_image, target));
+    }
+    const Run run = Cli(PictureArguments(command, m_image, target));
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(run.Error,
+             QStringLiteral("kavrelfont-cli: Cannot write %1: it is the open image itself, which the file would replace.\n")
+                 .arg(target));
+    QCOMPARE(FileBytes(m_image), m_original);
+    QVERIFY(QFileInfo(m_image).isFile() && !QFileInfo(m_image).isSymLink());
+}
+
+void CliTest::writesADeviceInPlace_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<unsigned>("minor");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    for (const char* command : {"export", "preview"}) {
+        QTest::addRow("%s into null (1, 3)", command) << QString::fromLatin1(command) << 3U << 0 << QString();
+        QTest::addRow("%s into full (1, 7)", command) << QString::fromLatin1(command) << 7U << 1
+                                                      << QStringLiteral("No space left on device.");
+    }
+}
+
+// A device node stays one: as root, /dev/null and /dev/full were once
+// replaced by regular files holding the PNG.
+void CliTest::writesADeviceInPlace()
+{
+    QFETCH(QString, command);
+    QFETCH(unsigned, minor);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    if (::geteuid() != 0)
+        QSKIP("device nodes need root");
+    const QString node = FilePath("device");
+    if (::mknod(Native(node).c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        QSKIP("mknod fails here");
+    if (!QFile(node).open(QIODevice::WriteOnly))
+        QSKIP("device nodes cannot be opened here (nodev)");
+
+    const Run run = Cli(PictureArguments(command, m_image, node));
+    QCOMPARE(run.Status, status);
+    QCOMPARE(run.Error, message.isEmpty() ? QString() : QStringLiteral("kavrelfont-cli: Cannot write %1: %2\n").arg(node, message));
+    struct stat after {};
+    QCOMPARE(::stat(Native(node).c_str(), &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, makedev(1, minor));
+    QCOMPARE(FileBytes(m_image), m_original);
+}
+
+void CliTest::exportAndPreviewOnlyRead_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("export") << QStringLiteral("export");
+    QTest::newRow("preview") << QStringLiteral("preview");
+}
+
+// Both only read the image, so an image the editor holds is no obstacle.
+void CliTest::exportAndPreviewOnlyRead()
+{
+    QFETCH(QString, command);
+    OtherEditor other;
+    QVERIFY(other.Hold(m_image));
+    const QString target = FilePath("out.png");
+    const Run run = Cli(PictureArguments(command, m_image, target));
+    QCOMPARE(run.Error, QString());
+    QCOMPARE(run.Status, 0);
+    QVERIFY(!QImage(target, "PNG").isNull());
+    QVERIFY(other.Release());
+    QCOMPARE(FileBytes(m_image), m_original);
+}
+
+void CliTest::failsWhenItsOutputCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")};
+    QTest::newRow("command help") << QStringList{QStringLiteral("export"), QStringLiteral("--help")};
+}
+
+// Output lost on a full disk is a failure, not a success.
+void CliTest::failsWhenItsOutputCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(KAVREL_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("kavrelfont-cli: Cannot write the output: No space left on device.\n"));
 }
 
 // The sheet runs from written bytes into a hole of the image on a full file
@@ -437,7 +583,7 @@ void CliTest::failedImportLeavesTheImageAsItWas()
     const QByteArray original = FileBytes(image);
 
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), 0x7F00, 25, 16, 1};
-    QVERIFY(WriteFileBytes(FilePath("sheet.png"), SheetPng(BuildSheet(sheet, SheetPatternBytes(500, 6)))));
+    QVERIFY(WriteFileBytes(FilePath("sheet.png"), PngBytes(BuildSheet(sheet, SheetPatternBytes(500, 6)))));
     QFile filler(folder.filePath(QStringLiteral("filler.bin")));
     QVERIFY(filler.open(QIODevice::WriteOnly));
     while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {

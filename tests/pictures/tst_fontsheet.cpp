@@ -4,11 +4,14 @@
 #include "support/sheetfixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -33,6 +36,11 @@ private slots:
     void refusesAPictureWithoutTextOrFallback();
     void refusesBadSheets_data();
     void refusesBadSheets();
+    void refusesHostileSheets_data();
+    void refusesHostileSheets();
+    void refusesSheetsThatAreNoRegularFile_data();
+    void refusesSheetsThatAreNoRegularFile();
+    void largestSheetRoundTrips();
     void readsAPlainGlyphPicture();
     void refusesAPlainPictureWithAnUnclearPixel();
     void countsGlyphsUpToTheEndOfTheImage_data();
@@ -103,7 +111,7 @@ void FontSheetTest::roundTripsThroughTheImage()
     QString error;
     const auto bytes = ReadSheetBytes(*image, sheet, &error);
     QVERIFY2(bytes, qPrintable(error));
-    QVERIFY2(SaveSheetFile(sheetPath, BuildSheet(sheet, *bytes), &error), qPrintable(error));
+    QVERIFY2(SavePng(BuildSheet(sheet, *bytes), sheetPath, *image, &error), qPrintable(error));
 
     // Blank the run, then bring it back from the sheet alone.
     QVERIFY(image->Write(sheet.Offset, std::vector<std::uint8_t>(bytes->size(), 0)));
@@ -119,7 +127,7 @@ void FontSheetTest::savesAnIndexedPictureOfThreeColours()
 {
     const FontSheet sheet{GlyphGeometry::Ordinary(2, 20), 0, 40, 16, 1};
     QBuffer png;
-    png.setData(SheetPng(BuildSheet(sheet, SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount())))));
+    png.setData(PngBytes(BuildSheet(sheet, SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount())))));
     QImageReader reader(&png, "png");
     const QImage read = reader.read();
     QCOMPARE(read.format(), QImage::Format_Indexed8);
@@ -133,10 +141,10 @@ void FontSheetTest::savesAnIndexedPictureOfThreeColours()
 void FontSheetTest::carriesItsLayoutInItsText()
 {
     const FontSheet sheet{GlyphGeometry::Subtitle(), 0x60F00, 3, 2, 4};
-    const SheetContents contents = ReadSheetPng(SheetPng(BuildSheet(sheet, {})), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(BuildSheet(sheet, {})), std::nullopt);
     QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
     QBuffer png;
-    png.setData(SheetPng(BuildSheet(sheet, {})));
+    png.setData(PngBytes(BuildSheet(sheet, {})));
     const QImage read = QImageReader(&png, "png").read();
     QCOMPARE(read.text(QStringLiteral("Offset")), QStringLiteral("00060F00"));
     QCOMPARE(read.text(QStringLiteral("Layout")), QStringLiteral("SUB"));
@@ -185,7 +193,7 @@ void FontSheetTest::oneEditedPixelChangesExactlyItsBit()
     // Read back through the PNG, as another program's RGB copy would be.
     QImage picture = BuildSheet(sheet, bytes).convertToFormat(QImage::Format_RGB32);
     FlipGlyphPixel(picture, sheet, glyph, pixel.x(), pixel.y());
-    const SheetContents contents = ReadSheetPng(SheetPng(picture), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(picture), std::nullopt);
     QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
 
     std::vector<std::uint8_t> expected = bytes;
@@ -206,7 +214,7 @@ void FontSheetTest::readsASheetDrawnOnByImageMagick()
     const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
     const QString editedPath = folder.filePath(QStringLiteral("edited.png"));
     QString error;
-    QVERIFY(SaveSheetFile(sheetPath, BuildSheet(sheet, bytes), &error));
+    QVERIFY(WriteFileBytes(sheetPath, PngBytes(BuildSheet(sheet, bytes))));
 
     const int glyph = 18;
     const QPoint pixel(9, 4);
@@ -232,7 +240,7 @@ void FontSheetTest::readsAPictureWithoutTextByTheFallback()
     const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
     const QImage bare = WithoutText(BuildSheet(sheet, bytes));
     QVERIFY(!HasSheetText(bare));
-    const SheetContents contents = ReadSheetPng(SheetPng(bare), sheet);
+    const SheetContents contents = ReadSheetPng(PngBytes(bare), sheet);
     QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
     QCOMPARE(contents.Sheet, sheet);
     QCOMPARE(contents.Bytes, bytes);
@@ -241,7 +249,7 @@ void FontSheetTest::readsAPictureWithoutTextByTheFallback()
 void FontSheetTest::refusesAPictureWithoutTextOrFallback()
 {
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 19), 0x10, 7, 3, 2};
-    const SheetContents contents = ReadSheetPng(SheetPng(WithoutText(BuildSheet(sheet, {}))), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(WithoutText(BuildSheet(sheet, {}))), std::nullopt);
     QVERIFY(!contents.IsValid());
     QVERIFY(contents.LacksGeometry);
     QVERIFY(contents.Bytes.empty());
@@ -266,18 +274,102 @@ void FontSheetTest::refusesBadSheets()
     QVERIFY(contents.Bytes.empty());
 }
 
+void FontSheetTest::refusesHostileSheets_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QString>("message");
+    for (const BadSheet& bad : HostileSheets())
+        QTest::newRow(bad.Name) << bad.Png << bad.Message;
+}
+
+void FontSheetTest::refusesHostileSheets()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QString, message);
+    QVERIFY(png.size() < 8192);
+    QElapsedTimer timer;
+    timer.start();
+    const SheetContents contents = ReadSheetPng(png, BadSheetBase());
+    QCOMPARE(contents.Error, message);
+    QVERIFY(contents.Bytes.empty());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void FontSheetTest::refusesSheetsThatAreNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo");
+    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+}
+
+// A FIFO once hung the import until a writer came, and /dev/zero was read
+// until memory ran out.
+void FontSheetTest::refusesSheetsThatAreNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = folder.filePath(QStringLiteral("sheet.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        path = folder.path();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const SheetContents contents = LoadSheetFile(path, BadSheetBase());
+    QCOMPARE(contents.Error, QStringLiteral("%1 is not a regular file; a sheet is read only from one.").arg(path));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+// The largest sheet an export writes is one import reads back: once a
+// 24,000-glyph export could not be imported ("damaged or cut short").
+void FontSheetTest::largestSheetRoundTrips()
+{
+    // 8 x 6 glyphs at scale 1 in rows of 1000: 8999 pixels wide, 7 more
+    // rows of pixels for each row of glyphs, grid line included.
+    FontSheet sheet{GlyphGeometry::Ordinary(1, 6), 0, 0, 1000, 1};
+    sheet.Count = static_cast<int>(FontSheet::MaxPixels / (std::int64_t{8999} * 7) * 1000);
+    QVERIFY(std::int64_t{sheet.PictureSize().width()} * sheet.PictureSize().height() <= FontSheet::MaxPixels);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString imagePath = folder.filePath(QStringLiteral("image.bin"));
+    const std::vector<std::uint8_t> original = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount() + 6000));
+    QVERIFY(WriteFileBytes(imagePath, AsBytes(original)));
+    auto image = ImageStream::Open(imagePath.toStdString());
+    QVERIFY(image);
+
+    QString error;
+    const auto bytes = ReadSheetBytes(*image, sheet, &error);
+    QVERIFY2(bytes, qPrintable(error));
+    const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
+    QVERIFY2(SavePng(BuildSheet(sheet, *bytes), sheetPath, *image, &error), qPrintable(error));
+    const SheetContents contents = LoadSheetFile(sheetPath, std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QVERIFY(contents.Bytes == *bytes);
+
+    // A row more is refused on export, saying why.
+    sheet.Count += 1000;
+    QVERIFY(!ReadSheetBytes(*image, sheet, &error));
+    QVERIFY2(error.contains(QStringLiteral("too large: more than 33554432 pixels in all")), qPrintable(error));
+}
+
 void FontSheetTest::readsAPlainGlyphPicture()
 {
     QImage picture(5, 3, QImage::Format_ARGB32);
     picture.fill(qRgb(0xF0, 0xF8, 0xFF));
     picture.setPixel(4, 2, qRgb(0x20, 0x10, 0x00));
-    // Fully transparent reads as the white it lies on.
-    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    // Nearly opaque is clear whatever lies behind it.
+    picture.setPixel(0, 0, qRgba(0xFF, 0xFF, 0xFF, 0xF0));
+    picture.setPixel(1, 0, qRgba(0x00, 0x00, 0x00, 0xF0));
     QString error;
     const auto bitmap = ReadGlyphPicture(picture, &error);
     QVERIFY2(bitmap, qPrintable(error));
     GlyphBitmap expected(5, 3);
     expected.SetPixel(4, 2, true);
+    expected.SetPixel(1, 0, true);
     QCOMPARE(*bitmap, expected);
 }
 
@@ -339,8 +431,8 @@ void FontSheetTest::refusesAPictureTooLargeForImageEditors()
     QVERIFY(image);
     QString error;
     QVERIFY(!ReadSheetBytes(*image, FontSheet{GlyphGeometry::Ordinary(1, 20), 0, 10000, 1, 1}, &error));
-    QCOMPARE(error, QStringLiteral("10000 glyphs in 1 columns at scale 1 make a picture of 8 × 209999 pixels, more "
-                                   "than 32767 on a side."));
+    QCOMPARE(error, QStringLiteral("10000 glyphs in 1 columns at scale 1 make a picture of 8 × 209999 pixels, too "
+                                   "large: more than 32767 on a side."));
 }
 
 QTEST_GUILESS_MAIN(FontSheetTest)

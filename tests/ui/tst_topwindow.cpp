@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -86,6 +87,7 @@ private slots:
     void recentItemOpensTheImage();
     void recentItemOfAMissingImageIsRemovedWithAMessage();
     void clearEmptiesTheRecentList();
+    void recentItemShortensAVeryLongPath();
     void dialogsStartInTheirLastFoldersAfterARestart();
 
 private:
@@ -237,6 +239,25 @@ void TopWindowTest::clearEmptiesTheRecentList()
     QVERIFY(!m_fixture->Window->findChild<QAction*>(QStringLiteral("actionClearRecent"))->isEnabled());
     QVERIFY(m_fixture->Restart());
     QCOMPARE(RecentItems(*m_fixture), QStringList());
+}
+
+// A 5000-character path once made the menu wider than the screen.
+void TopWindowTest::recentItemShortensAVeryLongPath()
+{
+    const QString path = QStringLiteral("/media/dumps/") + QString(5000, QLatin1Char('d')) + QStringLiteral("/firmware.bin");
+    m_fixture->Settings->setValue(QStringLiteral("recentImages"), QStringList{path});
+    QAction* item = RecentItem(*m_fixture, path);
+    QVERIFY(item);
+    QMenu* menu = m_fixture->Window->Menu()->RecentMenu();
+    const int screenWidth = menu->screen()->availableGeometry().width();
+    QVERIFY2(menu->fontMetrics().horizontalAdvance(item->text()) <= screenWidth / 2, qPrintable(item->text()));
+    QVERIFY(menu->sizeHint().width() <= screenWidth);
+    // Its start and its file name stay readable; the whole path is the tip
+    // and what the item opens.
+    QVERIFY2(item->text().startsWith(QStringLiteral("&1 /media/")) && item->text().endsWith(QStringLiteral("/firmware.bin")),
+             qPrintable(item->text()));
+    QCOMPARE(item->toolTip(), path);
+    QCOMPARE(item->data().toString(), path);
 }
 
 void TopWindowTest::dialogsStartInTheirLastFoldersAfterARestart()

@@ -80,6 +80,21 @@ bool SyncFolder(const std::string& path)
 
 } // namespace
 
+PeerConflict CheckPeer(const ImageStream& image, const std::string& path)
+{
+    if (image.IsSameFile(path))
+        return PeerConflict::SameImage;
+    switch (CheckFileHold(path)) {
+    case FileHold::Free:
+        return PeerConflict::None;
+    case FileHold::Held:
+        return PeerConflict::Held;
+    case FileHold::Unknown:
+        break;
+    }
+    return PeerConflict::Unknown;
+}
+
 std::string BlockTarget::Resolve(const std::string& chosen)
 {
     std::filesystem::path path(chosen);

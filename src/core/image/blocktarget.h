@@ -10,6 +10,14 @@
 
 namespace kavrel {
 
+class ImageStream;
+
+// Why a file may not be written while `image` is open: it is the image
+// itself (by any link or spelling), another editor holds it as its image,
+// or whether one does cannot be checked. A guess could overwrite an image.
+enum class PeerConflict { None, SameImage, Held, Unknown };
+PeerConflict CheckPeer(const ImageStream& image, const std::string& path);
+
 // The file a block is saved into. A file the user owns outright (one link,
 // no extended attributes, in a folder where a temporary file can be made)
 // is replaced atomically, keeping its mode and group. Any other existing

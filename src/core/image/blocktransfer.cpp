@@ -21,11 +21,9 @@ std::vector<std::uint8_t> ChunkBuffer(std::int64_t total)
     return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::int64_t>(total, 1, ChunkSize)));
 }
 
-// The image itself, or a file another editor holds or that cannot be
-// checked for a holder: a guess here could overwrite another user's image.
 bool IsForbiddenPeer(const ImageStream& image, const std::string& path)
 {
-    return image.IsSameFile(path) || CheckFileHold(path) != FileHold::Free;
+    return CheckPeer(image, path) != PeerConflict::None;
 }
 
 // What a merge copies: a file's size or a block device's. Anything else

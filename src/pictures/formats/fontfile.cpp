@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -224,16 +223,6 @@ std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& ta
     if (!font)
         *error = Tr("%1: %2").arg(path, *error);
     return font;
-}
-
-bool SaveFontFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = Tr("Can not write \"%1\".").arg(path);
-        return false;
-    }
-    return true;
 }
 
 } // namespace kavrel

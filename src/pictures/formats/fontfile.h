@@ -90,7 +90,5 @@ bool LooksLikeFontFile(const QString& path);
 // The same for a file, which must be a regular file no larger than
 // LargestFontFile.
 std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error);
-// Writes the bytes as a whole or not at all.
-bool SaveFontFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace kavrel

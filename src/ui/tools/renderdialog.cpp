@@ -193,7 +193,9 @@ void RenderDialog::ShowBatch(const RenderBatch& batch, const QString& result)
 {
     PreviewPicture->setPixmap(QPixmap::fromImage(DrawRenderPreview(batch, PreviewScale)));
     PreviewPicture->adjustSize();
-    ResultLabel->setText(result);
+    ResultLabel->setText(batch.Items.size() > RenderPreviewLimit
+                             ? tr("%1; the preview shows the first %2").arg(result).arg(RenderPreviewLimit)
+                             : result);
 }
 
 void RenderDialog::PreviewClick()

@@ -6,13 +6,16 @@
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
+#include "pictures/boundedpng.h"
 #include "pictures/fontimport.h"
 #include "pictures/fontsheet.h"
 #include "views/imagebytes.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <limits>
@@ -28,30 +31,72 @@ FontSheet CurrentGlyphSheet(const EditorState& state)
     return FontSheet{GlyphGeometry::FromState(state), state.SymbolAddress, 1, 1, 1};
 }
 
+// The largest picture Paste Glyph reads: one glyph of the largest geometry
+// at the largest sheet scale. Checked against the picture's header before
+// anything is decoded.
+constexpr QSize LargestPaste(8 * MaximumWidthBytes * FontSheet::MaxScale, MaximumHeight * FontSheet::MaxScale);
+
+QString TooLargeToPaste(QSize size)
+{
+    return QCoreApplication::translate("SheetCommands", "The picture is %1 × %2 pixels, too large to paste: Paste Glyph takes "
+                                                        "at most %3 × %4.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(LargestPaste.width())
+        .arg(LargestPaste.height());
+}
+
+// The size a clipboard picture in another format declares, when one of its
+// formats has a header that says.
+std::optional<QSize> DeclaredSize(const QMimeData& mime)
+{
+    for (const QString& format : mime.formats()) {
+        if (!format.startsWith(QLatin1String("image/")))
+            continue;
+        QByteArray data = mime.data(format);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (const QSize size = reader.size(); size.isValid())
+            return size;
+    }
+    return std::nullopt;
+}
+
 // The glyph a clipboard picture gives, before its size is checked against
 // the current glyph: a sheet this program copied, or any plain picture.
 std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
 {
     if (mime && mime->hasFormat(SheetMimeType)) {
-        const QImage picture = QImage::fromData(mime->data(SheetMimeType), "png");
-        if (HasSheetText(picture)) {
-            const SheetContents contents = ReadSheetPicture(picture, std::nullopt);
-            if (!contents.IsValid()) {
-                *error = contents.Error;
-                return std::nullopt;
-            }
-            if (contents.Sheet.Count != 1) {
-                *error = QCoreApplication::translate("SheetCommands", "The clipboard holds a sheet of %1 glyphs; Paste Glyph takes one.")
-                             .arg(contents.Sheet.Count);
-                return std::nullopt;
-            }
-            return DecodeGlyph(contents.Sheet.Geometry, contents.Bytes);
+        const QByteArray png = mime->data(SheetMimeType);
+        const DecodedPng decoded = DecodePng(png, LargestPaste, std::int64_t{LargestPaste.width()} * LargestPaste.height());
+        // Refused here, never decoded again as the clipboard's own picture.
+        if (!decoded.Error.isEmpty()) {
+            *error = decoded.TooLarge ? TooLargeToPaste(decoded.Size) : decoded.Error;
+            return std::nullopt;
         }
-        if (!picture.isNull())
-            return ReadGlyphPicture(picture, error);
+        if (!HasSheetText(decoded.Picture))
+            return ReadGlyphPicture(decoded.Picture, error);
+        const SheetContents contents = ReadSheetPng(png, std::nullopt);
+        if (!contents.IsValid()) {
+            *error = contents.Error;
+            return std::nullopt;
+        }
+        if (contents.Sheet.Count != 1) {
+            *error = QCoreApplication::translate("SheetCommands", "The clipboard holds a sheet of %1 glyphs; Paste Glyph takes one.")
+                         .arg(contents.Sheet.Count);
+            return std::nullopt;
+        }
+        return DecodeGlyph(contents.Sheet.Geometry, contents.Bytes);
     }
-    if (mime && mime->hasImage())
+    if (mime && mime->hasImage()) {
+        const std::optional<QSize> declared = DeclaredSize(*mime);
+        if (declared && (declared->width() > LargestPaste.width() || declared->height() > LargestPaste.height())) {
+            *error = TooLargeToPaste(*declared);
+            return std::nullopt;
+        }
         return ReadGlyphPicture(qvariant_cast<QImage>(mime->imageData()), error);
+    }
     *error = QCoreApplication::translate("SheetCommands", "The clipboard holds no picture.");
     return std::nullopt;
 }
@@ -115,7 +160,7 @@ void SheetCommands::ExportGlyphs()
     const FontSheet sheet{geometry, m_state.SymbolAddress, choice->Count, choice->Columns, choice->Scale};
     QString error;
     const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
-    if (!bytes || !SaveSheetFile(QFileInfo(*chosen).absoluteFilePath(), BuildSheet(sheet, *bytes), &error))
+    if (!bytes || !SavePng(BuildSheet(sheet, *bytes), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
         m_dialogs.ShowWarning(error);
 }
 
@@ -177,7 +222,7 @@ void SheetCommands::ExportFont(const SheetChoice& choice)
     run.FirstCode = choice.FirstCode;
     run.Name = QFileInfo(*chosen).completeBaseName();
     const std::optional<QByteArray> file = WriteFontFile(*choice.Font, run, &error);
-    if (!file || !SaveFontFile(QFileInfo(*chosen).absoluteFilePath(), *file, &error))
+    if (!file || !SaveExportFile(*file, QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
         m_dialogs.ShowWarning(error);
 }
 
@@ -235,7 +280,7 @@ void SheetCommands::CopyGlyph()
     auto* mime = new QMimeData;
     mime->setImageData(picture);
     // The sheet itself, text and all, for a paste that keeps it exact.
-    mime->setData(SheetMimeType, SheetPng(picture));
+    mime->setData(SheetMimeType, PngBytes(picture));
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 

@@ -4,6 +4,7 @@
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
 #include "ui/tools/charmapchoice.h"
+#include "pictures/savepng.h"
 #include "pictures/textpreview.h"
 
 #include <QComboBox>
@@ -14,18 +15,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kavrel {
-
-namespace {
-
-constexpr int LongestText = 1024;
-
-} // namespace
 
 TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps,
                                      QWidget* parent)
@@ -36,7 +30,7 @@ TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs,
 {
     setWindowTitle(tr("Text Preview"));
     TextEdit = new QLineEdit(tr("The quick brown fox jumps over the lazy dog"), this);
-    TextEdit->setMaxLength(LongestText);
+    TextEdit->setMaxLength(LongestPreviewText);
     AddressEdit = new QLineEdit(this);
     CodeEdit = new QLineEdit(QStringLiteral("U+0020"), this);
     CharMapBox = m_charMaps.CreateBox(this);
@@ -101,18 +95,16 @@ void TextPreviewWindow::Redraw()
 
 void TextPreviewWindow::SaveClick()
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull() || !m_state.ImageStream)
         return;
     // The PNG save dialog of the font sheets: a name without a suffix gets ".png".
     const std::optional<QString> chosen = m_dialogs.ChooseSheetToExport(this, m_saveName);
     if (!chosen)
         return;
     m_saveName = *chosen;
-    // Written beside the target and renamed over it, so a failure leaves
-    // any file of that name as it was.
-    QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly) || !m_picture.save(&file, "PNG") || !file.commit())
-        m_dialogs.ShowWarning(tr("Can not save."));
+    QString error;
+    if (!SavePng(m_picture, *chosen, *m_state.ImageStream, &error))
+        m_dialogs.ShowWarning(error);
 }
 
 } // namespace kavrel

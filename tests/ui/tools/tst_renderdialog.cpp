@@ -7,6 +7,7 @@
 #include "support/scripteddialogs.h"
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/renderdialog.h"
+#include "views/renderpreview.h"
 #include "pictures/renderbatch.h"
 
 #include <QComboBox>
@@ -41,6 +42,7 @@ private slots:
     void codePageRangeIsOfThePagesCodes();
     void previewWritesNothing();
     void reportsClippedAndMissing();
+    void previewOfALongRangeShowsItsStart();
     void refusesBadInput_data();
     void refusesBadInput();
     void failedWriteWarns();
@@ -190,6 +192,24 @@ void RenderDialogTest::reportsClippedAndMissing()
     QCOMPARE(m_dialogs.Warnings, QStringList());
     QVERIFY2(m_dialog->ResultLabel->text().contains(QStringLiteral("clipped: 1,")), qPrintable(m_dialog->ResultLabel->text()));
     QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("missing from the font: 1")));
+}
+
+// U+0000 to U+FFFF at 32 x 42 once asked for a picture of 3.4 GB.
+void RenderDialogTest::previewOfALongRangeShowsItsStart()
+{
+    // U+0041 to U+080F.
+    FillIn();
+    Type(m_dialog->LastEdit, QStringLiteral("U+080F"));
+    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings, QStringList());
+    const QString result = m_dialog->ResultLabel->text();
+    QVERIFY2(result.contains(QStringLiteral("characters: 1999,")) && result.endsWith(QStringLiteral("; the preview shows the first 512")),
+             qPrintable(result));
+    // 512 characters in rows of 8, each row 16 pixels at scale 2 with a
+    // gap of 2 above and below.
+    const QPixmap preview = m_dialog->PreviewPicture->pixmap();
+    QCOMPARE(preview.height(), 512 / RenderPreviewColumns * (16 * 2 + 2 * 2 * 2));
+    QVERIFY(m_writes.isEmpty());
 }
 
 void RenderDialogTest::refusesBadInput_data()

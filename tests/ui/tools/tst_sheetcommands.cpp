@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
@@ -41,6 +43,8 @@ private slots:
     void exportsAFontInTheSharedCodePage();
     void fontImportIsToldAndConfirmedBeforeItWrites();
     void exportRefusesAGlyphPastTheEnd();
+    void exportRefusesTheOpenImage_data();
+    void exportRefusesTheOpenImage();
     void cancelledDialogsDoNothing();
     void importRefusesBadSheets_data();
     void importRefusesBadSheets();
@@ -220,6 +224,33 @@ void SheetCommandsTest::exportRefusesAGlyphPastTheEnd()
     QVERIFY(m_fixture->Dialogs.SheetTitles.isEmpty());
 }
 
+void SheetCommandsTest::exportRefusesTheOpenImage_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("its own path") << false;
+    QTest::newRow("a symbolic link to it") << true;
+}
+
+// A sheet saved over the image would replace the firmware with a PNG.
+void SheetCommandsTest::exportRefusesTheOpenImage()
+{
+    QFETCH(bool, throughLink);
+    QString target = m_fixture->ImagePath;
+    if (throughLink) {
+        target = m_fixture->PathOf(QStringLiteral("font.png"));
+        QVERIFY(QFile::link(m_fixture->ImagePath, target));
+    }
+    auto& dialogs = m_fixture->Dialogs;
+    dialogs.SheetAnswers.enqueue(SheetChoice{4, 256, 16, 1});
+    dialogs.SaveAnswers.enqueue(target);
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.Warnings,
+             QStringList{QStringLiteral("Cannot write %1: it is the open image itself, which the file would replace.").arg(target)});
+    QVERIFY(!dialogs.Warnings.constFirst().contains(QStringLiteral("another program")));
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(QFileInfo(m_fixture->ImagePath).isFile());
+}
+
 void SheetCommandsTest::cancelledDialogsDoNothing()
 {
     auto& dialogs = m_fixture->Dialogs;
@@ -263,7 +294,7 @@ void SheetCommandsTest::importsAPlainPngWithTheCurrentGeometry()
     const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(40, 5);
     auto& dialogs = m_fixture->Dialogs;
     dialogs.OpenAnswers.enqueue(
-        m_fixture->MakeFile(QStringLiteral("plain.png"), SheetPng(test::WithoutText(BuildSheet(layout, glyphs)))));
+        m_fixture->MakeFile(QStringLiteral("plain.png"), PngBytes(test::WithoutText(BuildSheet(layout, glyphs)))));
     dialogs.SheetAnswers.enqueue(SheetChoice{2, 256, 2, 1});
     Sheets().ImportGlyphs();
     QCOMPARE(dialogs.Warnings, QStringList());
@@ -278,7 +309,7 @@ void SheetCommandsTest::importsAPlainPngWithTheCurrentGeometry()
 void SheetCommandsTest::importRefusesASheetPastTheEnd()
 {
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), static_cast<std::int32_t>(TestImageSize - 30), 2, 16, 1};
-    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("late.png"), SheetPng(BuildSheet(sheet, {}))));
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("late.png"), PngBytes(BuildSheet(sheet, {}))));
     Sheets().ImportGlyphs();
     QCOMPARE(m_fixture->Dialogs.Warnings,
              QStringList{QStringLiteral("The glyphs' bytes from 0007FFE2 to 00080009 run past the end of the image at 00080000.")});
@@ -466,7 +497,7 @@ void SheetCommandsTest::importIsOneUndoEntry()
     QFETCH(QString, entry);
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, count, 16, 1};
     const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(static_cast<std::size_t>(count * GlyphBytes), 9);
-    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), PngBytes(BuildSheet(sheet, glyphs))));
     Sheets().ImportGlyphs();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
     QByteArray imported = m_fixture->Original;
@@ -529,7 +560,7 @@ void SheetCommandsTest::failedImportFlushWarnsAndKeepsNoEntry()
 {
     const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 4, 16, 1};
     const std::vector<std::uint8_t> glyphs = test::SheetPatternBytes(4 * GlyphBytes, 9);
-    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), SheetPng(BuildSheet(sheet, glyphs))));
+    m_fixture->Dialogs.OpenAnswers.enqueue(m_fixture->MakeFile(QStringLiteral("font.png"), PngBytes(BuildSheet(sheet, glyphs))));
     {
         const test::InjectedFailure failure(test::SystemCall::Sync, m_fixture->ImagePath);
         QVERIFY(failure.IsArmed());

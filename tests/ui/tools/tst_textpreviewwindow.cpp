@@ -9,6 +9,7 @@
 #include "pictures/textpreview.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,8 @@ private slots:
     void savesThePictureAsPng();
     void cancelledSaveWritesNothing();
     void failedSaveWarns();
+    void refusesToSaveOverTheImage_data();
+    void refusesToSaveOverTheImage();
     void nothingToSaveWithoutText();
 
 private:
@@ -169,9 +172,34 @@ void TextPreviewWindowTest::cancelledSaveWritesNothing()
 
 void TextPreviewWindowTest::failedSaveWarns()
 {
-    m_dialogs.SaveAnswers.enqueue(m_folder.filePath(QStringLiteral("missing/line.png")));
+    const QString path = m_folder.filePath(QStringLiteral("missing/line.png"));
+    m_dialogs.SaveAnswers.enqueue(path);
     QTest::mouseClick(m_window->SaveButton, Qt::LeftButton);
-    QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Can not save.")});
+    QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Cannot write %1: No such file or directory.").arg(path)});
+}
+
+void TextPreviewWindowTest::refusesToSaveOverTheImage_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("its own path") << false;
+    QTest::newRow("a symbolic link to it") << true;
+}
+
+void TextPreviewWindowTest::refusesToSaveOverTheImage()
+{
+    QFETCH(bool, throughLink);
+    QString target = m_file->Path();
+    if (throughLink) {
+        target = m_folder.filePath(QStringLiteral("link-to-image.png"));
+        QVERIFY(QFile::link(m_file->Path(), target));
+    }
+    const QByteArray before = m_file->Contents();
+    m_dialogs.SaveAnswers.enqueue(target);
+    QTest::mouseClick(m_window->SaveButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings,
+             QStringList{QStringLiteral("Cannot write %1: it is the open image itself, which the file would replace.").arg(target)});
+    QVERIFY(!m_dialogs.Warnings.constFirst().contains(QStringLiteral("another program")));
+    QCOMPARE(m_file->Contents(), before);
 }
 
 void TextPreviewWindowTest::nothingToSaveWithoutText()
