@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,10 @@ private slots:
     void refusesBadSheets_data();
     void refusesBadSheets();
     void refusesAHeldImage();
+    void importReadsOnlyRegularFiles_data();
+    void importReadsOnlyRegularFiles();
+    void importUnderAMemoryLimitWritesTheSheetOrNothing();
+    void previewRefusesAVeryLongLine();
     void neverWritesOverTheImage_data();
     void neverWritesOverTheImage();
     void writesADeviceInPlace_data();
@@ -107,6 +113,12 @@ bool ListsFont(const QStringList& lines, const PlacedFont& font)
             && match.captured(5).toInt() >= 64 && match.captured(6).toDouble() > 0.5;
     });
 }
+
+} // namespace
+
+namespace {
+
+QStringList PictureArguments(const QString& command, const QString& image, const QString& target);
 
 } // namespace
 
@@ -395,7 +407,7 @@ void CliTest::refusesBadSheets_data()
 {
     QTest::addColumn<QByteArray>("png");
     QTest::addColumn<QString>("message");
-    for (const BadSheet& bad : BadSheets())
+    for (const BadSheet& bad : BadSheets() + HostileSheets())
         QTest::newRow(bad.Name) << bad.Png << bad.Message;
 }
 
@@ -408,6 +420,94 @@ void CliTest::refusesBadSheets()
     QCOMPARE(run.Status, 1);
     QCOMPARE(run.Error, QStringLiteral("kavrelfont-cli: %1\n").arg(message));
     QCOMPARE(FileBytes(m_image), m_original);
+}
+
+void CliTest::importReadsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo");
+    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero");
+}
+
+// A FIFO once hung the tool for ever, and /dev/zero was read until memory
+// ran out.
+void CliTest::importReadsOnlyRegularFiles()
+{
+    QFETCH(QString, sheet);
+    if (sheet == QLatin1String("fifo")) {
+        sheet = FilePath("sheet.png");
+        QCOMPARE(::mkfifo(Native(sheet).c_str(), 0600), 0);
+    }
+    const Run run = Cli({QStringLiteral("import"), m_image, sheet});
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(run.Error, QStringLiteral("kavrelfont-cli: %1 is not a regular file; a sheet is read only from one.\n").arg(sheet));
+    QCOMPARE(FileBytes(m_image), m_original);
+}
+
+// A blank 1-bit sheet of 25 million pixels under a memory limit: once the
+// conversion of the whole picture failed, the tool said nothing and wrote
+// FF for every blank glyph. Now it either reads the sheet (blank glyphs
+// are zeros) or says it ran out of memory and writes nothing.
+void CliTest::importUnderAMemoryLimitWritesTheSheetOrNothing()
+{
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 16), 0, 78 * 39, 78, 8};
+    const QImage indexed = BuildSheet(sheet, {});
+    QImage mono = indexed.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    for (const QString& key : indexed.textKeys())
+        mono.setText(key, indexed.text(key));
+    const QString sheetPath = FilePath("mono.png");
+    QVERIFY(WriteFileBytes(sheetPath, PngBytes(mono)));
+
+    // What the tool needs for a tiny sheet, found by trying, and then room
+    // for the decoded picture (3 MB) and its tones (25 MB) but not for a
+    // 100 MB conversion of it.
+    const FontSheet tiny{GlyphGeometry::Ordinary(1, 16), 0, 1, 1, 1};
+    const QString tinyPath = FilePath("tiny.png");
+    QVERIFY(WriteFileBytes(tinyPath, PngBytes(BuildSheet(tiny, std::vector<std::uint8_t>(16, 0)))));
+    const auto limited = [&](qint64 bytes, const QString& png) {
+        QProcess process;
+        process.start(prlimit, {QStringLiteral("--as=%1").arg(bytes), QStringLiteral(KAVREL_CLI), QStringLiteral("import"), m_image, png});
+        process.waitForFinished(60000);
+        return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardError()));
+    };
+    qint64 low = 16 << 20;
+    qint64 high = qint64{4} << 30;
+    QCOMPARE(limited(high, tinyPath).first, 0);
+    while (high - low > (1 << 20)) {
+        const qint64 middle = (low + high) / 2;
+        (limited(middle, tinyPath).first == 0 ? high : low) = middle;
+    }
+    QVERIFY(WriteFileBytes(m_image, m_original));
+
+    const auto [status, error] = limited(high + (60 << 20), sheetPath);
+    const QByteArray after = FileBytes(m_image);
+    if (status == 0) {
+        QCOMPARE(error, QString());
+        QCOMPARE(after.left(static_cast<qsizetype>(sheet.ByteCount())), QByteArray(static_cast<qsizetype>(sheet.ByteCount()), '\0'));
+        QCOMPARE(after.mid(static_cast<qsizetype>(sheet.ByteCount())), m_original.mid(static_cast<qsizetype>(sheet.ByteCount())));
+    } else {
+        QCOMPARE(status, 1);
+        QVERIFY2(error.contains(QStringLiteral("Out of memory")), qPrintable(error));
+        QCOMPARE(after, m_original);
+    }
+}
+
+// 100,000 characters once took 8.4 GB and 82 s before failing.
+void CliTest::previewRefusesAVeryLongLine()
+{
+    QStringList arguments = PictureArguments(QStringLiteral("preview"), m_image, FilePath("line.png"));
+    arguments.last() = QString(100000, QLatin1Char('A'));
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = Cli(arguments);
+    QVERIFY(timer.elapsed() < 10000);
+    QCOMPARE(run.Status, 2);
+    QVERIFY2(run.Error.startsWith(QStringLiteral("kavrelfont-cli: --text has 100000 characters; a preview draws at most 1024.\n")),
+             qPrintable(run.Error));
+    QVERIFY(!QFile::exists(FilePath("line.png")));
 }
 
 void CliTest::refusesAHeldImage()

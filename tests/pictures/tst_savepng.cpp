@@ -1,6 +1,7 @@
 #include "pictures/savepng.h"
 
 #include "core/image/imagestream.h"
+#include "support/scratchdevices.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ private slots:
     void writesACharacterDeviceInPlace();
     void writesIntoAFifoWithAReader();
     void refusesAFifoWithoutAReaderAtOnce();
+    void reportsAFullDiskAndKeepsTheOldFile();
 
 private:
     QString Path(const char* name) const { return m_folder->filePath(QString::fromLatin1(name)); }
@@ -234,6 +236,34 @@ void SavePngTest::refusesAFifoWithoutAReaderAtOnce()
     struct stat after {};
     QCOMPARE(::stat(Native(fifo).c_str(), &after), 0);
     QVERIFY(S_ISFIFO(after.st_mode));
+}
+
+// Once "Cannot write ...: Unknown error".
+void SavePngTest::reportsAFullDiskAndKeepsTheOldFile()
+{
+    const QString folder = Path("small");
+    QVERIFY(QDir().mkpath(folder));
+    const SmallFileSystem small(folder, 64);
+    if (!small.IsReady())
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QString target = folder + QStringLiteral("/line.png");
+    const QByteArray before = PatternBytes(1000, 4);
+    QVERIFY(WriteFileBytes(target, before));
+    QFile filler(folder + QStringLiteral("/filler.bin"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+    }
+    filler.close();
+
+    // Noise compresses badly, so its PNG cannot fit in what is left.
+    QImage noise(64, 64, QImage::Format_RGB32);
+    const QByteArray pattern = PatternBytes(64 * 64 * 4, 9);
+    std::memcpy(noise.bits(), pattern.constData(), static_cast<std::size_t>(pattern.size()));
+    QString error;
+    QVERIFY(!SavePng(noise, target, *m_image, &error));
+    QCOMPARE(error, QStringLiteral("Cannot write %1: No space left on device.").arg(target));
+    QCOMPARE(FileBytes(target), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(SavePngTest)

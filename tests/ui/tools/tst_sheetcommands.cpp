@@ -13,6 +13,7 @@
 #include "pictures/formats/fontfile.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -55,6 +56,8 @@ private slots:
     void pastesASmallerPictureAtTheTopLeft();
     void refusesPastes_data();
     void refusesPastes();
+    void refusesHostilePastesBeforeDecoding_data();
+    void refusesHostilePastesBeforeDecoding();
     void dialogAsksForCountColumnsAndScale();
     void dialogOffersFontFormatsOnExport();
     void menuItemsRunTheCommands();
@@ -272,7 +275,7 @@ void SheetCommandsTest::importRefusesBadSheets_data()
 {
     QTest::addColumn<QByteArray>("png");
     QTest::addColumn<QString>("message");
-    for (const test::BadSheet& bad : test::BadSheets())
+    for (const test::BadSheet& bad : test::BadSheets() + test::HostileSheets())
         QTest::newRow(bad.Name) << bad.Png << bad.Message;
 }
 
@@ -394,6 +397,35 @@ void SheetCommandsTest::refusesPastes()
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
     QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
+void SheetCommandsTest::refusesHostilePastesBeforeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QString>("message");
+    QImage large(8000, 4000, QImage::Format_Mono);
+    large.fill(0);
+    QTest::newRow("an 8000 x 4000 picture")
+        << PngBytes(large) << QStringLiteral("The picture is 8000 × 4000 pixels, too large to paste: Paste Glyph takes at most 256 × 336.");
+    const test::BadSheet hostile = test::HostileSheets().constFirst();
+    QTest::newRow(hostile.Name) << hostile.Png << hostile.Message;
+}
+
+// Refused from the picture's header and chunks: such a paste once froze the
+// window for seconds while it decoded or allocated what the file claimed.
+void SheetCommandsTest::refusesHostilePastesBeforeDecoding()
+{
+    QFETCH(QByteArray, png);
+    QFETCH(QString, message);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    QElapsedTimer timer;
+    timer.start();
+    Sheets().PasteGlyph();
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{message});
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
 }
 
 void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
