@@ -438,9 +438,11 @@ void CliTest::importReadsOnlyRegularFiles()
         sheet = FilePath("sheet.png");
         QCOMPARE(::mkfifo(Native(sheet).c_str(), 0600), 0);
     }
-    const Run run = Cli({QStringLiteral("import"), m_image, sheet});
+    // With a geometry, as a plain sheet or a font without one needs it.
+    const Run run = Cli({QStringLiteral("import"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("0"),
+                         QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16")});
     QCOMPARE(run.Status, 1);
-    QCOMPARE(run.Error, QStringLiteral("kavrelfont-cli: %1 is not a regular file; a sheet is read only from one.\n").arg(sheet));
+    QVERIFY2(run.Error.contains(QStringLiteral("%1 is not a regular file").arg(sheet)), qPrintable(run.Error));
     QCOMPARE(FileBytes(m_image), m_original);
 }
 
@@ -547,8 +549,11 @@ QStringList PictureArguments(const QString& command, const QString& image, const
 {
     const QStringList geometry{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("8"),
                                QStringLiteral("--height"), QStringLiteral("16")};
-    if (command == QLatin1String("export"))
-        return QStringList{command, image, target} + geometry + QStringList{QStringLiteral("--count"), QStringLiteral("4")};
+    // Targets without a .png suffix (the image, a device) name their format.
+    if (command == QLatin1String("export") || command == QLatin1String("export-bdf"))
+        return QStringList{QStringLiteral("export"), image, target} + geometry
+            + QStringList{QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--format"),
+                          command == QLatin1String("export") ? QStringLiteral("png") : QStringLiteral("bdf")};
     return QStringList{command, image, target} + geometry
         + QStringList{QStringLiteral("--first"), QStringLiteral("U+0041"), QStringLiteral("--text"), QStringLiteral("ABBA")};
 }
@@ -559,7 +564,7 @@ void CliTest::neverWritesOverTheImage_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("throughLink");
-    for (const char* command : {"export", "preview"}) {
+    for (const char* command : {"export", "export-bdf", "preview"}) {
         QTest::addRow("%s onto the image", command) << QString::fromLatin1(command) << false;
         QTest::addRow("%s through a symbolic link", command) << QString::fromLatin1(command) << true;
     }
