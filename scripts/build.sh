@@ -11,7 +11,7 @@ shift || true
 
 packages=(
     build-essential cmake qt6-base-dev fonts-dejavu-core fonts-wine
-    libbenchmark-dev zlib1g-dev console-setup-linux kbd xfonts-utils seabios
+    libbenchmark-dev zlib1g-dev console-setup-linux kbd xfonts-utils seabios fonts-terminus-otb
     xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream
     lintian file python3

@@ -3,6 +3,7 @@
 #include "core/glyphs/glyphlayout.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <ranges>
@@ -34,6 +35,13 @@ std::vector<char32_t> CharactersOf(const QString& text)
 RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
 {
     GlyphRenderer renderer(request.Options, request.Geometry);
+    // A bitmap font drawn at another of its sizes would land as other
+    // pixels than the user asked for.
+    if (QFontInfo(renderer.Font()).pixelSize() != request.Options.PixelSize) {
+        RenderBatch refused;
+        refused.Problem = RenderProblem::SizeNotDrawn;
+        return refused;
+    }
     return PlanGlyphs(image, request, [&renderer](char32_t character) { return renderer.Render(character); });
 }
 
@@ -112,6 +120,11 @@ QString RenderProblemText(RenderProblem problem)
         break;
     case RenderProblem::NoneInCodePage:
         text = QT_TRANSLATE_NOOP("RenderBatch", "The code page has none of the characters.");
+        break;
+    case RenderProblem::SizeNotDrawn:
+        text = QT_TRANSLATE_NOOP("RenderBatch",
+                                 "The font is not drawn at this pixel size: it is a bitmap font, and Qt draws it only "
+                                 "at another of its sizes. Choose the size the font is made in.");
         break;
     case RenderProblem::TooMany:
         text = QT_TRANSLATE_NOOP("RenderBatch", "The characters lie more than 65536 glyphs apart.");

@@ -37,6 +37,7 @@ enum class RenderProblem {
     None,
     NoCharacters,
     NoneInCodePage, // the code page has a code for none of the characters
+    SizeNotDrawn,   // a bitmap font Qt would draw at another pixel size
     TooMany,      // more than MaximumRenderGlyphs glyphs apart
     BeforeImage,  // a glyph would start before the image's first byte
     PastImageEnd, // a glyph would end past the image's last byte

@@ -126,6 +126,7 @@ private slots:
     void exportedPsfHasTheTablePsfxtableReads();
     void cSourceCompilesToTheImagesBytes();
     void ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem();
+    void bitmapFontRendersAsItsConsoleTwinDraws();
     void refusesWhatItCannotDo_data();
     void refusesWhatItCannotDo();
 
@@ -352,6 +353,43 @@ void CliFontsTest::ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem()
     QCOMPARE(glyph(U'┌').right(8), QByteArray(8, '\x18'));
     QCOMPARE(glyph(U'┘').left(7), QByteArray(7, '\x18'));
     QCOMPARE(glyph(U'┘').right(8), QByteArray(8, '\0'));
+}
+
+// Terminus as OTB through Qt at its own size, against the same design as a
+// console font read straight from its file.
+void CliFontsTest::bitmapFontRendersAsItsConsoleTwinDraws()
+{
+    const QString twin = QStringLiteral("/usr/share/consolefonts/Lat15-Terminus12x6.psf.gz");
+    const Run probe = Tool(QStringLiteral("fc-list"), {QStringLiteral("Terminus:fontformat=TrueType"), QStringLiteral("file")});
+    if (!probe.Out.contains(".otb"))
+        QSKIP("fonts-terminus-otb is not installed");
+    const QStringList run{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("8"),
+                          QStringLiteral("--height"), QStringLiteral("12"), QStringLiteral("--charmap"),
+                          QStringLiteral("IBM437")};
+    const TestImage rendered(QByteArray(ImageSize, '\0'));
+    const Run render = Tool(QStringLiteral(KAVREL_CLI),
+                            QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
+                                        QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("12"),
+                                        QStringLiteral("--first"), QStringLiteral("0"), QStringLiteral("--last"),
+                                        QStringLiteral("255")} + run);
+    QVERIFY2(render.Status == 0, qPrintable(render.Error));
+    const TestImage imported(QByteArray(ImageSize, '\0'));
+    const Run import = Cli(QStringList{QStringLiteral("import"), imported.Path(), twin} + run);
+    QVERIFY2(import.Status == 0, qPrintable(import.Error));
+    // Every printable ASCII glyph is pixel for pixel the same.
+    QCOMPARE(rendered.Contents().mid(0x21 * 12, 94 * 12), imported.Contents().mid(0x21 * 12, 94 * 12));
+    QVERIFY(rendered.Contents().mid(0x21 * 12, 94 * 12) != QByteArray(94 * 12, '\0'));
+
+    // At a size the OTB has but Qt does not draw, the render is refused.
+    const Run other = Tool(QStringLiteral(KAVREL_CLI),
+                           QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
+                                       QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("16"),
+                                       QStringLiteral("--first"), QStringLiteral("65"), QStringLiteral("--last"),
+                                       QStringLiteral("66"), QStringLiteral("--at"), QStringLiteral("0"),
+                                       QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"),
+                                       QStringLiteral("16")});
+    QCOMPARE(other.Status, 1);
+    QVERIFY2(other.Error.contains(QStringLiteral("bitmap font")), qPrintable(other.Error));
 }
 
 void CliFontsTest::refusesWhatItCannotDo_data()

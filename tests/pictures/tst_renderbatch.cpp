@@ -7,6 +7,7 @@
 #include "core/image/imagestream.h"
 #include "pictures/renderbatch.h"
 
+#include <QFontInfo>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +49,7 @@ private slots:
     void codePageRunPutsEachCharacterAtItsCode();
     void charactersThePageLacksAreCountedAndLeftOut();
     void codePageRangeSkipsUnassignedCodes();
+    void bitmapFontAtASizeItIsNotDrawnInIsRefused();
 
 private:
     std::unique_ptr<TestImage> m_file;
@@ -270,6 +272,23 @@ void RenderBatchTest::codePageRangeSkipsUnassignedCodes()
     QCOMPARE(characters, (std::vector<char32_t>{*roman8.CharacterOf(0xFD), *roman8.CharacterOf(0xFE)}));
     QCOMPARE(CharacterRange(*CharacterMap::FromName(QStringLiteral("IBM866")), 0x80, 0x82),
              (std::vector<char32_t>{U'А', U'Б', U'В'}));
+}
+
+void RenderBatchTest::bitmapFontAtASizeItIsNotDrawnInIsRefused()
+{
+    const QString terminus = QStringLiteral("Terminus");
+    if (!QFontDatabase::hasFamily(terminus))
+        QSKIP("fonts-terminus-otb is not installed");
+    // Whatever size Qt draws it in, another size is refused, that one is not.
+    const int drawn = QFontInfo(RenderFont(terminus, 16, false)).pixelSize();
+    RenderOptions options = TestOptions(drawn, 10);
+    options.Family = terminus;
+    RenderRequest request{GlyphGeometry::Ordinary(2, 20), 0, 32, CharactersOf(QStringLiteral("AB")), options};
+    QCOMPARE(PlanRender(*m_image, request).Problem, RenderProblem::None);
+    request.Options.PixelSize = drawn + 4;
+    QCOMPARE(PlanRender(*m_image, request).Problem, RenderProblem::SizeNotDrawn);
+    QVERIFY(RenderProblemText(RenderProblem::SizeNotDrawn).contains(QStringLiteral("bitmap font")));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
 }
 
 QTEST_MAIN(RenderBatchTest)
