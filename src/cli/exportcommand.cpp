@@ -91,7 +91,7 @@ int RunExport(const QStringList& words)
             throw CommandFailure(error);
         return ExitDone;
     }
-    GlyphRun run;
+    FontRun run;
     run.Geometry = sheet.Geometry;
     run.Bytes = *bytes;
     run.Map = map;

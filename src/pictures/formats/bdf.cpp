@@ -15,7 +15,7 @@ QString Tr(const char* text)
 }
 
 // Glyph names as fonts commonly give them: "uni0041", "u1F600".
-QByteArray GlyphName(const GlyphRun& run, int index)
+QByteArray GlyphName(const FontRun& run, int index)
 {
     const std::optional<char32_t> character = run.Character(index);
     if (!character)
@@ -52,7 +52,7 @@ bool ReadNumbers(const QList<QByteArray>& words, qsizetype from, qsizetype count
 
 } // namespace
 
-QByteArray WriteBdf(const GlyphRun& run)
+QByteArray WriteBdf(const FontRun& run)
 {
     const int width = run.Geometry.WidthPixels();
     const int height = run.Geometry.Height;

@@ -13,7 +13,7 @@ namespace kavrel {
 // read: one STARTCHAR per glyph, each as large as the cell, ENCODING the
 // glyph's code (Unicode code points, or a code page's codes with the
 // charset named to match).
-QByteArray WriteBdf(const GlyphRun& run);
+QByteArray WriteBdf(const FontRun& run);
 // Any bytes; a font it cannot take whole is refused with the line that
 // shows why.
 std::optional<FontFile> ReadBdf(const QByteArray& bytes, QString* error);

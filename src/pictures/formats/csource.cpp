@@ -36,7 +36,7 @@ QByteArray CharacterComment(std::optional<char32_t> character)
 
 } // namespace
 
-QByteArray WriteCSource(const GlyphRun& run)
+QByteArray WriteCSource(const FontRun& run)
 {
     const QByteArray name = Identifier(run.Name);
     const int glyphBytes = run.Geometry.ByteCount();

@@ -56,23 +56,23 @@ std::optional<QByteArray> Gunzip(const QByteArray& packed)
 
 } // namespace
 
-int GlyphRun::Count() const
+int FontRun::Count() const
 {
     return static_cast<int>(Bytes.size() / static_cast<std::size_t>(Geometry.ByteCount()));
 }
 
-GlyphBitmap GlyphRun::Glyph(int index) const
+GlyphBitmap FontRun::Glyph(int index) const
 {
     const auto glyphBytes = static_cast<std::size_t>(Geometry.ByteCount());
     return DecodeGlyph(Geometry, std::span(Bytes).subspan(static_cast<std::size_t>(index) * glyphBytes, glyphBytes));
 }
 
-std::optional<char32_t> GlyphRun::Character(int index) const
+std::optional<char32_t> FontRun::Character(int index) const
 {
     return Map.CharacterAt(index, FirstCode);
 }
 
-std::optional<std::int64_t> GlyphRun::Code(int index) const
+std::optional<std::int64_t> FontRun::Code(int index) const
 {
     const std::int64_t code = FirstCode + index;
     if (code < 0 || code > Map.LastCode())
@@ -80,7 +80,7 @@ std::optional<std::int64_t> GlyphRun::Code(int index) const
     return code;
 }
 
-int GlyphRun::BaselineRow() const
+int FontRun::BaselineRow() const
 {
     if (Baseline)
         return *Baseline;
@@ -140,7 +140,7 @@ std::optional<FontFormat> FontFormatFromPath(const QString& path)
     return suffix.isEmpty() ? std::nullopt : FontFormatFromName(suffix);
 }
 
-std::optional<QByteArray> WriteFontFile(FontFormat format, const GlyphRun& run, QString* error)
+std::optional<QByteArray> WriteFontFile(FontFormat format, const FontRun& run, QString* error)
 {
     if (run.Count() == 0) {
         *error = Tr("There are no glyphs to write.");

@@ -15,7 +15,7 @@ namespace kavrel {
 // A run of glyphs of the image on its way into a font file of another
 // program: the glyphs as the image holds them, the code of the first one in
 // Map, and the row letters stand on.
-struct GlyphRun {
+struct FontRun {
     GlyphGeometry Geometry;
     // Geometry.ByteCount() bytes a glyph, as the image stores them.
     std::vector<std::uint8_t> Bytes;
@@ -77,7 +77,7 @@ std::optional<FontFormat> FontFormatFromPath(const QString& path);
 // The file's bytes in `format`; empty, with the reason in `error`, when the
 // run cannot be written so (a PSF 1 of other than 8-pixel-wide 256 or 512
 // glyphs).
-std::optional<QByteArray> WriteFontFile(FontFormat format, const GlyphRun& run, QString* error);
+std::optional<QByteArray> WriteFontFile(FontFormat format, const FontRun& run, QString* error);
 
 // Reads a BDF or PSF (1 or 2, plain or gzipped) font from its bytes,
 // whatever they are. `tableless` gives the characters of a PSF without a

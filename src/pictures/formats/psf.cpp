@@ -79,7 +79,7 @@ std::vector<char32_t> DecodeUtf8Entries(const QByteArray& entry)
 
 } // namespace
 
-QByteArray WritePsf2(const GlyphRun& run)
+QByteArray WritePsf2(const FontRun& run)
 {
     const int width = run.Geometry.WidthPixels();
     const int height = run.Geometry.Height;
@@ -105,7 +105,7 @@ QByteArray WritePsf2(const GlyphRun& run)
     return out;
 }
 
-std::optional<QByteArray> WritePsf1(const GlyphRun& run, QString* error)
+std::optional<QByteArray> WritePsf1(const FontRun& run, QString* error)
 {
     if (run.Geometry.WidthPixels() != 8 || (run.Count() != 256 && run.Count() != 512)) {
         *error = Tr("PSF 1 holds 256 or 512 glyphs 8 pixels wide; this run is %1 glyphs %2 pixels wide. "

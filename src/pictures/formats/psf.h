@@ -12,8 +12,8 @@ namespace kavrel {
 // The Linux console's PC Screen Font, which setfont loads: version 2 for
 // any width, version 1 for 8-pixel-wide fonts of 256 or 512 glyphs; both
 // with a Unicode table that gives each glyph's character.
-QByteArray WritePsf2(const GlyphRun& run);
-std::optional<QByteArray> WritePsf1(const GlyphRun& run, QString* error);
+QByteArray WritePsf2(const FontRun& run);
+std::optional<QByteArray> WritePsf1(const FontRun& run, QString* error);
 
 bool IsPsf(const QByteArray& bytes);
 // Any bytes starting with a PSF magic; a font whose header, glyphs or table

@@ -215,7 +215,7 @@ void SheetCommands::ExportFont(const SheetChoice& choice)
         m_dialogs.ShowWarning(error);
         return;
     }
-    GlyphRun run;
+    FontRun run;
     run.Geometry = sheet.Geometry;
     run.Bytes = *bytes;
     run.Map = m_charMaps.Current();

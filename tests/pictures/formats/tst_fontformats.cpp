@@ -19,9 +19,9 @@ Q_DECLARE_METATYPE(kavrel::FontFormat)
 
 namespace {
 
-GlyphRun PatternRun(const GlyphGeometry& geometry, int count, const QString& map, std::int64_t first)
+FontRun PatternRun(const GlyphGeometry& geometry, int count, const QString& map, std::int64_t first)
 {
-    GlyphRun run;
+    FontRun run;
     run.Geometry = geometry;
     const QByteArray bytes = test::PatternBytes(qsizetype{count} * geometry.ByteCount(), 3);
     run.Bytes.assign(bytes.begin(), bytes.end());
@@ -121,7 +121,7 @@ void FontFormatsTest::writtenFontsReadBackGlyphForGlyph()
     QFETCH(int, count);
     QFETCH(QString, map);
     QFETCH(qint64, first);
-    const GlyphRun run = PatternRun(geometry, count, map, first);
+    const FontRun run = PatternRun(geometry, count, map, first);
     QString error;
     const std::optional<QByteArray> file = WriteFontFile(format, run, &error);
     QVERIFY2(file, qPrintable(error));
@@ -147,7 +147,7 @@ void FontFormatsTest::writtenFontsReadBackGlyphForGlyph()
 
 void FontFormatsTest::gzippedFontsRead()
 {
-    const GlyphRun run = PatternRun(GlyphGeometry::Ordinary(2, 24), 64, QStringLiteral("Unicode"), 32);
+    const FontRun run = PatternRun(GlyphGeometry::Ordinary(2, 24), 64, QStringLiteral("Unicode"), 32);
     const QByteArray psf = WritePsf2(run);
     QString error;
     const auto font = ReadFontFile(Gzip(psf), CharacterMap(), &error);
@@ -181,7 +181,7 @@ void FontFormatsTest::bdfNamesItsCodingAndSize()
 void FontFormatsTest::bdfBaselineFromInkOrTheUser()
 {
     // "H" at code 48 stands on row 13 of 20; "g" below it reaches row 17.
-    GlyphRun run;
+    FontRun run;
     run.Geometry = GlyphGeometry::Ordinary(1, 20);
     run.FirstCode = U'H';
     run.Bytes.assign(2 * 20, 0);
@@ -284,7 +284,7 @@ void FontFormatsTest::filesThatAreNoRegularFileAreRefused()
 
 void FontFormatsTest::cSourceHasACommentPerGlyph()
 {
-    GlyphRun run = PatternRun(GlyphGeometry::Ordinary(1, 8), 256, QStringLiteral("IBM437"), 0);
+    FontRun run = PatternRun(GlyphGeometry::Ordinary(1, 8), 256, QStringLiteral("IBM437"), 0);
     run.Name = QStringLiteral("8x8 font");
     const QByteArray source = WriteCSource(run);
     QVERIFY(source.contains("\nconst unsigned char font_8x8_font[256 * 8] = {\n"));
