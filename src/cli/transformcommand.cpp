@@ -13,10 +13,6 @@ namespace kavrel::cli {
 
 namespace {
 
-// The steps read and write one span in memory; copies and moves further
-// apart than this would hold too much of the image at once.
-constexpr std::int64_t LargestSpan = std::int64_t{64} << 20;
-
 // copy-to=HEX or move-to=HEX; empty for any other word.
 std::optional<RunStep> ParseRelocation(const QString& word)
 {
@@ -75,9 +71,9 @@ int RunTransform(const QStringList& words)
     const int glyphs = count.value_or(1);
     const std::int64_t length = std::int64_t{glyphs} * geometry->ByteCount();
     const ByteSpan span = RunStepsSpan(*at, length, steps);
-    if (span.Length > LargestSpan)
+    if (span.Length > LargestRunStepsSpan)
         throw CommandFailure(Tr("The run and the places it is copied or moved to span more than %1 MiB.")
-                                 .arg(LargestSpan >> 20));
+                                 .arg(LargestRunStepsSpan >> 20));
 
     auto image = OpenImageFile(arguments.Positional(0));
     const auto size = image->Size();

@@ -16,6 +16,7 @@
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "ui/tools/sheetcommands.h"
+#include "ui/tools/glyphopsdialog.h"
 #include "ui/tools/renderdialog.h"
 #include "ui/tools/textpreviewwindow.h"
 #include "ui/windowfont.h"
@@ -514,6 +515,24 @@ bool TForm1::WriteRender(const RenderBatch& batch)
     // Redrawn after a failure too: the file shows what it holds.
     RedrawAfterWrite();
     return written;
+}
+
+void TForm1::GlyphOpsClick(GlyphOpChoice choice)
+{
+    if (!m_state.ImageStream)
+        return;
+    if (!m_glyphOpsDialog)
+        m_glyphOpsDialog = new GlyphOpsDialog(
+            m_state, m_dialogs,
+            [this](std::int64_t offset, std::span<const std::uint8_t> bytes, const QString& text) {
+                // One entry for the whole run, so one Undo takes it back.
+                const bool written = m_history->Write(text, offset, bytes);
+                RedrawAfterWrite();
+                return written;
+            },
+            this);
+    m_glyphOpsDialog->Start(choice);
+    m_glyphOpsDialog->open();
 }
 
 void TForm1::TextPreviewClick()

@@ -17,6 +17,8 @@ namespace kavrel {
 class Dialogs;
 class EditorGrid;
 class FontFinderWindow;
+class GlyphOpsDialog;
+enum class GlyphOpChoice;
 class GlyphPreview;
 class IconImage;
 class ImageWatcher;
@@ -135,9 +137,12 @@ public slots:
     // between openings.
     void RenderFromFontClick();
     void TextPreviewClick();
+    // Edit > Glyphs: the glyph operations dialog with `choice` chosen.
+    void GlyphOpsClick(GlyphOpChoice choice);
 
 public:
     RenderDialog* RenderWindow() const { return m_renderDialog; }
+    GlyphOpsDialog* GlyphOpsWindow() const { return m_glyphOpsDialog; }
     TextPreviewWindow* TextPreview() const { return m_textPreview; }
 
 protected:
@@ -188,6 +193,7 @@ private:
     SheetCommands* m_sheets = nullptr;
     CharacterMapChoice* m_charMaps = nullptr;
     RenderDialog* m_renderDialog = nullptr;
+    GlyphOpsDialog* m_glyphOpsDialog = nullptr;
     TextPreviewWindow* m_textPreview = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;

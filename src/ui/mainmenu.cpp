@@ -2,6 +2,7 @@
 
 #include "ui/iconimage.h"
 #include "ui/kavrelfont.h"
+#include "ui/tools/glyphopsdialog.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/undoactions.h"
 #include "views/imagecontrol.h"
@@ -116,6 +117,17 @@ void MainMenu::CreateEditMenu()
             m_form.Button12, [sheets] { sheets->CopyGlyph(); });
     AddItem(m_edit, tr("&Paste Glyph"), QStringLiteral("actionPasteGlyph"), QKeySequence(Qt::CTRL | Qt::Key_V),
             m_form.Button12, [sheets] { sheets->PasteGlyph(); });
+    // The operations work on the open image, as Render from Font does.
+    QMenu* glyphs = m_edit->addMenu(tr("&Glyphs"));
+    glyphs->setObjectName(QStringLiteral("glyphsMenu"));
+    glyphs->menuAction()->setObjectName(QStringLiteral("actionGlyphs"));
+    Follow(glyphs->menuAction(), m_form.Image1);
+    for (int index = 0; index < GlyphOpChoiceCount; ++index) {
+        const auto choice = static_cast<GlyphOpChoice>(index);
+        AddItem(glyphs, GlyphOpChoiceName(choice) + QStringLiteral("\u2026"),
+                QStringLiteral("actionGlyphOp%1").arg(index), {}, m_form.Image1,
+                [this, choice] { m_form.GlyphOpsClick(choice); });
+    }
 }
 
 // Page keys step pages as on any long document; Ctrl+Page keys step glyphs;

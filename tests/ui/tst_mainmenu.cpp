@@ -157,12 +157,12 @@ void MainMenuTest::toolsFollowTheOpenImage()
     const auto action = [menu](const char* name) {
         return menu->findChild<QAction*>(QString::fromLatin1(name));
     };
-    for (const char* name : {"actionRenderFromFont", "actionTextPreview"}) {
+    for (const char* name : {"actionRenderFromFont", "actionTextPreview", "actionGlyphOp0", "actionGlyphOp11"}) {
         QVERIFY2(action(name), name);
         QVERIFY2(!action(name)->isEnabled(), name);
     }
     QVERIFY(m_fixture->OpenImage());
-    for (const char* name : {"actionRenderFromFont", "actionTextPreview"})
+    for (const char* name : {"actionRenderFromFont", "actionTextPreview", "actionGlyphOp0", "actionGlyphOp11"})
         QVERIFY2(action(name)->isEnabled(), name);
 }
 
@@ -196,8 +196,11 @@ void MainMenuTest::editHoldsUndoThenTheGlyphClipboard()
     QStringList names;
     for (const QAction* item : m_fixture->Window->Menu()->EditMenu()->actions())
         names.append(item->objectName());
+    const auto* glyphs = m_fixture->Window->Menu()->findChild<QMenu*>(QStringLiteral("glyphsMenu"));
+    QVERIFY(glyphs);
     const QStringList expected{QStringLiteral("actionUndo"), QStringLiteral("actionRedo"),
-                               QStringLiteral("actionCopyGlyph"), QStringLiteral("actionPasteGlyph")};
+                               QStringLiteral("actionCopyGlyph"), QStringLiteral("actionPasteGlyph"),
+                               glyphs->menuAction()->objectName()};
     QCOMPARE(names, expected);
 }
 

@@ -71,6 +71,9 @@ struct ByteSpan {
     std::int64_t Offset = 0;
     std::int64_t Length = 0;
 };
+// The most bytes the steps of one transform may span: they are read and
+// rewritten in memory at once.
+inline constexpr std::int64_t LargestRunStepsSpan = std::int64_t{64} << 20;
 // The bytes that the steps read and write, for a run of `length` bytes at
 // `at`: from the lowest place the run is or goes to, to the highest end.
 ByteSpan RunStepsSpan(std::int64_t at, std::int64_t length, std::span<const RunStep> steps);
