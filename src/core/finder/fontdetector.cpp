@@ -31,7 +31,7 @@ Stretch Widened(Stretch stretch, std::size_t size)
 }
 
 FoundFont Found(std::span<const std::uint8_t> bytes, std::int64_t offset, const GlyphGrid& grid, const FontMargins& margins,
-                const GlyphRun& run)
+                const GridRun& run)
 {
     FoundFont font;
     font.Offset = offset + static_cast<std::int64_t>(run.First);
@@ -78,7 +78,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
     struct Piece {
         GlyphGrid Grid;
         FontMargins Margins;
-        GlyphRun Run;
+        GridRun Run;
     };
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < stages.size(); ++i) {
@@ -87,7 +87,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         const std::size_t highest = i < boundaries.size() ? boundaries[i] : bytes.size();
         const std::size_t coreBegin = std::max(segment.Begin, lowest);
         const std::size_t coreEnd = std::max(coreBegin, std::min(segment.End, highest));
-        std::optional<GlyphRun> run = FollowRun(bytes, stages[i].Grid, stages[i].Margins, coreBegin, coreEnd, lowest, highest);
+        std::optional<GridRun> run = FollowRun(bytes, stages[i].Grid, stages[i].Margins, coreBegin, coreEnd, lowest, highest);
         if (!run)
             continue;
         // The grid again on the run's own glyphs, without the bytes around
@@ -120,7 +120,7 @@ std::optional<FoundFont> RefineFont(std::span<const std::uint8_t> bytes, std::in
     const auto end = static_cast<std::size_t>(font.End() - offset);
     const GlyphGrid grid{frame, begin % static_cast<std::size_t>(frame.GlyphBytes)};
     const FontMargins margins = MarginsOf(bytes, begin, end, grid);
-    std::optional<GlyphRun> run = FollowRun(bytes, grid, margins, begin, end, 0, bytes.size());
+    std::optional<GridRun> run = FollowRun(bytes, grid, margins, begin, end, 0, bytes.size());
     if (!run)
         return std::nullopt;
     TakeInBlanks(bytes, grid, *run, 0, bytes.size());

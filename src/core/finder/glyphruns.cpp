@@ -185,7 +185,7 @@ double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMa
         + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels());
 }
 
-std::optional<GlyphRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                                   std::size_t coreBegin, std::size_t coreEnd, std::size_t lowest, std::size_t highest)
 {
     highest = std::min(highest, bytes.size());
@@ -208,7 +208,7 @@ std::optional<GlyphRun> FollowRun(std::span<const std::uint8_t> bytes, const Gly
     }
     const std::int64_t first = Follow(slots, start, -glyphBytes, MaxFollowedGlyphs);
     const std::int64_t last = Follow(slots, start, glyphBytes, MaxFollowedGlyphs - (start - first) / glyphBytes);
-    GlyphRun run;
+    GridRun run;
     run.First = run.InkedBegin = static_cast<std::size_t>(first);
     run.InkedEnd = static_cast<std::size_t>(last + glyphBytes);
     run.Glyphs = (last - first) / glyphBytes + 1;
@@ -260,7 +260,7 @@ std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid
     return boundary;
 }
 
-void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GlyphRun& run, std::size_t lowest, std::size_t highest)
+void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest, std::size_t highest)
 {
     highest = std::min(highest, bytes.size());
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);

@@ -40,7 +40,7 @@ double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMa
 
 // A run of glyphs on a grid: the inked glyphs that fit, with the glyphs
 // between them, and the blank glyphs taken in at its ends.
-struct GlyphRun {
+struct GridRun {
     std::size_t First = 0;      // index in the bytes of its glyph 0
     std::int64_t Glyphs = 0;
     std::size_t InkedBegin = 0; // the first and past the last inked glyph
@@ -54,7 +54,7 @@ struct GlyphRun {
 // and blanks, and over line drawing and blocks when the font goes on after
 // them; it never reaches outside [lowest, highest). First and Glyphs then
 // cover the inked part alone.
-std::optional<GlyphRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                                   std::size_t coreBegin, std::size_t coreEnd, std::size_t lowest, std::size_t highest);
 
 // Takes in the blank glyphs at the run's ends inside [lowest, highest):
@@ -62,7 +62,7 @@ std::optional<GlyphRun> FollowRun(std::span<const std::uint8_t> bytes, const Gly
 // font's glyph 0 is blank more often than its last, so the blanks needed
 // to round the count up are taken before the first inked glyph first, one
 // at least where there is one.
-void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GlyphRun& run, std::size_t lowest, std::size_t highest);
+void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest, std::size_t highest);
 
 // Where one run of glyphs gives way to another of another grid between
 // `from` and `to`: the place that leaves the most glyphs fitting and the

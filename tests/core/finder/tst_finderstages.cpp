@@ -219,7 +219,7 @@ void TestFinderStages::takeInBlanks()
     const qsizetype inkedEnd = image.size();
     image += QByteArray(blanksAfter * height, '\0') + QByteArray(16, '\xAA');
     const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), static_cast<std::size_t>(inkedBegin % height)};
-    GlyphRun run{static_cast<std::size_t>(inkedBegin), inked, static_cast<std::size_t>(inkedBegin), static_cast<std::size_t>(inkedEnd)};
+    GridRun run{static_cast<std::size_t>(inkedBegin), inked, static_cast<std::size_t>(inkedBegin), static_cast<std::size_t>(inkedEnd)};
     TakeInBlanks(Bytes(image), grid, run, 0, static_cast<std::size_t>(image.size()));
     QCOMPARE(static_cast<qsizetype>(run.First), inkedBegin - lead * height);
     QCOMPARE(run.Glyphs, glyphs);
