@@ -139,9 +139,10 @@ int RunFind(const QStringList& words)
     if (list.isEmpty()) {
         const QString path = arguments.Positional(0);
         const QString nothing = result.Fonts.empty()
-            ? Tr("No font found in %1: nothing in it looks like 1-bit glyphs of a height from 6 to 42 rows. "
-                 "A font may still be there, compressed or stored in another way.").arg(path)
-            : Tr("No font found in %1 with these limits; without them the scan lists %2.").arg(path).arg(result.Fonts.size());
+            ? Tr("No font found in %1: nothing in it looks like 1-bit glyphs of a height from %2 to %3 rows. "
+                 "A font may still be there, compressed or stored in another way.")
+                  .arg(path, QString::number(MinimumHeight), QString::number(MaximumHeight))
+            : Tr("No font found in %1 with these limits; without them the scan lists %2.").arg(path, QString::number(result.Fonts.size()));
         std::fprintf(stderr, "%s\n", qPrintable(nothing));
     }
     const QByteArray output = arguments.IsSet(QStringLiteral("json")) ? QJsonDocument(list).toJson() : lines.toUtf8();

@@ -142,9 +142,11 @@ void FontFinderWindow::Finish(int generation, FontScanResult result)
     case FontScanOutcome::Finished:
         Progress->setValue(ProgressSteps);
         m_fonts = std::move(result.Fonts);
-        Status->setText(m_fonts.empty() ? tr("No fonts found: nothing in this image looks like 1-bit glyphs 6 to 42 rows high. "
+        Status->setText(m_fonts.empty() ? tr("No fonts found: nothing in this image looks like 1-bit glyphs %1 to %2 rows high. "
                                              "A font may still be in it compressed or stored another way; "
                                              "look through the Memory View.")
+                                              .arg(MinimumHeight)
+                                              .arg(MaximumHeight)
                                         : tr("%n font(s) found.", nullptr, static_cast<int>(m_fonts.size())));
         FillResults();
         break;
