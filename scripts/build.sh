@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils appstream
     lintian file python3
     xfonts-base unifont pcf2bdf xz-utils bzip2
+    seabios u-boot-tools qemu-system-x86
 )
 
 install_missing() {
