@@ -12,5 +12,6 @@ int RunFind(const QStringList& words);
 int RunRender(const QStringList& words);
 int RunPreview(const QStringList& words);
 int RunTransform(const QStringList& words);
+int RunChecksum(const QStringList& words);
 
 } // namespace kavrel::cli

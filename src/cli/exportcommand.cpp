@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -87,7 +88,7 @@ int RunExport(const QStringList& words)
     if (!bytes)
         throw CommandFailure(error);
     if (!format) {
-        if (!SavePng(BuildSheet(sheet, *bytes), out, *image, &error))
+        if (!SavePng(BuildSheet(sheet, *bytes, QFileInfo(arguments.Positional(0)).fileName()), out, *image, &error))
             throw CommandFailure(error);
         return ExitDone;
     }

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/checksumreview.h"
 #include "cli/options.h"
 
 #include "core/glyphs/glyphlayout.h"
@@ -8,6 +9,7 @@
 #include "pictures/formats/fontfile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <limits>
@@ -76,6 +78,10 @@ int RunImport(const QStringList& words)
     arguments.AddPositional(QStringLiteral("FILE"), Tr("The sheet (.png) or font to read."));
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"),
                              Tr("Address of the first glyph, in place of the sheet's own."));
+    arguments.AddFlag(QStringLiteral("force"),
+                      Tr("Imports at the sheet's own address even when the image no longer holds there the glyphs "
+                         "the sheet was exported from, or is another file."));
+    ChecksumReview::AddOption(arguments);
     arguments.AddGeometryOptions();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"),
                              Tr("Glyphs of a PNG without sheet text, or of the run a font goes into; 256 by default "
@@ -123,19 +129,27 @@ int RunImport(const QStringList& words)
         throw CommandFailure(Tr("The size of the image cannot be read."));
     if (const QString error = CheckSheetFits(contents.Sheet, *size); !error.isEmpty())
         throw CommandFailure(error);
+    // A sheet goes back where it came from, unless told otherwise.
+    if (!at && !arguments.IsSet(QStringLiteral("force"))) {
+        const QString imageName = QFileInfo(arguments.Positional(0)).fileName();
+        if (const QString refusal = CheckSheetOrigin(contents, *image, imageName); !refusal.isEmpty())
+            throw CommandFailure(refusal + QLatin1Char(' ') + Tr("Give --at HEX to import elsewhere, or --force."));
+    }
     // The bytes the sheet replaces, to put back when the write fails part
     // way: a failed import leaves the image as it was.
     std::vector<std::uint8_t> replaced(contents.Bytes.size());
     if (!image->ReadExactly(contents.Sheet.Offset, replaced))
         throw CommandFailure(Tr("The image cannot be read."));
+    ChecksumReview review(*image, arguments);
     if (!WriteOrPutBack(*image, contents.Sheet.Offset, contents.Bytes, replaced))
         return ExitFailed;
+    const bool reviewed = review.AfterWrite(*image, {contents.Sheet.Offset, contents.Sheet.ByteCount()});
     // Write is durable; the checked close catches a late write-back error.
     if (!ImageStream::Close(std::move(image))) {
         PrintError(Tr("Closing the image reported an error; the sheet's bytes may not all have reached the disk."));
         return ExitFailed;
     }
-    return ExitDone;
+    return reviewed ? ExitDone : ExitFailed;
 }
 
 } // namespace kavrel::cli

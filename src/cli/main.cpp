@@ -41,6 +41,7 @@ const std::array SubCommands{
     SubCommand{"render", "draw characters of an installed font into glyphs", RunRender, true},
     SubCommand{"preview", "draw a line of text with the image's glyphs into a PNG", RunPreview, true},
     SubCommand{"transform", "shift, flip, invert, embolden, thin, clear, copy or move a run of glyphs", RunTransform},
+    SubCommand{"checksum", "list the image's option ROMs and U-Boot images and their checks", RunChecksum},
 };
 
 void PrintUsage(std::FILE* stream)

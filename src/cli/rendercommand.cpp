@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/checksumreview.h"
 #include "cli/options.h"
 
 #include "core/glyphs/hexaddress.h"
@@ -29,6 +30,7 @@ int RunRender(const QStringList& words)
                              Tr("The row letters stand on; by default the font's ascent and descent are centred."));
     arguments.AddFlag(QStringLiteral("centre"), Tr("Centre each character's ink in its cell."));
     arguments.AddFlag(QStringLiteral("bold"), Tr("Use the font's bold face."));
+    ChecksumReview::AddOption(arguments);
     if (!arguments.Parse(words))
         return ExitDone;
 
@@ -69,8 +71,10 @@ int RunRender(const QStringList& words)
     const RenderBatch batch = PlanRender(*image, request);
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
+    ChecksumReview review(*image, arguments);
     if (!WriteOrPutBack(*image, batch.Offset, batch.After, batch.Before))
         return ExitFailed;
+    const bool reviewed = review.AfterWrite(*image, {batch.Offset, static_cast<std::int64_t>(batch.After.size())});
     // Write is durable; the checked close catches a late write-back error.
     if (!ImageStream::Close(std::move(image))) {
         PrintError(Tr("Closing the image reported an error; the rendered bytes may not all have reached the disk."));
@@ -79,7 +83,7 @@ int RunRender(const QStringList& words)
     std::printf("%s\n", qPrintable(Tr("%1 at %2.")
                                        .arg(RenderSummaryText(batch),
                                             QString::fromStdString(FormatHexAddress(std::int32_t(batch.Offset))))));
-    return ExitDone;
+    return reviewed ? ExitDone : ExitFailed;
 }
 
 } // namespace kavrel::cli

@@ -320,7 +320,7 @@ SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet
     SheetContents contents;
     if (HasSheetText(source)) {
         const auto sheet = SheetFromText(source, &contents.Error);
-        if (!sheet)
+        if (!sheet || !ReadSheetOrigin(source, &contents.Origin, &contents.Error))
             return contents;
         contents.Sheet = *sheet;
     } else if (fallback) {
@@ -396,7 +396,7 @@ QPoint FontSheet::CellOrigin(int index) const
     return QPoint((index % columns) * (cell.width() + 1), (index / columns) * (cell.height() + 1));
 }
 
-QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes)
+QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName)
 {
     QImage picture(sheet.PictureSize(), QImage::Format_Indexed8);
     if (picture.isNull())
@@ -431,6 +431,7 @@ QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes)
     picture.setText(ColumnsKey, QString::number(sheet.Columns));
     picture.setText(ScaleKey, QString::number(sheet.Scale));
     picture.setText(SoftwareKey, QStringLiteral("Kavrel Font Editor " KAVREL_VERSION));
+    WriteSheetOrigin(picture, bytes, imageName);
     return picture;
 }
 

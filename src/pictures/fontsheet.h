@@ -2,6 +2,7 @@
 
 #include "core/glyphs/glyphmodel.h"
 #include "pictures/savepng.h"
+#include "pictures/sheetorigin.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -54,9 +55,10 @@ inline constexpr QRgb SheetBlank = 0xFFFFFFFF;
 inline constexpr QRgb SheetGrid = 0xFF4080C0;
 
 // An indexed picture in the three colours, carrying the layout in its text
-// (offset, layout, width, height, count, columns, scale, program).
+// (offset, layout, width, height, count, columns, scale, program) and its
+// origin (the bytes' CRC-32 and `imageName`, when given).
 // `bytes` holds sheet.ByteCount() bytes; missing ones are blank.
-QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes);
+QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName = QString());
 
 // What a sheet gives back: its layout and the glyph bytes, or one message
 // saying what is wrong with it.
@@ -66,6 +68,8 @@ struct SheetContents {
     QString Error;
     // Refused only for want of a geometry: no sheet text and no fallback.
     bool LacksGeometry = false;
+    // Empty for a sheet that does not say where it came from.
+    std::optional<SheetOrigin> Origin;
 
     bool IsValid() const { return Error.isEmpty(); }
 };

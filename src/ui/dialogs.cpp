@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProgressDialog>
 
 namespace kavrel {
@@ -141,6 +142,21 @@ bool QtDialogs::Confirm(const QString& text)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+int QtDialogs::Ask(const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "Confirm"), text);
+    QList<QAbstractButton*> shown;
+    for (const QString& caption : buttons)
+        shown.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (shown.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(shown.constFirst()));
+    box.setEscapeButton(shown.constLast());
+    box.exec();
+    const auto pressed = shown.indexOf(box.clickedButton());
+    return pressed < 0 ? static_cast<int>(shown.size()) - 1 : static_cast<int>(pressed);
 }
 
 void QtDialogs::ShowErrorReport(const QString& text)

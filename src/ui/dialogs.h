@@ -3,6 +3,7 @@
 #include "ui/sheetdialog.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     virtual void ShowWarning(const QString& text) = 0;
     // A modal question with "Yes" and "No"; true for "Yes". Esc answers "No".
     virtual bool Confirm(const QString& text) = 0;
+    // A modal question with one button for each of `buttons`, the first the
+    // default; returns the index of the one pressed. Esc presses the last.
+    virtual int Ask(const QString& text, const QStringList& buttons) = 0;
     // The report of an error no command catches, captioned with the
     // application's title.
     virtual void ShowErrorReport(const QString& text) = 0;
@@ -65,6 +69,7 @@ public:
     std::optional<QString> ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format) override;
     void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
+    int Ask(const QString& text, const QStringList& buttons) override;
     void ShowErrorReport(const QString& text) override;
     std::optional<SheetChoice> ChooseSheetLayout(QWidget* parent, const QString& title,
                                                  const SheetChoice& initial) override;

@@ -6,6 +6,8 @@
 #include "core/glyphs/wrappedaddress.h"
 #include "ui/about.h"
 #include "ui/blockprogress.h"
+#include "ui/checksumguard.h"
+#include "ui/tools/checksumwindow.h"
 #include "ui/dialogs.h"
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/fontfinderwindow.h"
@@ -128,6 +130,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     Image3->SetSurface(&m_grid->Surface());
     m_history = std::make_unique<UndoHistory>(m_state, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     m_undoActions = new UndoActions(*m_history, *this);
+    m_checksums = new ChecksumGuard(m_state, *m_history, m_dialogs, this);
+    connect(m_checksums, &ChecksumGuard::Wrote, this, &TForm1::RedrawAfterWrite);
     ConnectHandlers();
     m_watcher = new ImageWatcher(this);
     connect(m_watcher, &ImageWatcher::ChangedElsewhere, this, &TForm1::ImageChangedElsewhere);
@@ -299,6 +303,8 @@ bool TForm1::OpenImageFile(const QString& name)
 {
     m_openDialogName = name;
     const QString path = QFileInfo(name).absoluteFilePath();
+    if (!m_checksums->MayClose())
+        return false;
     CloseCurrentImage();
     if (!OpenImage(m_state, LocalPath(path))) {
         m_dialogs.ShowErrorReport(tr("Cannot open file %1").arg(path));
@@ -306,6 +312,7 @@ bool TForm1::OpenImageFile(const QString& name)
         return false;
     }
     RestartHistory();
+    m_checksums->Recognise();
     m_warnedUnreadable = false;
     m_watcher->Watch(m_state.ImageStream.get());
     setWindowTitle(path);
@@ -542,6 +549,20 @@ void TForm1::TextPreviewClick()
     m_textPreview->Open();
 }
 
+void TForm1::ChecksumsClick()
+{
+    if (!m_checksumWindow)
+        m_checksumWindow = new ChecksumWindow(
+            m_state, *m_checksums, m_dialogs,
+            [this](std::int64_t offset, std::span<const std::uint8_t> bytes, const QString& name) {
+                const bool written = m_history->Write(name, offset, bytes);
+                RedrawAfterWrite();
+                return written;
+            },
+            this);
+    m_checksumWindow->Open(TypedAddress(Edit3), TypedAddress(Edit4));
+}
+
 void TForm1::Image4Click()
 {
     Form2->show();
@@ -735,6 +756,7 @@ void TForm1::CloseCurrentImage()
         m_fontFinder->Clear();
     if (!CloseImage(m_state))
         m_dialogs.ShowWarning(CloseFailedWarning(path));
+    m_checksums->Recognise();
 }
 
 void TForm1::ImageChangedElsewhere(bool replaced)
@@ -742,6 +764,8 @@ void TForm1::ImageChangedElsewhere(bool replaced)
     const QString path = ImagePath(*m_state.ImageStream);
     // Undoing over another program's bytes would write old bytes into them.
     const bool cleared = m_history->Clear();
+    // What the checks were at Open no longer says what this program broke.
+    m_checksums->Recognise();
     Button2Click();
     DrawPreview();
     DrawEditor();
@@ -753,6 +777,10 @@ void TForm1::ImageChangedElsewhere(bool replaced)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!m_checksums->MayClose()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     // The program ends with the main window, About window or not.
     Form2->hide();

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace kavrel {
 
+class ChecksumGuard;
+class ChecksumWindow;
 class Dialogs;
 class EditorGrid;
 class FontFinderWindow;
@@ -55,6 +57,8 @@ public:
     SheetCommands* Sheets() const { return m_sheets; }
     // The code page of the open image, shared by the Tools windows.
     CharacterMapChoice* CharacterMaps() const { return m_charMaps; }
+    // The checks of the open image's structures.
+    ChecksumGuard& Checksums() { return *m_checksums; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -139,8 +143,11 @@ public slots:
     void TextPreviewClick();
     // Edit > Glyphs: the glyph operations dialog with `choice` chosen.
     void GlyphOpsClick(GlyphOpChoice choice);
+    // Tools > Checksums...: the structures' checks and a calculator.
+    void ChecksumsClick();
 
 public:
+    ChecksumWindow* ChecksumTool() const { return m_checksumWindow; }
     RenderDialog* RenderWindow() const { return m_renderDialog; }
     GlyphOpsDialog* GlyphOpsWindow() const { return m_glyphOpsDialog; }
     TextPreviewWindow* TextPreview() const { return m_textPreview; }
@@ -185,6 +192,8 @@ private:
     std::unique_ptr<GlyphPreview> m_preview;
     std::unique_ptr<EditorGrid> m_grid;
     std::unique_ptr<UndoHistory> m_history;
+    ChecksumGuard* m_checksums = nullptr;
+    ChecksumWindow* m_checksumWindow = nullptr;
     bool m_warnedUnreadable = false;
     UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;

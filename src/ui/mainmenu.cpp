@@ -175,6 +175,8 @@ void MainMenu::CreateToolsMenu()
             [this] { m_form.RenderFromFontClick(); });
     AddItem(m_tools, tr("&Text Preview\u2026"), QStringLiteral("actionTextPreview"), {}, m_form.Image1,
             [this] { m_form.TextPreviewClick(); });
+    AddItem(m_tools, tr("&Checksums\u2026"), QStringLiteral("actionChecksums"), {}, m_form.Image1,
+            [this] { m_form.ChecksumsClick(); });
 }
 
 void MainMenu::CreateHelpMenu()

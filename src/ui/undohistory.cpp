@@ -191,6 +191,16 @@ bool UndoHistory::Move(bool undo)
     return moved;
 }
 
+std::vector<ByteSpan> UndoHistory::EntrySpans(int index) const
+{
+    std::vector<ByteSpan> spans;
+    if (index < 0 || index >= m_stack.count())
+        return spans;
+    for (const SharedRun& run : EditAt(m_stack, index).Runs())
+        spans.push_back({run->Offset(), run->Length()});
+    return spans;
+}
+
 bool UndoHistory::CanRevert() const
 {
     return m_state.ImageStream && m_fromOpened && m_stack.index() > 0;

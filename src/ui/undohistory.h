@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/blocktransfer.h"
+#include "core/image/checksumalgorithms.h"
 #include "core/editorstate.h"
 
 #include <QObject>
@@ -89,6 +90,9 @@ public:
 
     // Texts and the undo/redo state, for the Edit menu.
     const QUndoStack& Stack() const { return m_stack; }
+    // The runs of image bytes the entry at `index` of the stack writes,
+    // done or undone.
+    std::vector<ByteSpan> EntrySpans(int index) const;
     // The folder where long runs are kept.
     const QString& CacheFolder() const { return m_cacheFolder; }
 

@@ -30,6 +30,11 @@ public:
     // Answers to Confirm; an empty script answers "No".
     QQueue<bool> ConfirmAnswers;
     QStringList Questions;
+    // Answers to Ask, as button indices; an empty script presses the last
+    // button (Esc). The texts and buttons each question was asked with.
+    QQueue<int> AskAnswers;
+    QStringList AskTexts;
+    QList<QStringList> AskButtons;
     QStringList ErrorReports;
     // Sheet dialog: answers, and the titles and choices it was shown with.
     QQueue<std::optional<SheetChoice>> SheetAnswers;
@@ -73,6 +78,12 @@ public:
     {
         Questions.append(text);
         return !ConfirmAnswers.isEmpty() && ConfirmAnswers.dequeue();
+    }
+    int Ask(const QString& text, const QStringList& buttons) override
+    {
+        AskTexts.append(text);
+        AskButtons.append(buttons);
+        return AskAnswers.isEmpty() ? static_cast<int>(buttons.size()) - 1 : AskAnswers.dequeue();
     }
     void ShowErrorReport(const QString& text) override { ErrorReports.append(text); }
     std::optional<SheetChoice> ChooseSheetLayout(QWidget*, const QString& title, const SheetChoice& initial) override

@@ -160,7 +160,8 @@ void SheetCommands::ExportGlyphs()
     const FontSheet sheet{geometry, m_state.SymbolAddress, choice->Count, choice->Columns, choice->Scale};
     QString error;
     const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
-    if (!bytes || !SavePng(BuildSheet(sheet, *bytes), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
+    const QString imageName = QFileInfo(ImagePath(*m_state.ImageStream)).fileName();
+    if (!bytes || !SavePng(BuildSheet(sheet, *bytes, imageName), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
         m_dialogs.ShowWarning(error);
 }
 
@@ -195,6 +196,21 @@ void SheetCommands::ImportGlyphs()
     if (!contents.IsValid()) {
         m_dialogs.ShowWarning(contents.Error);
         return;
+    }
+    // A sheet goes back where it came from unless the user says otherwise.
+    const QString imageName = QFileInfo(ImagePath(*m_state.ImageStream)).fileName();
+    if (const QString refusal = CheckSheetOrigin(contents, *m_state.ImageStream, imageName); !refusal.isEmpty()) {
+        const int answer = m_dialogs.Ask(refusal, {tr("Import Anyway"), tr("Import at the Current Glyph"), tr("Cancel")});
+        if (answer == 1) {
+            contents.Sheet.Offset = m_state.SymbolAddress;
+            contents.Error = CheckSheetFits(contents.Sheet, m_state.ImageStream->Size().value_or(0));
+            if (!contents.IsValid()) {
+                m_dialogs.ShowWarning(contents.Error);
+                return;
+            }
+        } else if (answer != 0) {
+            return;
+        }
     }
     const QString at = QString::fromStdString(FormatHexAddress(contents.Sheet.Offset));
     Write(contents.Sheet.Offset, contents.Bytes,
