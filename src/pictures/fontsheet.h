@@ -56,7 +56,7 @@ inline constexpr QRgb SheetGrid = 0xFF4080C0;
 
 // An indexed picture in the three colours, carrying the layout in its text
 // (offset, layout, width, height, count, columns, scale, program) and its
-// origin (the bytes' CRC-32 and `imageName`, when given).
+// origin (the bytes' CRC-32 and `imageName`) when `imageName` is given.
 // `bytes` holds sheet.ByteCount() bytes; missing ones are blank.
 QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName = QString());
 

@@ -22,11 +22,12 @@ QString Tr(const char* text)
 
 void WriteSheetOrigin(QImage& picture, std::span<const std::uint8_t> exported, const QString& imageName)
 {
+    if (imageName.isEmpty())
+        return;
     picture.setText(CrcKey, QString::number(ComputeChecksum(ChecksumAlgorithm::Crc32, exported), 16)
                                 .toUpper()
                                 .rightJustified(8, QLatin1Char('0')));
-    if (!imageName.isEmpty())
-        picture.setText(ImageKey, imageName);
+    picture.setText(ImageKey, imageName);
 }
 
 bool ReadSheetOrigin(const QImage& picture, std::optional<SheetOrigin>* origin, QString* error)

@@ -18,13 +18,14 @@ struct SheetContents;
 // changed since.
 struct SheetOrigin {
     std::uint32_t Crc = 0;
-    // Empty when the sheet does not name its image (a copied glyph).
+    // Empty when a sheet's text has the CRC without the name.
     QString ImageName;
 
     bool operator==(const SheetOrigin&) const = default;
 };
 
-// Writes the origin into the picture's text.
+// Writes the origin into the picture's text; nothing without an image name
+// (a glyph copied to the clipboard, which goes wherever it is pasted).
 void WriteSheetOrigin(QImage& picture, std::span<const std::uint8_t> exported, const QString& imageName);
 // Reads it back: false, with a message, when the text is there but is not
 // a CRC; `origin` stays empty for a sheet without it (older, or drawn by

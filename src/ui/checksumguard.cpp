@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavrel {
 
@@ -28,6 +29,9 @@ ChecksumGuard::ChecksumGuard(EditorState& state, UndoHistory& history, Dialogs& 
     , m_dialogs(dialogs)
 {
     connect(&m_history.Stack(), &QUndoStack::indexChanged, this, &ChecksumGuard::StackMoved);
+    // Undo, redo and revert put back bytes the user chose; a check they
+    // break again was offered its fix before and waits for the close.
+    connect(&m_history, &UndoHistory::ImageChanged, this, [this] { m_quiet = m_reviewQueued; });
 }
 
 void ChecksumGuard::Recognise()
@@ -70,6 +74,8 @@ void ChecksumGuard::Review()
     Refresh();
     const std::vector<std::size_t> broken = m_watch.TakeNewlyBroken();
     emit Changed();
+    if (std::exchange(m_quiet, false))
+        return;
     for (const std::size_t index : broken) {
         const ChecksumWatch::Entry& entry = m_watch.Entries()[index];
         // A fix before this one may have put it right already.

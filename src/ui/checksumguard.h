@@ -19,7 +19,8 @@ class UndoHistory;
 // checks the structures the write touched again; when a check that was
 // valid at Open breaks, it says so once and offers the fix, which is one
 // more write through the history, so Undo takes it back. A check broken
-// already at Open is only shown, never fixed unasked.
+// already at Open is only shown, never fixed unasked; one that Undo or Redo
+// breaks again is left for the question on closing.
 class ChecksumGuard : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +61,8 @@ private:
     int m_stackIndex = 0;
     std::vector<ByteSpan> m_written;
     bool m_reviewQueued = false;
+    // The writes since the last look came from undo, redo or revert.
+    bool m_quiet = false;
 };
 
 } // namespace kavrel

@@ -344,11 +344,12 @@ void CliTest::roundTripsAnImage()
     QCOMPARE(Cli(QStringList{QStringLiteral("export"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("$1234")} + geometry)
                  .Status,
              0);
-    // Blank the image, then bring the run back from the sheet alone.
+    // Blank the image, then bring the run back from the sheet alone: the
+    // bytes are no longer those it was exported from, so it takes --force.
     QByteArray blanked = m_original;
     blanked.replace(0x1234, 256 * 20, QByteArray(256 * 20, '\0'));
     QVERIFY(WriteFileBytes(m_image, blanked));
-    const Run run = Cli({QStringLiteral("import"), m_image, sheet});
+    const Run run = Cli({QStringLiteral("import"), m_image, sheet, QStringLiteral("--force")});
     QCOMPARE(run.Error, QString());
     QCOMPARE(run.Status, 0);
     const QByteArray restored = FileBytes(m_image);
@@ -537,9 +538,10 @@ void CliTest::refusesAHeldImage()
     QCOMPARE(exportRun.Status, 0);
     QCOMPARE(FileBytes(m_image), changed);
 
-    // Once the other editor lets go, the same import goes through.
+    // Once the other editor lets go, the same import goes through, over
+    // the changed byte.
     QVERIFY(other.Release());
-    QCOMPARE(Cli({QStringLiteral("import"), m_image, sheet}).Status, 0);
+    QCOMPARE(Cli({QStringLiteral("import"), m_image, sheet, QStringLiteral("--force")}).Status, 0);
     QCOMPARE(FileBytes(m_image), m_original);
 }
 

@@ -122,10 +122,15 @@ void SheetCommandsTest::exportThenImportRestoresTheImage()
     QVERIFY2(written.IsValid(), qPrintable(written.Error));
     QCOMPARE(written.Sheet, (FontSheet{GlyphGeometry::Ordinary(1, 20), DefaultPage, 100, 7, 3}));
 
-    // Changed behind the editor's back, then brought back by the import.
+    // Changed behind the editor's back, then brought back by the import,
+    // which the user lets go on although the bytes are no longer the
+    // exported ones.
     m_fixture->Scramble(DefaultPage, 100 * GlyphBytes);
     dialogs.OpenAnswers.enqueue(sheet);
+    dialogs.AskAnswers.enqueue(0);
     Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.AskButtons, (QList<QStringList>{{QStringLiteral("Import Anyway"), QStringLiteral("Import at the Current Glyph"),
+                                                      QStringLiteral("Cancel")}}));
     QCOMPARE(dialogs.Warnings, QStringList());
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
     // Each sheet dialog starts from the sheet chosen last.
