@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <limits>
 
