@@ -105,7 +105,7 @@ void CliChecksumTest::listsTheStructuresWithTheirState_data()
     QTest::newRow("broken ROM") << broken << 1 << "00000000 option-rom 39936 broken: its bytes sum to 05, not 00\n";
     // Two ROMs in a flash dump, the second one broken.
     QTest::newRow("two ROMs") << QByteArray(0x200, '\xFF') + rom + broken << 1
-                              << "00000200 option-rom 39936 valid\n0000A000 option-rom 39936 broken: its bytes sum to 05, not 00\n";
+                              << "00000200 option-rom 39936 valid\n00009E00 option-rom 39936 broken: its bytes sum to 05, not 00\n";
     QTest::newRow("none") << PatternBytes(4096) << 0 << "";
 }
 
@@ -170,14 +170,14 @@ void CliChecksumTest::computesOneValue_data()
         << QStringList{QStringLiteral("--algorithm"), QStringLiteral("sha256"), QStringLiteral("--from"), QStringLiteral("2"),
                        QStringLiteral("--to"), QStringLiteral("B")}
         << "15E2B0D3C33891EBB0F1EF609EC419420C20E320CE94C65FBC8C3312448EB225\n";
-    QTest::newRow("sum8 of the whole image") << QStringList{QStringLiteral("--algorithm"), QStringLiteral("sum8")} << "A3\n";
+    QTest::newRow("sum8 of the whole image") << QStringList{QStringLiteral("--algorithm"), QStringLiteral("sum8")} << "BF\n";
 }
 
 void CliChecksumTest::computesOneValue()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, out);
-    // 'x' + 'x' + 0x1DD + 'y' + 'y' = 0x4A3.
+    // 'x' + 'x' + 0x1DD + 'y' + 'y' = 0x3BF.
     QVERIFY(WriteFileBytes(Path(QStringLiteral("fw.bin")), QByteArray("xx123456789yy")));
     const Run run = Cli(QStringList{QStringLiteral("checksum"), Path(QStringLiteral("fw.bin"))} + options);
     QCOMPARE(run.Error, QString());
@@ -222,7 +222,7 @@ void CliChecksumTest::refusesBadCommandLines_data()
                                                QStringLiteral("2")}
                                 << 2 << "kavrelfont-cli: give both --from and --to, or neither for the whole image.\n";
     QTest::newRow("store without algorithm") << QStringList{QStringLiteral("--store"), QStringLiteral("2")} << 2
-                                             << "kavrelfont-cli: --from, --to, --store need --algorithm.\n";
+                                             << "kavrelfont-cli: --from, --to and --store need --algorithm.\n";
     QTest::newRow("bad endian") << QStringList{QStringLiteral("--algorithm"), QStringLiteral("crc32"), QStringLiteral("--store"),
                                                QStringLiteral("0"), QStringLiteral("--endian"), QStringLiteral("middle")}
                                 << 2 << "kavrelfont-cli: --endian takes le or be, not \"middle\".\n";
@@ -253,11 +253,11 @@ void CliChecksumTest::importReportsOrFixesTheCheckItBreaks()
                   QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16")})
                  .Status,
              0);
-    // Redrawn by another program: one pixel of "A" inked.
+    // Redrawn by another program: the blank top left pixel of "A" (glyph
+    // 0x41: row 4, column 1 of cells 9 x 17 with their grid line) inked.
     QProcess convert;
     convert.start(QStringLiteral("convert"), {sheet, QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"),
-                                              QStringLiteral("point 0,1093"), sheet});
-    Q_UNUSED(convert);
+                                              QStringLiteral("point 9,68"), sheet});
     QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
 
     const Run reported = Cli({QStringLiteral("import"), path, sheet});

@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "core/glyphs/hexaddress.h"
+#include "views/imagecontrol.h"
 #include "core/image/checksums.h"
 #include "pictures/fontsheet.h"
 #include "ui/checksumguard.h"
@@ -104,6 +105,8 @@ void ChecksumWindowTest::cleanup()
 QString ChecksumWindowTest::OpenRom(const QByteArray& bytes)
 {
     const QString path = m_fixture->MakeFile(QStringLiteral("vgabios-stdvga.bin"), bytes);
+    // Open takes the glyph address from the page field, which opens with it.
+    m_fixture->Open(path);
     Type(m_window->Edit1, QString::fromStdString(FormatHexAddress(GlyphA)));
     m_fixture->Open(path);
     return path;
@@ -267,6 +270,7 @@ void ChecksumWindowTest::aUImageFixPassesMkimage()
                                              QStringLiteral("-a"), QStringLiteral("0"), QStringLiteral("-e"), QStringLiteral("0"),
                                              QStringLiteral("-n"), QStringLiteral("edited"), QStringLiteral("-d"), data, path});
     QVERIFY2(mkimage.waitForFinished(30000) && mkimage.exitCode() == 0, "mkimage is installed by scripts/build.sh");
+    QVERIFY(m_fixture->Open(path));
     Type(m_window->Edit1, QStringLiteral("00000100"));
     QVERIFY(m_fixture->Open(path));
     auto& dialogs = m_fixture->Dialogs;
