@@ -57,8 +57,7 @@ QString CheckSheetOrigin(const SheetContents& contents, const ImageStream& image
     if (sameFile && crc == origin.Crc)
         return QString();
     const QString geometry = QStringLiteral("%1 %2 × %3")
-                                 .arg(QLatin1String(sheet.Geometry.Layout == GlyphLayout::Subtitle ? SubtitleLayout
-                                                                                                  : OrdinaryLayout))
+                                 .arg(QLatin1String(LayoutName(sheet.Geometry.Layout)))
                                  .arg(sheet.Geometry.WidthPixels())
                                  .arg(sheet.Geometry.Height);
     const QString glyphs = sheet.Count == 1 ? Tr("1 glyph %1").arg(geometry) : Tr("%1 glyphs %2").arg(sheet.Count).arg(geometry);
