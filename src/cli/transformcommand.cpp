@@ -1,3 +1,4 @@
+#include "cli/checksumreview.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -56,6 +57,7 @@ int RunTransform(const QStringList& words)
     arguments.AddGeometryOptions();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"), Tr("Glyphs in the run, 1 by default."));
     arguments.AddFlag(QStringLiteral("wrap"), Tr("Pixels shifted out of a cell come in at its other side."));
+    ChecksumReview::AddOption(arguments);
     if (!arguments.Parse(words))
         return ExitDone;
 
@@ -86,8 +88,10 @@ int RunTransform(const QStringList& words)
     if (!image->ReadExactly(span.Offset, before))
         throw CommandFailure(Tr("The image cannot be read."));
     const std::vector<std::uint8_t> after = ApplyRunSteps(*geometry, glyphs, *at, before, steps);
+    ChecksumReview review(*image, arguments);
     if (!WriteOrPutBack(*image, span.Offset, after, before))
         return ExitFailed;
+    const bool reviewed = review.AfterWrite(*image, {span.Offset, span.Length});
     // Write is durable; the checked close catches a late write-back error.
     if (!ImageStream::Close(std::move(image))) {
         PrintError(Tr("Closing the image reported an error; the changed bytes may not all have reached the disk."));
@@ -97,7 +101,7 @@ int RunTransform(const QStringList& words)
                                        .arg(glyphs)
                                        .arg(QString::fromStdString(FormatHexAddress(*at)))
                                        .arg(span.Length)));
-    return ExitDone;
+    return reviewed ? ExitDone : ExitFailed;
 }
 
 } // namespace kavrel::cli

@@ -32,6 +32,8 @@ private slots:
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
     void importReportsOrFixesTheCheckItBreaks();
+    void transformReportsOrFixesTheCheckItBreaks_data();
+    void transformReportsOrFixesTheCheckItBreaks();
     void importOfASheetThatBelongsElsewhereStops_data();
     void importOfASheetThatBelongsElsewhereStops();
 
@@ -277,6 +279,32 @@ void CliChecksumTest::importReportsOrFixesTheCheckItBreaks()
     QVERIFY(PassesRomSum(image));
     QVERIFY(image != FileBytes(SeaBiosRom));
     QCOMPARE(Cli({QStringLiteral("checksum"), path}).Status, 0);
+}
+
+void CliChecksumTest::transformReportsOrFixesTheCheckItBreaks_data()
+{
+    QTest::addColumn<bool>("fix");
+    QTest::newRow("reported") << false;
+    QTest::newRow("fixed") << true;
+}
+
+void CliChecksumTest::transformReportsOrFixesTheCheckItBreaks()
+{
+    QFETCH(bool, fix);
+    const QString path = CopyRom(QStringLiteral("vgabios-stdvga.bin"));
+    QVERIFY(!path.isEmpty());
+    QStringList arguments{QStringLiteral("transform"), path, QStringLiteral("invert"), QStringLiteral("--at"), QStringLiteral("77D0"),
+                          QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16")};
+    if (fix)
+        arguments.append(QStringLiteral("--fix-checksums"));
+    const Run run = Cli(arguments);
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(run.Error.startsWith(QStringLiteral("kavrelfont-cli: the write broke the PC option ROM at 00000000 (39936 bytes)")),
+             qPrintable(run.Error));
+    const QByteArray image = FileBytes(path);
+    QVERIFY(image.mid(0x77D0, 16) != FileBytes(SeaBiosRom).mid(0x77D0, 16));
+    QCOMPARE(PassesRomSum(image), fix);
+    QCOMPARE(Cli({QStringLiteral("checksum"), path}).Status, fix ? 0 : 1);
 }
 
 void CliChecksumTest::importOfASheetThatBelongsElsewhereStops_data()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/bytespan.h"
 #include "core/glyphs/glyphmodel.h"
 
 #include <cstdint>
@@ -67,10 +68,6 @@ struct RunStep {
     bool Move = false;
 };
 
-struct ByteSpan {
-    std::int64_t Offset = 0;
-    std::int64_t Length = 0;
-};
 // The most bytes the steps of one transform may span: they are read and
 // rewritten in memory at once.
 inline constexpr std::int64_t LargestRunStepsSpan = std::int64_t{64} << 20;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/bytespan.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -88,15 +89,6 @@ private:
 };
 
 std::uint32_t ComputeChecksum(ChecksumAlgorithm algorithm, std::span<const std::uint8_t> bytes);
-
-// A run of image bytes.
-struct ByteSpan {
-    std::int64_t Offset = 0;
-    std::int64_t Length = 0;
-
-    std::int64_t End() const { return Offset + Length; }
-    bool Overlaps(const ByteSpan& other) const { return Offset < other.End() && other.Offset < End(); }
-};
 
 // Hands the bytes of `range` to `consume` in pieces of at most 1 MiB, the
 // bytes inside `zeroed` (a stored value's own field) read as 0. False when

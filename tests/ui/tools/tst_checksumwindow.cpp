@@ -7,7 +7,7 @@
 #include "ui/checksumguard.h"
 #include "ui/tools/checksumwindow.h"
 #include "ui/tools/sheetcommands.h"
-#include "ui/tools/sheetdialog.h"
+#include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 
