@@ -53,7 +53,7 @@ void SheetOriginTest::exportedSheetsNameTheirOrigin()
 {
     const QByteArray image = PatternBytes(0x400);
     const QImage sheet = BuildSheet(Font, Bytes(image.mid(0x100, 256)), QStringLiteral("rom.bin"));
-    const SheetContents contents = ReadSheetPng(SheetPng(sheet), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(sheet), std::nullopt);
     QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
     QVERIFY(contents.Origin);
     QCOMPARE(contents.Origin->ImageName, QStringLiteral("rom.bin"));
@@ -96,7 +96,7 @@ void SheetOriginTest::importGuard()
     QFETCH(QString, message);
     QByteArray bytes = PatternBytes(0x400);
     const SheetContents contents =
-        ReadSheetPng(SheetPng(BuildSheet(Font, Bytes(bytes.mid(0x100, 256)), QStringLiteral("rom.bin"))), std::nullopt);
+        ReadSheetPng(PngBytes(BuildSheet(Font, Bytes(bytes.mid(0x100, 256)), QStringLiteral("rom.bin"))), std::nullopt);
     QVERIFY(contents.IsValid());
     if (changedAt >= 0)
         bytes[changedAt] = static_cast<char>(~bytes[changedAt]);
@@ -110,7 +110,7 @@ void SheetOriginTest::aSheetWithoutAnImageNameCarriesNoOrigin()
 {
     // A copied glyph, or a sheet from before origins were recorded.
     const QByteArray bytes = PatternBytes(0x400);
-    const SheetContents contents = ReadSheetPng(SheetPng(BuildSheet(Font, Bytes(bytes.mid(0, 256)))), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(BuildSheet(Font, Bytes(bytes.mid(0, 256)))), std::nullopt);
     QVERIFY(contents.IsValid());
     QVERIFY(!contents.Origin);
     QVERIFY(WriteFileBytes(Path(QStringLiteral("rom.bin")), bytes));
@@ -123,7 +123,7 @@ void SheetOriginTest::aDamagedCrcTextIsRefused()
 {
     QImage sheet = BuildSheet(Font, Bytes(PatternBytes(256)), QStringLiteral("rom.bin"));
     sheet.setText(QStringLiteral("Source CRC-32"), QStringLiteral("12G4"));
-    const SheetContents contents = ReadSheetPng(SheetPng(sheet), std::nullopt);
+    const SheetContents contents = ReadSheetPng(PngBytes(sheet), std::nullopt);
     QCOMPARE(contents.Error,
              QStringLiteral("The sheet's text gives \"Source CRC-32\" as \"12G4\", which is not 8 hexadecimal digits."));
 }
@@ -132,7 +132,7 @@ void SheetOriginTest::imageMagickKeepsTheOrigin()
 {
     // A sheet redrawn in another program must still know where it belongs.
     const QByteArray bytes = PatternBytes(256);
-    QVERIFY(WriteFileBytes(Path(QStringLiteral("sheet.png")), SheetPng(BuildSheet(Font, Bytes(bytes), QStringLiteral("rom.bin")))));
+    QVERIFY(WriteFileBytes(Path(QStringLiteral("sheet.png")), PngBytes(BuildSheet(Font, Bytes(bytes), QStringLiteral("rom.bin")))));
     QProcess convert;
     convert.start(QStringLiteral("convert"), {Path(QStringLiteral("sheet.png")), QStringLiteral("-fill"), QStringLiteral("black"),
                                               QStringLiteral("-draw"), QStringLiteral("point 1,1"), Path(QStringLiteral("redrawn.png"))});
