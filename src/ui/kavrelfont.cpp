@@ -40,6 +40,7 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 
 namespace kavrel {
@@ -162,6 +163,8 @@ void TForm1::CreateControls()
     Label2 = MakeLabel(this, "Label2", QString(15, QLatin1Char(' ')), 8, 452);
     Image2 = MakeImage(this, "Image2", QRect(56, 48, 33, 42), true);
     Image3 = MakeImage(this, "Image3", QRect(8, 112, 256, 336), false);
+    // Tab or a click gives the grid the focus for pixel editing by keys.
+    Image3->setFocusPolicy(Qt::StrongFocus);
     Label4 = MakeLabel(this, "Label4", QString(9, QLatin1Char(' ')), 8, 92);
     Label3 = MakeLabel(this, "Label3", tr("Memory View"), 272, 24);
 
@@ -219,6 +222,7 @@ void TForm1::ConnectHandlers()
     connect(Image1, &ImageControl::Clicked, this, &TForm1::Image1Click);
     connect(Image3, &ImageControl::PointerMoved, this, &TForm1::Image3MouseMove);
     connect(Image3, &ImageControl::Clicked, this, &TForm1::Image3Click);
+    connect(Image3, &ImageControl::KeyPressed, this, &TForm1::Image3KeyPress);
     connect(Image4, &IconImage::Clicked, this, &TForm1::Image4Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -279,8 +283,17 @@ void TForm1::DrawEditor()
         Place(Image3, CentredOn(GridCentre, shown->size()));
         NoteShownRead(m_grid->Unreadable());
     }
+    PlaceGridCursor();
     // A click without a pointer move acts on the byte now under the pointer.
     Image3->ReportRestingPointer();
+}
+
+void TForm1::PlaceGridCursor()
+{
+    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    m_gridCursor.setX(std::clamp(m_gridCursor.x(), 0, geometry.WidthPixels() - 1));
+    m_gridCursor.setY(std::clamp(m_gridCursor.y(), 0, geometry.Height - 1));
+    Image3->SetFocusFrame(QRect(m_gridCursor * ZoomFactor, QSize(ZoomFactor, ZoomFactor)));
 }
 
 void TForm1::NoteShownRead(bool unreadable)
@@ -490,6 +503,11 @@ void TForm1::Image3Click()
     };
     const GridToggle toggle = m_grid->Image3Click(write);
     Image3->update(toggle.Repainted);
+    if (toggle.Result != ToggleResult::NotOnPixel) {
+        // The keys go on from the square last toggled.
+        m_gridCursor = QPoint(m_state.EditorPointerX / ZoomFactor, m_state.EditorPointerY / ZoomFactor);
+        PlaceGridCursor();
+    }
     if (toggle.Result == ToggleResult::Failed) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         // Show what the file really holds, not the edit that failed.
@@ -497,6 +515,34 @@ void TForm1::Image3Click()
         DrawEditor();
     }
     DrawPreview();
+}
+
+void TForm1::Image3KeyPress(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: m_gridCursor.rx() -= 1; break;
+    case Qt::Key_Right: m_gridCursor.rx() += 1; break;
+    case Qt::Key_Up: m_gridCursor.ry() -= 1; break;
+    case Qt::Key_Down: m_gridCursor.ry() += 1; break;
+    case Qt::Key_PageUp:
+        if (Button7->isEnabled())
+            Button7Click();
+        return;
+    case Qt::Key_PageDown:
+        if (Button8->isEnabled())
+            Button8Click();
+        return;
+    case Qt::Key_Space: {
+        // The pointer's path: read-out, then the click at the square's centre.
+        const QPoint centre = m_gridCursor * ZoomFactor + QPoint(ZoomFactor / 2, ZoomFactor / 2);
+        Image3MouseMove(centre.x(), centre.y());
+        Image3Click();
+        Image3->ForgetReportedPointer();
+        return;
+    }
+    default: return;
+    }
+    PlaceGridCursor();
 }
 
 void TForm1::RenderFromFontClick()

@@ -3,6 +3,7 @@
 #include "core/editorstate.h"
 #include "core/glyphs/glyphmodel.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -127,6 +128,10 @@ public slots:
     void Image1Click();
     void Image3MouseMove(int x, int y);
     void Image3Click();
+    // The editor grid's keys while it has the focus: the arrows move the
+    // cursor square, Space toggles the pixel under it as a click there
+    // does, Page Up and Down step the glyph as "<<" and ">>" do.
+    void Image3KeyPress(int key);
     void Image4Click();
     // Tools > Find Fonts...: scans the open image in the font finder window.
     void FindFonts();
@@ -170,6 +175,8 @@ private:
     bool ApplyHeight();
     void DrawPreview();
     void DrawEditor();
+    // Keeps the grid's cursor square inside the glyph shown and frames it.
+    void PlaceGridCursor();
     // Warns the first time a view of the open image finds it unreadable.
     void NoteShownRead(bool unreadable);
     // Redraws what an undone or redone command changed.
@@ -195,6 +202,8 @@ private:
     ChecksumGuard* m_checksums = nullptr;
     ChecksumWindow* m_checksumWindow = nullptr;
     bool m_warnedUnreadable = false;
+    // The grid's cursor square, in glyph pixels.
+    QPoint m_gridCursor;
     UndoActions* m_undoActions = nullptr;
     TForm2* Form2 = nullptr;
     ImageWatcher* m_watcher = nullptr;

@@ -2,11 +2,38 @@
 
 #include "views/drawingsurface.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 namespace kavrel {
+
+namespace {
+
+// Drawn over black and white squares alike.
+constexpr QRgb FocusFrameColour = 0x0078D7;
+
+// The keys a focused control takes for itself, before any shortcut.
+bool IsControlKey(const QKeyEvent& event)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Space:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
@@ -32,6 +59,61 @@ void ImageControl::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.drawImage(area.topLeft(), m_surface->Image(), area);
+    if (hasFocus() && m_framed && !m_focusFrame.isEmpty()) {
+        painter.setPen(QColor(FocusFrameColour));
+        painter.drawRect(m_focusFrame.adjusted(0, 0, -1, -1));
+        painter.drawRect(m_focusFrame.adjusted(1, 1, -2, -2));
+    }
+}
+
+void ImageControl::SetFocusFrame(const QRect& frame)
+{
+    if (frame == m_focusFrame)
+        return;
+    update(m_focusFrame);
+    m_focusFrame = frame;
+    update(m_focusFrame);
+}
+
+bool ImageControl::event(QEvent* event)
+{
+    // Page Up and Down step pages through the menu everywhere else; here
+    // they are the control's own keys.
+    if (event->type() == QEvent::ShortcutOverride && IsControlKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ImageControl::keyPressEvent(QKeyEvent* event)
+{
+    if (!IsControlKey(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!m_framed) {
+        m_framed = true;
+        update(m_focusFrame);
+    }
+    emit KeyPressed(event->key());
+}
+
+void ImageControl::focusInEvent(QFocusEvent* event)
+{
+    // Coming back to the window keeps what the focus was given by.
+    if (event->reason() == Qt::MouseFocusReason)
+        m_framed = false;
+    else if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_framed = true;
+    update(m_focusFrame);
+    QWidget::focusInEvent(event);
+}
+
+void ImageControl::focusOutEvent(QFocusEvent* event)
+{
+    update(m_focusFrame);
+    QWidget::focusOutEvent(event);
 }
 
 void ImageControl::ReportRestingPointer()
