@@ -15,6 +15,7 @@
 #include "ui/imagewarnings.h"
 #include "ui/imagewatcher.h"
 #include "ui/radiogroup.h"
+#include "ui/statusline.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "ui/tools/sheetcommands.h"
@@ -275,6 +276,7 @@ void TForm1::DrawPreview()
     // Every command that may change a glyph or the geometry redraws the preview.
     if (m_textPreview && m_textPreview->isVisible())
         m_textPreview->Redraw();
+    emit PlaceChanged();
 }
 
 void TForm1::DrawEditor()
@@ -397,6 +399,7 @@ void TForm1::Button2Click()
     }
     // The cells under a resting pointer change with the height.
     Image1->ReportRestingPointer();
+    emit PlaceChanged();
 }
 
 void TForm1::StepPage(std::int64_t delta)
@@ -710,6 +713,8 @@ void TForm1::Button11Click()
     // A stopped save leaves the target as it was, which the user asked for.
     if (!saved && !progress.Cancelled())
         m_dialogs.ShowWarning(tr("Can not save."));
+    else if (saved)
+        emit CommandDone(tr("Saved %1 bytes to %2").arg(GroupedNumber(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName()));
 }
 
 void TForm1::Button12Click()
@@ -739,6 +744,10 @@ void TForm1::Button12Click()
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
     RedrawAfterWrite();
+    if (merged && !progress.Cancelled())
+        emit CommandDone(tr("Merged %1 bytes from %2 at %3")
+                             .arg(GroupedNumber(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName(),
+                                  QString::fromStdString(FormatHexAddress(from))));
 }
 
 void TForm1::RedrawAfterWrite()
@@ -798,11 +807,13 @@ void TForm1::CloseCurrentImage()
         return;
     const QString path = ImagePath(*m_state.ImageStream);
     m_watcher->Watch(nullptr);
+    m_chosenFont.reset();
     if (m_fontFinder)
         m_fontFinder->Clear();
     if (!CloseImage(m_state))
         m_dialogs.ShowWarning(CloseFailedWarning(path));
     m_checksums->Recognise();
+    emit PlaceChanged();
 }
 
 void TForm1::ImageChangedElsewhere(bool replaced)
@@ -840,6 +851,7 @@ void TForm1::FindFonts()
     if (!m_fontFinder) {
         m_fontFinder = new FontFinderWindow(this);
         connect(m_fontFinder, &FontFinderWindow::FontChosen, this, [this](const FoundFont& font) {
+            m_chosenFont = font;
             ShowGeometry(static_cast<std::int32_t>(font.Offset), font.Geometry);
         });
     }

@@ -2,6 +2,7 @@
 
 #include "core/editorstate.h"
 #include "core/glyphs/glyphmodel.h"
+#include "core/finder/fontdetector.h"
 
 #include <QPoint>
 #include <QString>
@@ -60,6 +61,8 @@ public:
     CharacterMapChoice* CharacterMaps() const { return m_charMaps; }
     // The checks of the open image's structures.
     ChecksumGuard& Checksums() { return *m_checksums; }
+    // The font last chosen in Find Fonts for the open image.
+    const std::optional<FoundFont>& ChosenFont() const { return m_chosenFont; }
 
     // Opens an image as Open does once its dialog has answered; false (after
     // the same report) when the image cannot be opened.
@@ -110,6 +113,12 @@ public:
 signals:
     // After an image was opened, with its full path.
     void ImageOpened(const QString& path);
+    // The page, the current glyph, its geometry or the image's size may
+    // have changed: after every redraw of the memory view or the preview.
+    void PlaceChanged();
+    // A command finished with a result no view shows ("Saved 9,540 bytes
+    // to block.bin").
+    void CommandDone(const QString& result);
 
 public slots:
     void Button1Click();
@@ -213,6 +222,7 @@ private:
     RenderDialog* m_renderDialog = nullptr;
     GlyphOpsDialog* m_glyphOpsDialog = nullptr;
     TextPreviewWindow* m_textPreview = nullptr;
+    std::optional<FoundFont> m_chosenFont;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;

@@ -4,6 +4,7 @@
 #include "ui/kavrelfont.h"
 #include "ui/mainmenu.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/statusline.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/windowplacement.h"
 
@@ -60,9 +61,19 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     , m_recent(settings)
     , m_form(new TForm1(dialogs))
     , m_menu(new MainMenu(*m_form))
+    , m_status(new StatusLine)
 {
     setMenuBar(m_menu);
     m_form->CharacterMaps()->UseSettings(&m_settings);
+    setStatusBar(m_status);
+    // The classic window's font, as fitted to its captions.
+    m_status->setFont(m_form->font());
+    // Its texts never change the window's height.
+    m_status->setFixedHeight(m_status->sizeHint().height());
+    connect(m_form, &TForm1::PlaceChanged, m_status,
+            [this] { m_status->ShowPlace(PlaceOf(m_form->State(), m_form->ChosenFont())); });
+    connect(m_form, &TForm1::CommandDone, m_status, &StatusLine::ShowResult);
+    connect(m_form->Sheets(), &SheetCommands::CommandDone, m_status, &StatusLine::ShowResult);
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
@@ -73,7 +84,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     RestoreDialogFolders();
     setAcceptDrops(true);
     // The client area has a fixed size, so the window has one too: the
-    // client area's plus the menu bar's height.
+    // client area's plus the menu bar's and the status line's height.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
     CentreOnScreen(*this);

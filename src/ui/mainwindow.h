@@ -10,6 +10,7 @@ namespace kavrel {
 
 class Dialogs;
 class MainMenu;
+class StatusLine;
 class TForm1;
 
 // The program's top-level window: the menu bar above TForm1, which stays
@@ -25,6 +26,7 @@ public:
 
     TForm1* Form() const { return m_form; }
     MainMenu* Menu() const { return m_menu; }
+    StatusLine* Status() const { return m_status; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,6 +44,7 @@ private:
     RecentImages m_recent;
     TForm1* m_form;
     MainMenu* m_menu;
+    StatusLine* m_status;
 };
 
 } // namespace kavrel

@@ -70,8 +70,10 @@ say "  main window $MAIN_WINDOW '$caption' at $WIN_X,$WIN_Y, $WIN_WIDTH x $WIN_H
 [ "$caption" = "Kavrel Font Editor" ] || fail "caption before Open is '$caption'"
 say "  menu bar $CLIENT_TOP pixels high above the client area"
 [ "$CLIENT_TOP" -gt 10 ] && [ "$CLIENT_TOP" -lt 60 ] || fail "no menu bar above the client area: window is $WIN_WIDTH x $WIN_HEIGHT"
-[ "$WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP))" = "412 x 473" ] ||
-    fail "client area is $WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP)), not 412 x 473"
+status_height=$((WIN_HEIGHT - CLIENT_TOP - 473))
+say "  status line $status_height pixels high below it"
+[ "$WIN_WIDTH" = 412 ] && [ "$status_height" -gt 10 ] && [ "$status_height" -lt 60 ] ||
+    fail "no 412 x 473 client area between a menu bar and a status line: window is $WIN_WIDTH x $WIN_HEIGHT"
 # Centred on the 1024 x 768 screen.
 centred="306,$(((768 - WIN_HEIGHT) / 2))"
 [ "$WIN_X,$WIN_Y" = "$centred" ] || fail "window placed at $WIN_X,$WIN_Y, not centred at $centred"
@@ -208,7 +210,7 @@ say "Starting $binary --at 61000 with the image on its command line"
 app_start "$binary" --at 61000 "$image"
 app_find_main_window "$image"
 say "  main window $MAIN_WINDOW '$(window_name "$MAIN_WINDOW")', $WIN_WIDTH x $WIN_HEIGHT"
-[ "$WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP))" = "412 x 473" ] || fail "client area is not 412 x 473 after a start with a file"
+[ "$WIN_WIDTH x $((WIN_HEIGHT - CLIENT_TOP - status_height))" = "412 x 473" ] || fail "client area is not 412 x 473 after a start with a file"
 wait_for 10 "the memory view to show page $start_page" memory_view_shows $start_page
 say "  the memory view shows the page at 00061000"
 

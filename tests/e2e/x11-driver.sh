@@ -6,7 +6,8 @@
 # Positions given to the click and hover functions are pixels in the main
 # window's 412 x 473 client area. Without a window manager the X window is
 # the whole main window and sits where the program placed it; the client
-# area fills its bottom, CLIENT_TOP pixels down, below the menu bar.
+# area lies CLIENT_TOP pixels down, below the menu bar and above the status
+# line.
 
 # x_test_setup NAME "TOOL ..." KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER
 # checks a window test's arguments and the tools it needs besides the X
@@ -175,7 +176,21 @@ app_find_main_window() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$MAIN_WINDOW")"
     WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
-    CLIENT_TOP=$((HEIGHT - CLIENT_HEIGHT))
+    wait_for 10 "the client area's top edge to show" client_top_found
+}
+
+# The client area's top: the top edge of "Open" (client row 8) is the first
+# line dark across the button's width; the menu bar's captions never are.
+client_top_found() {
+    local shot="$WORK_DIR/client-top.png" row
+    timeout 30 import -silent -window "$MAIN_WINDOW" "$shot" 2>/dev/null || return 1
+    row=$(convert "$shot" -crop 67x80+12+0 +repage -colorspace gray -depth 8 txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 && (!($2 in lightest) || $3 > lightest[$2]) { lightest[$2] = $3 }
+            END { for (y = 8; y < 80; y++) if ((y in lightest) && lightest[y] < 200) { print y; exit } }')
+    [ -n "$row" ] || return 1
+    CLIENT_TOP=$((row - 8))
+    # The client area and the status line below it fit in the window.
+    [ $((CLIENT_TOP + CLIENT_HEIGHT)) -le "$WIN_HEIGHT" ]
 }
 
 window_name() { xdotool getwindowname "$1" 2>/dev/null; }

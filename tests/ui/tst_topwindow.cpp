@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
@@ -113,7 +114,8 @@ void TopWindowTest::clientAreaSitsBelowTheMenuBar()
     QCOMPARE(window->menuBar(), window->Menu());
     QCOMPARE(window->menuBar()->geometry(), QRect(0, 0, 412, menuHeight));
     QCOMPARE(m_fixture->Form()->geometry(), QRect(0, menuHeight, 412, 473));
-    QCOMPARE(window->size(), QSize(412, 473 + menuHeight));
+    // The status line below it.
+    QCOMPARE(window->size(), QSize(412, 473 + menuHeight + window->statusBar()->height()));
     QCOMPARE(window->minimumSize(), window->size());
     QCOMPARE(window->maximumSize(), window->size());
     // The controls keep their places inside the client area.

@@ -101,6 +101,12 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
     return std::nullopt;
 }
 
+// "1 glyph" or "%1 glyphs", with `subject` for the last argument.
+QString GlyphCountText(int count, const QString& one, const QString& many, const QString& subject)
+{
+    return count == 1 ? one.arg(subject) : many.arg(count).arg(subject);
+}
+
 } // namespace
 
 SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs,
@@ -122,12 +128,14 @@ int SheetCommands::GlyphsToTheEnd() const
     return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(), glyphs));
 }
 
-void SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)
+bool SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)
 {
-    if (!m_write(offset, bytes, name))
+    const bool written = m_write(offset, bytes, name);
+    if (!written)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Cannot write the glyphs into the image.")));
     // Redrawn after a failure too: the file shows what it holds.
     m_redraw();
+    return written;
 }
 
 void SheetCommands::ExportGlyphs()
@@ -161,8 +169,12 @@ void SheetCommands::ExportGlyphs()
     QString error;
     const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
     const QString imageName = QFileInfo(ImagePath(*m_state.ImageStream)).fileName();
-    if (!bytes || !SavePng(BuildSheet(sheet, *bytes, imageName), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
+    if (!bytes || !SavePng(BuildSheet(sheet, *bytes, imageName), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error)) {
         m_dialogs.ShowWarning(error);
+        return;
+    }
+    emit CommandDone(GlyphCountText(sheet.Count, tr("Exported 1 glyph to %1"), tr("Exported %1 glyphs to %2"),
+                                    QFileInfo(*chosen).fileName()));
 }
 
 void SheetCommands::ImportGlyphs()
@@ -213,9 +225,10 @@ void SheetCommands::ImportGlyphs()
         }
     }
     const QString at = QString::fromStdString(FormatHexAddress(contents.Sheet.Offset));
-    Write(contents.Sheet.Offset, contents.Bytes,
-          contents.Sheet.Count == 1 ? tr("Import 1 glyph at %1").arg(at)
-                                    : tr("Import %1 glyphs at %2").arg(contents.Sheet.Count).arg(at));
+    if (Write(contents.Sheet.Offset, contents.Bytes,
+              GlyphCountText(contents.Sheet.Count, tr("Import 1 glyph at %1"), tr("Import %1 glyphs at %2"), at)))
+        emit CommandDone(GlyphCountText(contents.Sheet.Count, tr("Imported 1 glyph from %1"),
+                                        tr("Imported %1 glyphs from %2"), QFileInfo(path).fileName()));
 }
 
 void SheetCommands::ExportFont(const SheetChoice& choice)
@@ -238,8 +251,12 @@ void SheetCommands::ExportFont(const SheetChoice& choice)
     run.FirstCode = choice.FirstCode;
     run.Name = QFileInfo(*chosen).completeBaseName();
     const std::optional<QByteArray> file = WriteFontFile(*choice.Font, run, &error);
-    if (!file || !SaveExportFile(*file, QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error))
+    if (!file || !SaveExportFile(*file, QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error)) {
         m_dialogs.ShowWarning(error);
+        return;
+    }
+    emit CommandDone(GlyphCountText(choice.Count, tr("Exported 1 glyph to %1"), tr("Exported %1 glyphs to %2"),
+                                    QFileInfo(*chosen).fileName()));
 }
 
 void SheetCommands::ImportFont(const QString& path)
@@ -276,8 +293,10 @@ void SheetCommands::ImportFont(const QString& path)
     if (!m_dialogs.Confirm(tr("%1 (%2) into the glyphs from %3 in %4: %5. Write them into the image?")
                                .arg(QFileInfo(path).fileName(), font->Format, at, map.Name(), RenderSummaryText(batch))))
         return;
-    Write(static_cast<std::int32_t>(batch.Offset), batch.After,
-          tr("Import %1 glyphs at %2").arg(batch.Items.size()).arg(at));
+    const int count = static_cast<int>(batch.Items.size());
+    if (Write(static_cast<std::int32_t>(batch.Offset), batch.After, tr("Import %1 glyphs at %2").arg(count).arg(at)))
+        emit CommandDone(GlyphCountText(count, tr("Imported 1 glyph from %1"), tr("Imported %1 glyphs from %2"),
+                                        QFileInfo(path).fileName()));
 }
 
 void SheetCommands::CopyGlyph()

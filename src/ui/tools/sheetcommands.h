@@ -32,6 +32,10 @@ public:
     SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, const CharacterMapChoice& charMaps,
                   WriteBytes write, std::function<void()> redraw);
 
+signals:
+    // A command's result the views do not show ("Exported 256 glyphs to font.png").
+    void CommandDone(const QString& result);
+
 public slots:
     void ExportGlyphs();
     void ImportGlyphs();
@@ -41,7 +45,7 @@ public slots:
 private:
     // The whole glyphs from the current glyph on to the end of the image.
     int GlyphsToTheEnd() const;
-    void Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name);
+    bool Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name);
     void ExportFont(const SheetChoice& choice);
     void ImportFont(const QString& path);
 
