@@ -1,8 +1,12 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
+#include "ui/windowplacement.h"
+
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
@@ -15,9 +19,9 @@ namespace {
 // files that do not exist.
 // `filters` and `suffix` as QFileDialog takes them; empty for any file.
 std::optional<QString> ChooseFile(QWidget* parent, const QString& lastName, QFileDialog::AcceptMode mode,
-                                  const QStringList& filters = {}, const QString& suffix = {})
+                                  const QStringList& filters = {}, const QString& suffix = {}, const QString& title = {})
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
@@ -51,12 +55,22 @@ QString ShownLines(QString text)
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// A message box sizes itself to its text and ignores a minimum width: a
+// row across its grid keeps it wide enough for its caption.
+void LeaveRoomForCaption(QMessageBox& box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
 void ShowMessage(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
     // No parent, so the box is centred on the screen.
     QMessageBox box(icon, caption, ShownLines(text), QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    LeaveRoomForCaption(box);
     box.exec();
 }
 
@@ -75,6 +89,7 @@ public:
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);
+        LeaveRoomForTitle(m_dialog);
     }
 
     bool Report(std::int64_t done, std::int64_t total) override
@@ -91,9 +106,9 @@ private:
 
 } // namespace
 
-std::optional<QString> QtDialogs::ChooseOpenFile(QWidget* parent, const QString& lastName)
+std::optional<QString> QtDialogs::ChooseOpenFile(QWidget* parent, const QString& lastName, const QString& title)
 {
-    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen);
+    return ChooseFile(parent, lastName, QFileDialog::AcceptOpen, {}, {}, title);
 }
 
 std::optional<QString> QtDialogs::ChooseSaveFile(QWidget* parent, const QString& lastName)
@@ -130,6 +145,20 @@ std::optional<QString> QtDialogs::ChooseSheetToExport(QWidget* parent, const QSt
     return ChooseFile(parent, lastName, QFileDialog::AcceptSave, SheetFilters(), QStringLiteral("png"));
 }
 
+std::optional<QString> QtDialogs::AskAddress(QWidget* parent, const QString& title, const QString& initial)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QCoreApplication::translate("Dialogs", "&Address (hexadecimal):"));
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(QCoreApplication::translate("Dialogs", "&Go"));
+    dialog.setCancelButtonText(QCoreApplication::translate("Dialogs", "Cancel"));
+    LeaveRoomForTitle(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 void QtDialogs::ShowWarning(const QString& text)
 {
     ShowMessage(QMessageBox::Warning, QCoreApplication::translate("Dialogs", "Warning"), text);
@@ -141,6 +170,7 @@ bool QtDialogs::Confirm(const QString& text)
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    LeaveRoomForCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

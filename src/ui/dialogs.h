@@ -29,8 +29,9 @@ public:
 
     // The open dialog shared by Open and Merge Block. It starts from the
     // last name chosen (or in a folder) and accepts any typed name, also of
-    // a missing file.
-    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) = 0;
+    // a missing file. Titled `title`, or "Open" when that is empty.
+    virtual std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName,
+                                                  const QString& title = {}) = 0;
     // The save dialog; an existing file is replaced without asking.
     virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) = 0;
     // The same two for a font sheet: PNG pictures listed first, any file a
@@ -40,6 +41,9 @@ public:
     // The save dialog for a font file: its format's files listed first, and
     // a name without a suffix gets the format's.
     virtual std::optional<QString> ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format) = 0;
+    // A modal question for an address, titled `title`, starting from
+    // `initial`; empty when cancelled.
+    virtual std::optional<QString> AskAddress(QWidget* parent, const QString& title, const QString& initial) = 0;
     // A modal "Warning" box with one "OK" button.
     virtual void ShowWarning(const QString& text) = 0;
     // A modal question with "Yes" and "No"; true for "Yes". Esc answers "No".
@@ -62,11 +66,12 @@ public:
 // The real dialogs: Qt's file dialogs and message boxes.
 class QtDialogs : public Dialogs {
 public:
-    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName) override;
+    std::optional<QString> ChooseOpenFile(QWidget* parent, const QString& lastName, const QString& title) override;
     std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSheetToImport(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseSheetToExport(QWidget* parent, const QString& lastName) override;
     std::optional<QString> ChooseFontToExport(QWidget* parent, const QString& lastName, FontFormat format) override;
+    std::optional<QString> AskAddress(QWidget* parent, const QString& title, const QString& initial) override;
     void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     int Ask(const QString& text, const QStringList& buttons) override;

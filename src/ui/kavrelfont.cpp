@@ -16,6 +16,7 @@
 #include "ui/imagewatcher.h"
 #include "ui/radiogroup.h"
 #include "ui/statusline.h"
+#include "ui/toolwindow.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 #include "ui/tools/sheetcommands.h"
@@ -38,7 +39,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -135,6 +138,7 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     m_checksums = new ChecksumGuard(m_state, *m_history, m_dialogs, this);
     connect(m_checksums, &ChecksumGuard::Wrote, this, &TForm1::RedrawAfterWrite);
     ConnectHandlers();
+    SetTabOrder();
     m_watcher = new ImageWatcher(this);
     connect(m_watcher, &ImageWatcher::ChangedElsewhere, this, &TForm1::ImageChangedElsewhere);
     const auto writeBytes = [this](std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name) {
@@ -215,6 +219,21 @@ void TForm1::CreateControls()
     Edit4 = MakeEdit(this, "Edit4", QStringLiteral("0005F90C"), QRect(304, 416, 69, 21));
     Button12 = MakeButton(this, "Button12", tr("Merge Block"), QRect(340, 444, 67, 25), false);
     Button12->setToolTip(tr("Merge block from file\nand places it to current\nmemory area From: position."));
+}
+
+// Rows top to bottom, each left to right: "Open"; the steps beside the
+// preview, the two groups and the custom height under them; the page
+// controls; From and To; SubTitle and the block buttons at the bottom.
+void TForm1::SetTabOrder()
+{
+    QList<QWidget*> order{Button1, Button7, Button9, Button10, Button8};
+    for (const RadioGroup* group : {RadioGroup1, RadioGroup2}) {
+        for (QRadioButton* item : group->findChildren<QRadioButton*>())
+            order.append(item);
+    }
+    order += {Edit2, Edit1, Button2, Button5, Button3, Button6, Button4, Edit3, Edit4, CheckBox1, Button11, Button12};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TForm1::ConnectHandlers()
@@ -376,11 +395,32 @@ bool TForm1::ShowGeometry(std::int32_t address, const GlyphGeometry& geometry)
         else
             chooseCustomHeight(geometry.Height);
     }
+    GoToGlyph(address);
+    return true;
+}
+
+void TForm1::GoToGlyph(std::int32_t address)
+{
     Edit1->setText(QString::fromStdString(FormatHexAddress(address)));
     Button2->click();
     Image1MouseMove(0, 0);
     Image1Click();
-    return true;
+}
+
+void TForm1::GoToGlyphClick()
+{
+    if (!m_state.ImageStream)
+        return;
+    const std::optional<QString> typed = m_dialogs.AskAddress(
+        this, tr("Go to Glyph"), QString::fromStdString(FormatHexAddress(m_state.SymbolAddress)));
+    if (!typed)
+        return;
+    const std::optional<std::int32_t> address = ParseAddressArgument(typed->trimmed().toStdString());
+    if (!address) {
+        m_dialogs.ShowWarning(tr("\"%1\" is not an address: type up to 8 hexadecimal digits, such as 00060F00.").arg(*typed));
+        return;
+    }
+    GoToGlyph(*address);
 }
 
 void TForm1::SetDialogNames(const QString& openName, const QString& saveName)
@@ -554,7 +594,8 @@ void TForm1::RenderFromFontClick()
         return;
     if (!m_renderDialog)
         m_renderDialog = new RenderDialog(m_state, m_dialogs, *m_charMaps,
-                                          [this](const RenderBatch& batch) { return WriteRender(batch); }, this);
+                                          [this](const RenderBatch& batch) { return WriteRender(batch); }, this,
+                                          m_settings);
     m_renderDialog->Start();
     // Modal to this window without waiting here.
     m_renderDialog->open();
@@ -723,7 +764,8 @@ void TForm1::Button12Click()
         m_dialogs.ShowWarning(tr("Can not merge."));
         return;
     }
-    const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName);
+    // The open dialog of Open, with its name, titled for what it does here.
+    const std::optional<QString> chosen = m_dialogs.ChooseOpenFile(this, m_openDialogName, tr("Merge Block"));
     if (!chosen)
         return;
     m_openDialogName = *chosen;
@@ -854,12 +896,14 @@ void TForm1::FindFonts()
             m_chosenFont = font;
             ShowGeometry(static_cast<std::int32_t>(font.Offset), font.Geometry);
         });
+        PlaceBeside(*m_fontFinder, *window());
     }
     // The scan reads through a stream of its own, so the views keep theirs.
     m_fontFinder->Scan(m_state.ImageStream ? m_state.ImageStream->ShareForReading() : nullptr);
     m_fontFinder->show();
     m_fontFinder->raise();
     m_fontFinder->activateWindow();
+    m_fontFinder->Results->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace kavrel

@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSettings;
 
 namespace kavrel {
 
@@ -79,6 +80,8 @@ public:
     QString OpenDialogName() const { return m_openDialogName; }
     QString SaveDialogName() const { return m_saveDialogName; }
     void SetDialogNames(const QString& openName, const QString& saveName);
+    // Where the tool windows keep their choices across runs; none by default.
+    void UseSettings(QSettings* settings) { m_settings = settings; }
 
     ImageControl* Image1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -154,6 +157,9 @@ public slots:
     // Tools: Render from Font and Text Preview, each one window kept
     // between openings.
     void RenderFromFontClick();
+    // Go > Go to Glyph...: an address asked for becomes the current glyph,
+    // at the start of the page shown.
+    void GoToGlyphClick();
     void TextPreviewClick();
     // Edit > Glyphs: the glyph operations dialog with `choice` chosen.
     void GlyphOpsClick(GlyphOpChoice choice);
@@ -179,6 +185,7 @@ private:
     void ImageChangedElsewhere(bool replaced);
     void CreateControls();
     void ConnectHandlers();
+    void SetTabOrder();
     void EnableAllControls();
     // The height command; false when the custom height is not a number.
     bool ApplyHeight();
@@ -201,6 +208,9 @@ private:
     std::int32_t TypedAddress(const QLineEdit* edit) const;
     static std::string LocalPath(const QString& name);
     bool WriteRender(const RenderBatch& batch);
+    // The page from `address` on, and the glyph there current, as "Set"
+    // and a click on the first cell make them.
+    void GoToGlyph(std::int32_t address);
 
     Dialogs& m_dialogs;
     EditorState m_state;
@@ -223,6 +233,7 @@ private:
     GlyphOpsDialog* m_glyphOpsDialog = nullptr;
     TextPreviewWindow* m_textPreview = nullptr;
     std::optional<FoundFont> m_chosenFont;
+    QSettings* m_settings = nullptr;
     // What OpenDialog1 and SaveDialog1 remember between uses.
     QString m_openDialogName;
     QString m_saveDialogName;

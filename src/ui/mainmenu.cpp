@@ -137,11 +137,14 @@ void MainMenu::CreateGoMenu()
 {
     m_go = addMenu(tr("&Go"));
     m_go->setObjectName(QStringLiteral("goMenu"));
-    AddItem(m_go, tr("&Go to Address"), QStringLiteral("actionGoToAddress"), QKeySequence(Qt::CTRL | Qt::Key_G),
+    AddItem(m_go, tr("Go to &Address"), QStringLiteral("actionGoToAddress"), QKeySequence(Qt::CTRL | Qt::Key_G),
             m_form.Edit1, [this] {
                 m_form.Edit1->setFocus(Qt::ShortcutFocusReason);
                 m_form.Edit1->selectAll();
             });
+    // Ctrl+G moves only the page; this makes the address the current glyph too.
+    AddItem(m_go, tr("Go &to Glyph\u2026"), QStringLiteral("actionGoToGlyph"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), m_form.Image1, [this] { m_form.GoToGlyphClick(); });
     m_go->addSeparator();
     AddItem(m_go, tr("&Next Page"), QStringLiteral("actionNextPage"), QKeySequence(Qt::Key_PageDown),
             m_form.Button3, [this] { m_form.Button3Click(); });
@@ -167,7 +170,7 @@ void MainMenu::CreateToolsMenu()
     m_tools = addMenu(tr("&Tools"));
     m_tools->setObjectName(QStringLiteral("toolsMenu"));
     // The finder scans the open image, so it is there while "Set" is.
-    QAction* findFonts = m_tools->addAction(tr("Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
+    QAction* findFonts = m_tools->addAction(tr("&Find Fonts\u2026"), &m_form, &TForm1::FindFonts);
     findFonts->setObjectName(QStringLiteral("findFontsAction"));
     Follow(findFonts, m_form.Button2);
     // Render and Text Preview work on the open image, as the memory view does.

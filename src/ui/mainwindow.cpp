@@ -13,7 +13,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -65,6 +67,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
 {
     setMenuBar(m_menu);
     m_form->CharacterMaps()->UseSettings(&m_settings);
+    m_form->UseSettings(&m_settings);
     setStatusBar(m_status);
     // The classic window's font, as fitted to its captions.
     m_status->setFont(m_form->font());
@@ -74,6 +77,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
             [this] { m_status->ShowPlace(PlaceOf(m_form->State(), m_form->ChosenFont())); });
     connect(m_form, &TForm1::CommandDone, m_status, &StatusLine::ShowResult);
     connect(m_form->Sheets(), &SheetCommands::CommandDone, m_status, &StatusLine::ShowResult);
+    for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
+        field->installEventFilter(this);
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
@@ -122,6 +127,17 @@ void MainWindow::dropEvent(QDropEvent* event)
     // Opened after the drop has ended: a failure report must not hold up the
     // program the file came from.
     QTimer::singleShot(0, m_form, [form = m_form, path] { form->OpenImageFile(path); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The field takes the keys before the menu's Copy Glyph can see them.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        const auto* field = static_cast<QLineEdit*>(watched);
+        m_status->ShowResult(field->hasSelectedText() ? tr("Copied the field's text, not the glyph")
+                                                      : tr("The glyph was not copied: a field has the keyboard focus"));
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::FillRecentMenu()

@@ -32,6 +32,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Ctrl+C in a field copies its text, not the glyph: the status line says so.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillRecentMenu();

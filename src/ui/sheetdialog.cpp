@@ -1,10 +1,12 @@
 #include "ui/sheetdialog.h"
 
 #include "pictures/fontsheet.h"
+#include "ui/windowplacement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace kavrel {
@@ -49,25 +51,28 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     m_font = initial.Font;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("C&ancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QFormLayout(this);
     // The most there is room for up to the end of the image, so the user
     // need not find it by typing.
-    layout->addRow(tr("Glyphs (at most %1):").arg(CountBox->maximum()), CountBox);
-    layout->addRow(tr("Columns:"), ColumnsBox);
-    layout->addRow(tr("Scale:"), ScaleBox);
+    layout->addRow(tr("&Glyphs (at most %1):").arg(CountBox->maximum()), CountBox);
+    layout->addRow(tr("&Columns:"), ColumnsBox);
+    layout->addRow(tr("&Scale:"), ScaleBox);
     // A font's import asks only for the first glyph's code.
     if (initial.OffersFormats)
-        layout->addRow(tr("Format:"), FormatBox);
+        layout->addRow(tr("&Format:"), FormatBox);
     else
         FormatBox->hide();
     if (initial.OffersFormats || initial.Font)
-        layout->addRow(tr("Code of the first glyph:"), FirstCodeBox);
+        layout->addRow(tr("Co&de of the first glyph:"), FirstCodeBox);
     else
         FirstCodeBox->hide();
     layout->addRow(buttons);
+    LeaveRoomForTitle(*this);
 }
 
 SheetChoice SheetDialog::Choice() const

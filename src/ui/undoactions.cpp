@@ -14,7 +14,7 @@ UndoActions::UndoActions(const UndoHistory& history, QWidget& window)
     : QObject(&window)
     , Undo(new QAction(&window))
     , Redo(new QAction(&window))
-    , Revert(new QAction(tr("Revert to Opened..."), &window))
+    , Revert(new QAction(tr("Re&vert to Opened..."), &window))
     , m_history(history)
 {
     Undo->setObjectName(QStringLiteral("actionUndo"));

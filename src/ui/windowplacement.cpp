@@ -1,10 +1,30 @@
 #include "ui/windowplacement.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace kavrel {
+
+namespace {
+
+// An icon and three buttons, and the margins around them.
+constexpr int TitleBarControls = 120;
+
+} // namespace
+
+int TitleWidth(const QWidget& window)
+{
+    QFont title = window.font();
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(window.windowTitle()) * 5 / 4 + TitleBarControls;
+}
+
+void LeaveRoomForTitle(QWidget& window)
+{
+    window.setMinimumWidth(std::max(window.minimumWidth(), TitleWidth(window)));
+}
 
 void CentreOnScreen(QWidget& window)
 {

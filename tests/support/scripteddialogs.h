@@ -21,12 +21,18 @@ public:
     // The last name each dialog was started from, as the editor passed it.
     QStringList OpenStartNames;
     QStringList SaveStartNames;
+    // The title each open dialog had; empty for the plain "Open".
+    QStringList OpenTitles;
     // The same for the sheet's own dialogs, answered from the queues above.
     QStringList SheetOpenStartNames;
     QStringList SheetSaveStartNames;
     QStringList FontSaveStartNames;
     QList<FontFormat> FontSaveFormats;
     QStringList Warnings;
+    // Address questions as "title:initial", and their answers; an empty
+    // script cancels.
+    QStringList AddressQuestions;
+    QQueue<std::optional<QString>> AddressAnswers;
     // Answers to Confirm; an empty script answers "No".
     QQueue<bool> ConfirmAnswers;
     QStringList Questions;
@@ -47,9 +53,10 @@ public:
     // bytes done; never when empty.
     std::optional<std::int64_t> CancelAt;
 
-    std::optional<QString> ChooseOpenFile(QWidget*, const QString& lastName) override
+    std::optional<QString> ChooseOpenFile(QWidget*, const QString& lastName, const QString& title) override
     {
         OpenStartNames.append(lastName);
+        OpenTitles.append(title);
         return OpenAnswers.isEmpty() ? std::nullopt : OpenAnswers.dequeue();
     }
     std::optional<QString> ChooseSaveFile(QWidget*, const QString& lastName) override
@@ -72,6 +79,11 @@ public:
         FontSaveStartNames.append(lastName);
         FontSaveFormats.append(format);
         return SaveAnswers.isEmpty() ? std::nullopt : SaveAnswers.dequeue();
+    }
+    std::optional<QString> AskAddress(QWidget*, const QString& title, const QString& initial) override
+    {
+        AddressQuestions.append(title + QLatin1Char(':') + initial);
+        return AddressAnswers.isEmpty() ? std::nullopt : AddressAnswers.dequeue();
     }
     void ShowWarning(const QString& text) override { Warnings.append(text); }
     bool Confirm(const QString& text) override

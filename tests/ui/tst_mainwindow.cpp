@@ -129,6 +129,7 @@ private slots:
     void openWhileSubtitleKeepsItAndEnablesRadioGroups();
     void secondOpenKeepsGeometryAndDisablesCustomHeight();
     void openAndMergeShareOneDialogName();
+    void mergeBlockDialogIsTitledForWhatItDoes();
 
     void aboutIconShowsAboutWindowWithoutModality();
     void aboutOkHidesAndItCanBeShownAgain();
@@ -803,6 +804,17 @@ void MainWindowTest::openAndMergeShareOneDialogName()
     QCOMPARE(dialogs.OpenStartNames, opens);
     QCOMPARE(dialogs.SaveStartNames, (QStringList{QString(), saved}));
     QVERIFY(dialogs.Warnings.isEmpty());
+}
+
+void MainWindowTest::mergeBlockDialogIsTitledForWhatItDoes()
+{
+    ScriptedDialogs& dialogs = m_fixture->Dialogs;
+    QVERIFY(m_fixture->OpenImage());
+    Press(m_window->Button12);
+    dialogs.OpenAnswers.enqueue(std::nullopt);
+    Press(m_window->Button1);
+    // Open's own title is the dialog's plain "Open".
+    QCOMPARE(dialogs.OpenTitles, (QStringList{QString(), QStringLiteral("Merge Block"), QString()}));
 }
 
 void MainWindowTest::aboutIconShowsAboutWindowWithoutModality()

@@ -2,6 +2,8 @@
 // report; the real progress dialog of a long copy.
 
 #include "ui/dialogs.h"
+#include "ui/sheetdialog.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,6 +28,9 @@ struct ShownBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     qsizetype Buttons = 0;
     QString Text;
+    // The box's width, and the width its caption needs.
+    int Width = 0;
+    int CaptionWidth = 0;
     // Heights of the box's text label at its width: with the text it
     // shows, and with two and three lines of the expected text.
     int Height = 0;
@@ -57,6 +62,8 @@ void AnswerNextBox(ShownBox& seen, const QString& first, const QString& second)
         seen.Caption = box->windowTitle();
         seen.Icon = box->icon();
         seen.Buttons = box->buttons().size();
+        seen.Width = box->width();
+        seen.CaptionWidth = TitleWidth(*box);
         if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             seen.Text = label->text();
             seen.Height = label->heightForWidth(label->width());
@@ -113,7 +120,51 @@ private slots:
     void progressOfAQuickCopyStaysHidden();
     void progressAppearsAfterHalfASecondAndCancelStopsTheCopy();
     void progressCountsLargeCopiesInThousandths();
+    void shortMessagesLeaveRoomForTheirCaption_data();
+    void shortMessagesLeaveRoomForTheirCaption();
+    void sheetDialogLeavesRoomForItsTitle_data();
+    void sheetDialogLeavesRoomForItsTitle();
 };
+
+void QtDialogsTest::shortMessagesLeaveRoomForTheirCaption_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("warning") << false << QStringLiteral("Can not save.");
+    QTest::newRow("one-word warning") << false << QStringLiteral("No.");
+    QTest::newRow("error report") << true << QStringLiteral("x");
+}
+
+void QtDialogsTest::shortMessagesLeaveRoomForTheirCaption()
+{
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    ShownBox seen;
+    AnswerNextBox(seen, text, text);
+    if (error)
+        QtDialogs().ShowErrorReport(text);
+    else
+        QtDialogs().ShowWarning(text);
+    QVERIFY(seen.CaptionWidth > 120);
+    QVERIFY2(seen.Width >= seen.CaptionWidth, qPrintable(QStringLiteral("%1 < %2").arg(seen.Width).arg(seen.CaptionWidth)));
+}
+
+void QtDialogsTest::sheetDialogLeavesRoomForItsTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("export") << QStringLiteral("Export Glyphs as PNG");
+    QTest::newRow("import") << QStringLiteral("Import Glyphs from PNG");
+}
+
+void QtDialogsTest::sheetDialogLeavesRoomForItsTitle()
+{
+    QFETCH(QString, title);
+    SheetDialog dialog(nullptr, title, SheetChoice{1, 1, 1, 1});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), title);
+    QVERIFY(dialog.width() >= TitleWidth(dialog));
+}
 
 void QtDialogsTest::warningShowsEachLineBreakOnce_data()
 {

@@ -3,6 +3,7 @@
 #include "core/glyphs/glyphmodel.h"
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imagestream.h"
+#include "ui/toolwindow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ FontFinderWindow::FontFinderWindow(QWidget* parent)
     Status->setWordWrap(true);
     Progress = new QProgressBar(this);
     Progress->setRange(0, ProgressSteps);
-    CancelButton = new QPushButton(tr("Cancel"), this);
+    CancelButton = new QPushButton(tr("Ca&ncel"), this);
     CancelButton->setEnabled(false);
     Results = new QTableWidget(0, ColumnCount, this);
     Results->setHorizontalHeaderLabels({tr("Offset"), tr("Layout"), tr("Width"), tr("Height"), tr("Glyphs"), tr("Score"), tr("First glyphs")});
@@ -52,6 +53,11 @@ FontFinderWindow::FontFinderWindow(QWidget* parent)
     layout->addWidget(Status);
     layout->addLayout(bar);
     layout->addWidget(Results, 1);
+    CloseButton = AddCloseControls(*this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CloseButton);
+    layout->addLayout(buttons);
     resize(560, 360);
 
     connect(CancelButton, &QPushButton::clicked, this, &FontFinderWindow::Cancel);

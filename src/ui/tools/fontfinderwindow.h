@@ -41,6 +41,7 @@ public:
     QProgressBar* Progress = nullptr;
     QPushButton* CancelButton = nullptr;
     QTableWidget* Results = nullptr;
+    QPushButton* CloseButton = nullptr;
 
     // Glyphs shown in the picture column.
     static constexpr int PictureGlyphs = 8;

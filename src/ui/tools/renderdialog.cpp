@@ -20,12 +20,23 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kavrel {
 
 namespace {
+
+const QString FamilyKey = QStringLiteral("render/family");
+const QString SizeKey = QStringLiteral("render/pixelSize");
+const QString BoldKey = QStringLiteral("render/bold");
+const QString PlacementKey = QStringLiteral("render/placement");
+const QString ThresholdKey = QStringLiteral("render/threshold");
+const QString RangeKey = QStringLiteral("render/range");
+const QString FirstKey = QStringLiteral("render/first");
+const QString LastKey = QStringLiteral("render/last");
+const QString CharactersKey = QStringLiteral("render/characters");
 
 constexpr int PreviewScale = 2;
 constexpr int SmallestPixelSize = 4;
@@ -42,15 +53,17 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 } // namespace
 
 RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
-                           QWidget* parent)
+                           QWidget* parent, QSettings* settings)
     : QDialog(parent)
     , m_state(state)
     , m_dialogs(dialogs)
     , m_charMaps(charMaps)
     , m_writer(std::move(writer))
+    , m_settings(settings)
 {
     setWindowTitle(tr("Render from Font"));
     CreateControls();
+    RestoreChoices();
     connect(FontBox, &QFontComboBox::currentFontChanged, this, &RenderDialog::FontChanged);
     connect(SizeBox, &QSpinBox::valueChanged, this, &RenderDialog::FontChanged);
     connect(BoldBox, &QCheckBox::toggled, this, &RenderDialog::FontChanged);
@@ -71,12 +84,12 @@ void RenderDialog::CreateControls()
     SizeBox = new QSpinBox(this);
     SizeBox->setRange(SmallestPixelSize, MaximumRenderPixelSize);
     SizeBox->setSuffix(tr(" px"));
-    BoldBox = new QCheckBox(tr("Bold"), this);
+    BoldBox = new QCheckBox(tr("&Bold"), this);
 
-    RangeChoice = new QRadioButton(tr("Codes"), this);
+    RangeChoice = new QRadioButton(tr("C&odes"), this);
     FirstEdit = new QLineEdit(QStringLiteral("U+0020"), this);
     LastEdit = new QLineEdit(QStringLiteral("U+007E"), this);
-    TextChoice = new QRadioButton(tr("Characters"), this);
+    TextChoice = new QRadioButton(tr("C&haracters"), this);
     CharactersEdit = new QLineEdit(this);
     CharactersEdit->setEnabled(false);
     RangeChoice->setChecked(true);
@@ -98,25 +111,31 @@ void RenderDialog::CreateControls()
     ResultLabel = new QLabel(this);
     ResultLabel->setWordWrap(true);
 
-    PreviewButton = new QPushButton(tr("Preview"), this);
-    WriteButton = new QPushButton(tr("Write"), this);
-    CloseButton = new QPushButton(tr("Close"), this);
+    PreviewButton = new QPushButton(tr("&Preview"), this);
+    WriteButton = new QPushButton(tr("&Write"), this);
+    CloseButton = new QPushButton(tr("&Close"), this);
     auto* buttons = new QDialogButtonBox(this);
+    // Enter in a field previews: writing into the image takes Write itself.
+    // An accept button would become the default one.
     buttons->addButton(PreviewButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(WriteButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(WriteButton, QDialogButtonBox::ActionRole);
     buttons->addButton(CloseButton, QDialogButtonBox::RejectRole);
     for (QPushButton* button : {PreviewButton, WriteButton, CloseButton})
         button->setAutoDefault(false);
+    PreviewButton->setDefault(true);
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Font:"), Row({FontBox, SizeBox, BoldBox}));
+    // A row of several controls gets no buddy from the form.
+    auto* fontLabel = new QLabel(tr("&Font:"), this);
+    fontLabel->setBuddy(FontBox);
+    form->addRow(fontLabel, Row({FontBox, SizeBox, BoldBox}));
     form->addRow(RangeChoice, Row({FirstEdit, new QLabel(tr("to"), this), LastEdit}));
     form->addRow(TextChoice, CharactersEdit);
     form->addRow(SymbolLabel, SymbolCodeEdit);
-    form->addRow(tr("Code page:"), CharMapBox);
-    form->addRow(tr("Baseline row:"), BaselineBox);
-    form->addRow(tr("Placement:"), PlacementBox);
-    form->addRow(tr("Ink threshold:"), ThresholdBox);
+    form->addRow(tr("Co&de page:"), CharMapBox);
+    form->addRow(tr("Base&line row:"), BaselineBox);
+    form->addRow(tr("Pl&acement:"), PlacementBox);
+    form->addRow(tr("Ink &threshold:"), ThresholdBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(scroll, 1);
@@ -130,8 +149,10 @@ void RenderDialog::Start()
     SymbolLabel->setText(tr("Code of the glyph at %1:")
                              .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
     BaselineBox->setRange(0, geometry.Height - 1);
-    // A size that fills the cell's height, with the baseline that goes with it.
-    SizeBox->setValue(std::max(geometry.Height - 3, SmallestPixelSize));
+    // The size used last, or one that fills the cell's height; with the
+    // baseline that goes with it.
+    const int fitting = std::max(geometry.Height - 3, SmallestPixelSize);
+    SizeBox->setValue(m_settings ? m_settings->value(SizeKey, fitting).toInt() : fitting);
     FontChanged();
     PreviewPicture->clear();
     PreviewPicture->adjustSize();
@@ -153,6 +174,20 @@ std::optional<char32_t> RenderDialog::TypedCode(const QLineEdit* edit)
 }
 
 std::optional<RenderBatch> RenderDialog::Prepare()
+{
+    const std::optional<RenderRequest> request = Request();
+    if (!request)
+        return std::nullopt;
+    StoreChoices();
+    RenderBatch batch = PlanRender(*m_state.ImageStream, *request);
+    if (batch.Problem != RenderProblem::None) {
+        m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
+        return std::nullopt;
+    }
+    return batch;
+}
+
+std::optional<RenderRequest> RenderDialog::Request()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
@@ -180,13 +215,38 @@ std::optional<RenderBatch> RenderDialog::Prepare()
     request.Options.Horizontal = PlacementBox->currentIndex() == 1 ? Placement::Centred : Placement::Left;
     request.Options.Bold = BoldBox->isChecked();
     request.Options.Threshold = ThresholdBox->value();
+    return request;
+}
 
-    RenderBatch batch = PlanRender(*m_state.ImageStream, request);
-    if (batch.Problem != RenderProblem::None) {
-        m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
-        return std::nullopt;
-    }
-    return batch;
+void RenderDialog::RestoreChoices()
+{
+    if (!m_settings)
+        return;
+    if (const QString family = m_settings->value(FamilyKey).toString(); !family.isEmpty())
+        FontBox->setCurrentFont(QFont(family));
+    BoldBox->setChecked(m_settings->value(BoldKey, false).toBool());
+    PlacementBox->setCurrentIndex(std::clamp(m_settings->value(PlacementKey, 0).toInt(), 0, PlacementBox->count() - 1));
+    ThresholdBox->setValue(m_settings->value(ThresholdKey, ThresholdBox->value()).toInt());
+    FirstEdit->setText(m_settings->value(FirstKey, FirstEdit->text()).toString());
+    LastEdit->setText(m_settings->value(LastKey, LastEdit->text()).toString());
+    CharactersEdit->setText(m_settings->value(CharactersKey).toString());
+    (m_settings->value(RangeKey, true).toBool() ? RangeChoice : TextChoice)->setChecked(true);
+}
+
+// Kept when they were used, in a preview or a write.
+void RenderDialog::StoreChoices() const
+{
+    if (!m_settings)
+        return;
+    m_settings->setValue(FamilyKey, FontBox->currentFont().family());
+    m_settings->setValue(SizeKey, SizeBox->value());
+    m_settings->setValue(BoldKey, BoldBox->isChecked());
+    m_settings->setValue(PlacementKey, PlacementBox->currentIndex());
+    m_settings->setValue(ThresholdKey, ThresholdBox->value());
+    m_settings->setValue(RangeKey, RangeChoice->isChecked());
+    m_settings->setValue(FirstKey, FirstEdit->text());
+    m_settings->setValue(LastKey, LastEdit->text());
+    m_settings->setValue(CharactersKey, CharactersEdit->text());
 }
 
 void RenderDialog::ShowBatch(const RenderBatch& batch, const QString& result)
@@ -214,7 +274,11 @@ void RenderDialog::WriteClick()
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         return;
     }
-    ShowBatch(*batch, tr("Written: %1").arg(RenderSummaryText(*batch)));
+    // Planned once more, so the image's side of the preview shows what it
+    // holds now: the rendered glyphs.
+    const RenderBatch written = PlanRender(*m_state.ImageStream, *Request());
+    ShowBatch(written.Problem == RenderProblem::None ? written : *batch,
+              tr("Written: %1").arg(RenderSummaryText(*batch)));
 }
 
 } // namespace kavrel

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSettings;
 class QSpinBox;
 
 namespace kavrel {
@@ -25,8 +26,10 @@ class Dialogs;
 // Render from Font: characters of an installed typeface drawn into the
 // glyphs from the current one on, previewed beside what the image holds,
 // then written as one change. It never writes by itself: the owner's
-// writer puts the bytes into the image (through the undo history). The
-// controls are public so tests can drive them like a user.
+// writer puts the bytes into the image (through the undo history). Enter
+// previews; only Write writes. The font, its size and the options are kept
+// in the settings, when there are any, for the next opening and the next
+// run. The controls are public so tests can drive them like a user.
 class RenderDialog : public QDialog {
     Q_OBJECT
 public:
@@ -34,7 +37,7 @@ public:
     using Writer = std::function<bool(const RenderBatch&)>;
 
     RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, QSettings* settings = nullptr);
 
     // Takes the editor's current glyph and geometry; called on every opening.
     void Start();
@@ -69,13 +72,18 @@ private:
     // The render the controls describe, read from the image now; nothing
     // after a warning about the input.
     std::optional<RenderBatch> Prepare();
+    // The render the controls describe; nothing after a warning.
+    std::optional<RenderRequest> Request();
     std::optional<char32_t> TypedCode(const QLineEdit* edit);
+    void RestoreChoices();
+    void StoreChoices() const;
     void ShowBatch(const RenderBatch& batch, const QString& result);
 
     const EditorState& m_state;
     Dialogs& m_dialogs;
     CharacterMapChoice& m_charMaps;
     Writer m_writer;
+    QSettings* m_settings;
 };
 
 } // namespace kavrel

@@ -317,6 +317,7 @@ void SheetCommands::CopyGlyph()
     // The sheet itself, text and all, for a paste that keeps it exact.
     mime->setData(SheetMimeType, PngBytes(picture));
     QGuiApplication::clipboard()->setMimeData(mime);
+    emit CommandDone(tr("Copied the glyph at %1").arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
 }
 
 void SheetCommands::PasteGlyph()

@@ -4,6 +4,7 @@
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/toolwindow.h"
 #include "pictures/savepng.h"
 #include "pictures/textpreview.h"
 
@@ -42,21 +43,23 @@ TextPreviewWindow::TextPreviewWindow(const EditorState& state, Dialogs& dialogs,
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(PictureLabel);
     scroll->setMinimumSize(400, 120);
-    SaveButton = new QPushButton(tr("Save PNG..."), this);
+    SaveButton = new QPushButton(tr("&Save PNG..."), this);
     SaveButton->setAutoDefault(false);
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Text:"), TextEdit);
-    form->addRow(tr("Glyph at:"), AddressEdit);
-    form->addRow(tr("Code of that glyph:"), CodeEdit);
-    form->addRow(tr("Code page:"), CharMapBox);
-    form->addRow(tr("Scale:"), ScaleBox);
+    form->addRow(tr("&Text:"), TextEdit);
+    form->addRow(tr("&Glyph at:"), AddressEdit);
+    form->addRow(tr("C&ode of that glyph:"), CodeEdit);
+    form->addRow(tr("Co&de page:"), CharMapBox);
+    form->addRow(tr("Sc&ale:"), ScaleBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(SaveButton);
+    CloseButton = AddCloseControls(*this);
+    buttons->addWidget(CloseButton);
     layout->addLayout(buttons);
 
     for (QLineEdit* edit : {TextEdit, AddressEdit, CodeEdit})
@@ -71,11 +74,14 @@ void TextPreviewWindow::Open()
     if (!m_opened) {
         m_opened = true;
         AddressEdit->setText(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress)));
+        if (parentWidget())
+            PlaceBeside(*this, *parentWidget()->window());
     }
     Redraw();
     show();
     raise();
     activateWindow();
+    TextEdit->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TextPreviewWindow::Redraw()

@@ -38,6 +38,7 @@ public:
     QSpinBox* ScaleBox = nullptr;
     QLabel* PictureLabel = nullptr;
     QPushButton* SaveButton = nullptr;
+    QPushButton* CloseButton = nullptr;
 
 public slots:
     void Redraw();

@@ -216,7 +216,7 @@ void TestFontFinder::toolsMenuOpensTheFinder()
     MainMenu menu(*m_window);
     auto* item = menu.findChild<QAction*>(QStringLiteral("findFontsAction"));
     QVERIFY(item);
-    QCOMPARE(item->text(), QStringLiteral("Find Fonts\u2026"));
+    QCOMPARE(item->text(), QStringLiteral("&Find Fonts\u2026"));
     QVERIFY(!item->isEnabled());
     QVERIFY(m_fixture->OpenImage());
     QVERIFY(item->isEnabled());

@@ -10,13 +10,16 @@
 #include "views/renderpreview.h"
 #include "pictures/renderbatch.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -47,6 +50,12 @@ private slots:
     void refusesBadInput();
     void failedWriteWarns();
     void startTakesTheCurrentGlyph();
+    void enterPreviewsAndWritesNothing_data();
+    void enterPreviewsAndWritesNothing();
+    void previewIsTheDefaultButton();
+    void afterWriteThePreviewShowsTheImageAsItIsNow();
+    void remembersFontSizeAndOptionsInTheSettings();
+    void choicesNotUsedAreNotRemembered();
 
 private:
     // Types into the dialog as a user would: the test font at 13 pixels and
@@ -258,6 +267,119 @@ void RenderDialogTest::startTakesTheCurrentGlyph()
     QCOMPARE(m_dialog->BaselineBox->maximum(), 17);
     QVERIFY(m_dialog->BaselineBox->value() > 0);
     QVERIFY(m_dialog->ResultLabel->text().isEmpty());
+}
+
+void RenderDialogTest::enterPreviewsAndWritesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("characters");
+    QTest::newRow("first code") << QStringLiteral("first") << false;
+    QTest::newRow("last code") << QStringLiteral("last") << false;
+    QTest::newRow("glyph's code") << QStringLiteral("symbol") << false;
+    QTest::newRow("characters") << QStringLiteral("characters") << true;
+    QTest::newRow("size") << QStringLiteral("size") << false;
+    QTest::newRow("threshold") << QStringLiteral("threshold") << false;
+}
+
+void RenderDialogTest::enterPreviewsAndWritesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, characters);
+    FillIn();
+    if (characters) {
+        QTest::mouseClick(m_dialog->TextChoice, Qt::LeftButton);
+        Type(m_dialog->CharactersEdit, QStringLiteral("ABC"));
+    }
+    const QMap<QString, QWidget*> fields{{QStringLiteral("first"), m_dialog->FirstEdit},
+                                         {QStringLiteral("last"), m_dialog->LastEdit},
+                                         {QStringLiteral("symbol"), m_dialog->SymbolCodeEdit},
+                                         {QStringLiteral("characters"), m_dialog->CharactersEdit},
+                                         {QStringLiteral("size"), m_dialog->SizeBox},
+                                         {QStringLiteral("threshold"), m_dialog->ThresholdBox}};
+    QWidget* target = fields.value(field);
+    m_dialog->activateWindow();
+    target->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(target, key);
+    QVERIFY(m_writes.isEmpty());
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
+    QVERIFY(m_dialog->isVisible());
+    QVERIFY2(m_dialog->ResultLabel->text().startsWith(QStringLiteral("Preview: ")), qPrintable(m_dialog->ResultLabel->text()));
+    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+}
+
+void RenderDialogTest::previewIsTheDefaultButton()
+{
+    QVERIFY(m_dialog->PreviewButton->isDefault());
+    QVERIFY(!m_dialog->WriteButton->isDefault());
+    QVERIFY(!m_dialog->WriteButton->autoDefault());
+    QCOMPARE(m_dialog->PreviewButton->text(), QStringLiteral("&Preview"));
+    QCOMPARE(m_dialog->WriteButton->text(), QStringLiteral("&Write"));
+}
+
+void RenderDialogTest::afterWriteThePreviewShowsTheImageAsItIsNow()
+{
+    FillIn();
+    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    const QImage beforeWrite = m_dialog->PreviewPicture->pixmap().toImage();
+    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_writes.size(), 1);
+    const QImage afterWrite = m_dialog->PreviewPicture->pixmap().toImage();
+    QVERIFY(m_dialog->ResultLabel->text().startsWith(QStringLiteral("Written: ")));
+    // The image's side now holds the rendered glyphs: what a new preview shows.
+    QVERIFY(afterWrite != beforeWrite);
+    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QCOMPARE(afterWrite, m_dialog->PreviewPicture->pixmap().toImage());
+}
+
+void RenderDialogTest::remembersFontSizeAndOptionsInTheSettings()
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("kavrelfont.conf")), QSettings::IniFormat);
+    const auto writer = [](const RenderBatch&) { return true; };
+    {
+        RenderDialog first(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+        first.Start();
+        first.FontBox->setCurrentFont(QFont(TestFamily()));
+        first.SizeBox->setValue(11);
+        first.BoldBox->setChecked(true);
+        first.PlacementBox->setCurrentIndex(1);
+        first.ThresholdBox->setValue(77);
+        Type(first.FirstEdit, QStringLiteral("U+0041"));
+        Type(first.LastEdit, QStringLiteral("U+005A"));
+        QTest::mouseClick(first.PreviewButton, Qt::LeftButton);
+    }
+    settings.sync();
+    RenderDialog next(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+    next.Start();
+    QCOMPARE(next.FontBox->currentFont().family(), TestFamily());
+    QCOMPARE(next.SizeBox->value(), 11);
+    QVERIFY(next.BoldBox->isChecked());
+    QCOMPARE(next.PlacementBox->currentIndex(), 1);
+    QCOMPARE(next.ThresholdBox->value(), 77);
+    QCOMPARE(next.FirstEdit->text(), QStringLiteral("U+0041"));
+    QCOMPARE(next.LastEdit->text(), QStringLiteral("U+005A"));
+    QVERIFY(next.RangeChoice->isChecked());
+}
+
+void RenderDialogTest::choicesNotUsedAreNotRemembered()
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("kavrelfont.conf")), QSettings::IniFormat);
+    const auto writer = [](const RenderBatch&) { return true; };
+    int fittingSize = 0;
+    {
+        RenderDialog first(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+        first.Start();
+        fittingSize = first.SizeBox->value();
+        first.SizeBox->setValue(fittingSize + 3);
+        first.BoldBox->setChecked(true);
+    }
+    RenderDialog next(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+    next.Start();
+    QCOMPARE(next.SizeBox->value(), fittingSize);
+    QVERIFY(!next.BoldBox->isChecked());
+    QVERIFY(settings.allKeys().isEmpty());
 }
 
 QTEST_MAIN(RenderDialogTest)

@@ -445,7 +445,8 @@ void SheetCommandsTest::dialogAsksForCountColumnsAndScale()
     QVERIFY(form);
     const auto* countLabel = qobject_cast<QLabel*>(form->labelForField(dialog.CountBox));
     QVERIFY(countLabel);
-    QCOMPARE(countLabel->text(), QStringLiteral("Glyphs (at most 5):"));
+    QCOMPARE(countLabel->text(), QStringLiteral("&Glyphs (at most 5):"));
+    QCOMPARE(countLabel->buddy(), dialog.CountBox);
 
     const auto typeInto = [](QSpinBox* box, const QString& text) {
         box->setFocus();
