@@ -49,7 +49,12 @@ int main(int argc, char* argv[])
     kavrel::QtDialogs dialogs;
     QSettings settings;
     kavrel::MainWindow window(dialogs, settings);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kavrelfont/icon256.png")));
+    // Each size drawn for itself; a window system takes the one it needs
+    // instead of having 256 pixels decoded and scaled down at start.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/kavrelfont/icon%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     window.show();
     kavrel::ApplyStartOptions(*window.Form(), *line.Options);
     return application.exec();

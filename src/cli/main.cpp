@@ -64,8 +64,17 @@ int Finish(int status)
     return status == ExitDone ? ExitFailed : status;
 }
 
+// Qt's own notes (no XDG_RUNTIME_DIR, a font fallback) tell the tool's user
+// nothing to act on; only its errors reach standard error.
+void PrintQtErrors(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        PrintError(message);
+}
+
 int RunSubCommand(const SubCommand& command, char* argv[], const QStringList& words)
 {
+    qInstallMessageHandler(PrintQtErrors);
     // Qt takes options such as -platform from its own arguments; it gets
     // only the program's name so that every word is checked here.
     int qtArgc = 1;

@@ -539,6 +539,9 @@ void TForm1::Image3Click()
         return;
     }
     const auto write = [this](std::int32_t offset, std::uint8_t value) {
+        // The square the grid has just turned reaches the screen before the
+        // write waits for the disk; a failed write redraws it from the file.
+        Image3->repaint();
         const QString text = tr("Pixel at %1 bit %2")
                                  .arg(QString::fromStdString(FormatHexAddress(offset)))
                                  .arg(m_state.EditorBit);

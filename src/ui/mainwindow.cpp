@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace kavrel {
 
 namespace {
@@ -75,6 +77,12 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     m_status->setFixedHeight(m_status->sizeHint().height());
     connect(m_form, &TForm1::PlaceChanged, m_status,
             [this] { m_status->ShowPlace(PlaceOf(m_form->State(), m_form->ChosenFont())); });
+    m_status->SetCharacterLookup([maps = m_form->CharacterMaps()](const FoundFont& font, std::int64_t index) {
+        const std::optional<std::int64_t> first = FirstCodeOf(font);
+        return first ? maps->Current().CharacterAt(index, *first) : std::nullopt;
+    });
+    connect(m_form->CharacterMaps(), &CharacterMapChoice::Changed, m_status,
+            [this] { m_status->ShowPlace(PlaceOf(m_form->State(), m_form->ChosenFont())); });
     connect(m_form, &TForm1::CommandDone, m_status, &StatusLine::ShowResult);
     connect(m_form->Sheets(), &SheetCommands::CommandDone, m_status, &StatusLine::ShowResult);
     for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
@@ -82,7 +90,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
     setCentralWidget(m_form);
     setWindowTitle(m_form->windowTitle());
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
-    connect(m_form, &TForm1::ImageOpened, this, [this](const QString& path) { m_recent.Add(path); });
+    connect(m_form, &TForm1::ImageOpened, this, &MainWindow::AddRecent);
     // Filled as it opens, so it always shows the list as it is now.
     connect(m_menu->RecentMenu(), &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     FillRecentMenu();
@@ -138,6 +146,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                                                       : tr("The glyph was not copied: a field has the keyboard focus"));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // After this frame has gone out.
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& path : std::exchange(m_pendingRecent, {}))
+            m_recent.Add(path);
+    });
+}
+
+void MainWindow::AddRecent(const QString& path)
+{
+    if (m_painted && m_pendingRecent.isEmpty())
+        m_recent.Add(path);
+    else
+        m_pendingRecent.append(path);
 }
 
 void MainWindow::FillRecentMenu()

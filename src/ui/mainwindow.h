@@ -32,11 +32,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Ctrl+C in a field copies its text, not the glyph: the status line says so.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillRecentMenu();
+    // Adds an opened image to the recent list, once the window has shown:
+    // storing it writes the settings file.
+    void AddRecent(const QString& path);
     void OpenRecent(const QString& path);
     void RestoreDialogFolders();
     void StoreDialogFolders();
@@ -47,6 +51,8 @@ private:
     TForm1* m_form;
     MainMenu* m_menu;
     StatusLine* m_status;
+    bool m_painted = false;
+    QStringList m_pendingRecent;
 };
 
 } // namespace kavrel

@@ -81,6 +81,20 @@ std::optional<StatusPlace> PlaceOf(const EditorState& state, const std::optional
                        state.PageAddress, state.SymbolAddress, GlyphGeometry::FromState(state), chosenFont};
 }
 
+std::optional<std::int64_t> FirstCodeOf(const FoundFont& font)
+{
+    switch (font.Glyphs) {
+    case 256:
+        return 0;
+    case 224:
+    case 96:
+    case 95:
+        return 32;
+    default:
+        return std::nullopt;
+    }
+}
+
 QString GroupedNumber(std::int64_t number)
 {
     QLocale locale;
@@ -108,7 +122,7 @@ QString PlaceText(const std::optional<StatusPlace>& place, const CharacterLookup
                 .arg(place->ChosenFont->Glyphs)
                 .arg(Hex(place->ChosenFont->Offset));
     if (characterOf) {
-        if (const std::optional<char32_t> character = characterOf(*index))
+        if (const std::optional<char32_t> character = characterOf(*place->ChosenFont, *index))
             text += QStringLiteral(", ") + CharacterText(*character);
     }
     return text;

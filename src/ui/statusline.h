@@ -30,9 +30,14 @@ struct StatusPlace {
 // The place the editor shows now; empty while no image is open.
 std::optional<StatusPlace> PlaceOf(const EditorState& state, const std::optional<FoundFont>& chosenFont);
 
-// The character glyph `index` of the chosen font draws, when the image has
-// a character map; empty when it has none or the code maps to nothing.
-using CharacterLookup = std::function<std::optional<char32_t>(std::int64_t index)>;
+// The character glyph `index` of the chosen font draws under the image's
+// character map; empty when that is not known.
+using CharacterLookup = std::function<std::optional<char32_t>(const FoundFont& font, std::int64_t index)>;
+
+// The code of a found font's first glyph where its size says it: a whole
+// code page (256 glyphs) starts at 0, its printable part (224, 96 or 95
+// glyphs) at the space, 32; empty for any other size.
+std::optional<std::int64_t> FirstCodeOf(const FoundFont& font);
 
 // "Page 00060F00 lies beyond the end of fw.bin (39,936 bytes)", or the
 // glyph and its place in the chosen font; before an image is open, how to

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -27,6 +30,18 @@ QFont ClassicFont()
 bool IsInstalled(const QFont& font)
 {
     return QFontInfo(font).family() == font.family();
+}
+
+// Adds the stand-in once per process; true when it holds the classic family.
+bool LoadStandIn(const QString& path)
+{
+    static QHash<QString, bool> loaded;
+    if (const auto known = loaded.constFind(path); known != loaded.constEnd())
+        return *known;
+    const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
+    const bool classic = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(ClassicFont().family());
+    loaded.insert(path, classic);
+    return classic;
 }
 
 QStyle::SubElement TextArea(const QAbstractButton* button)
@@ -85,12 +100,12 @@ bool CaptionsFit(const QWidget& window, const QList<QLabel*>& sizedLabels)
 
 } // namespace
 
-QFont WindowFont(const QString& standIn)
+QFont WindowFont(const QString& standIn, std::optional<qreal> devicePixelRatio)
 {
+    const qreal ratio = devicePixelRatio.value_or(
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0);
     const QFont classic = ClassicFont();
-    if (IsInstalled(classic))
-        return classic;
-    if (QFile::exists(standIn) && QFontDatabase::addApplicationFont(standIn) >= 0 && IsInstalled(classic))
+    if (ratio == 1.0 && (LoadStandIn(standIn) || IsInstalled(classic)))
         return classic;
     QFont fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     fallback.setStyleHint(QFont::SansSerif);

@@ -12,6 +12,7 @@
 #include "pictures/textpreview.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,9 +47,11 @@ private slots:
     void previewWritesThePicture();
     void renderInACodePageTakesItsCodes();
     void previewInACodePage();
+    void qtNotesStayOffStandardError_data();
+    void qtNotesStayOffStandardError();
 
 private:
-    Run Cli(QStringList arguments);
+    Run Cli(QStringList arguments, const QStringList& unset = {});
 
     std::unique_ptr<TestImage> m_file;
 };
@@ -66,13 +69,15 @@ void CliRenderTest::cleanup()
 }
 
 // "@IMAGE" stands for the test image.
-Run CliRenderTest::Cli(QStringList arguments)
+Run CliRenderTest::Cli(QStringList arguments, const QStringList& unset)
 {
     arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& name : unset)
+        environment.remove(name);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KAVREL_CLI), arguments);
     Run run;
@@ -180,6 +185,36 @@ void CliRenderTest::failedRenderLeavesTheImageAsItWas()
     QVERIFY(QFile::remove(filler.fileName()));
     QCOMPARE(Cli(arguments).Status, 0);
     QVERIFY(test::FileBytes(image) != original);
+}
+
+void CliRenderTest::qtNotesStayOffStandardError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("render") << QStringList{QStringLiteral("render"), QStringLiteral("@IMAGE"), QStringLiteral("--font"),
+                                           TestFamily(), QStringLiteral("--size"), QStringLiteral("13"),
+                                           QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"),
+                                           QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                                           QStringLiteral("--first"), QStringLiteral("U+0041"), QStringLiteral("--last"),
+                                           QStringLiteral("U+0043")};
+    QTest::newRow("preview") << QStringList{QStringLiteral("preview"), QStringLiteral("@IMAGE"), QStringLiteral("@OUT"),
+                                            QStringLiteral("--at"), QStringLiteral("200"), QStringLiteral("--first"),
+                                            QStringLiteral("0x20"), QStringLiteral("--text"), QStringLiteral("Hi"),
+                                            QStringLiteral("--subtitle")};
+}
+
+// Without XDG_RUNTIME_DIR Qt would warn of it on every run.
+void CliRenderTest::qtNotesStayOffStandardError()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    arguments.replaceInStrings(QStringLiteral("@OUT"), folder.filePath(QStringLiteral("line.png")));
+    const Run run = Cli(arguments, {QStringLiteral("XDG_RUNTIME_DIR")});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Error, QString());
+    if (arguments.constFirst() == QStringLiteral("render"))
+        QVERIFY(run.Out.contains(QStringLiteral("characters: 3,")));
+    else
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("line.png"))));
 }
 
 void CliRenderTest::previewWritesThePicture()

@@ -30,6 +30,7 @@ private slots:
     void clickFlipsOneBitInTheFile_data();
     void clickFlipsOneBitInTheFile();
     void secondClickRestoresTheByte();
+    void clickShowsItsSquareBeforeTheByteIsWritten();
     void clickOnTheNewOutlineDoesNothing();
     void clickOnGridLineWritesNothingButRedrawsPreview();
     void settingPixelPastTheEndGrowsTheFile();
@@ -146,6 +147,45 @@ void GlyphEditTest::clickFlipsOneBitInTheFile()
     const QString problem = CheckPreview(Shown(m_window->Image2), expected, DefaultPage, shape);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(m_fixture->Dialogs.Warnings.isEmpty());
+}
+
+// What the grid paints during a click, and the file's byte at that moment.
+class PaintWatcher : public QObject {
+public:
+    PaintWatcher(QWidget* control, QString path, qint64 offset)
+        : m_path(std::move(path))
+        , m_offset(offset)
+    {
+        control->installEventFilter(this);
+    }
+    QList<char> BytesAtPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            BytesAtPaint.append(FileBytes(m_path).at(m_offset));
+        return false;
+    }
+
+private:
+    QString m_path;
+    qint64 m_offset;
+};
+
+void GlyphEditTest::clickShowsItsSquareBeforeTheByteIsWritten()
+{
+    // Column 1, row 11 of the glyph at the default page.
+    const QPoint point(13, 90);
+    const qint64 address = DefaultPage + 11;
+    const char before = m_fixture->Original.at(address);
+    PointAt(m_window->Image3, point);
+    PaintWatcher watcher(m_window->Image3, m_fixture->ImagePath, address);
+    Click(m_window->Image3, point);
+    QVERIFY(m_fixture->ImageBytes().at(address) != before);
+    // Painted inside the click, while the file still held the old byte.
+    QVERIFY(!watcher.BytesAtPaint.isEmpty());
+    QCOMPARE(watcher.BytesAtPaint.constFirst(), before);
 }
 
 void GlyphEditTest::secondClickRestoresTheByte()

@@ -7,6 +7,7 @@
 
 #include "ui/kavrelfont.h"
 #include "ui/statusline.h"
+#include "ui/tools/charmapchoice.h"
 #include "ui/tools/fontfinderwindow.h"
 #include "ui/tools/sheetcommands.h"
 #include "views/imagecontrol.h"
@@ -37,7 +38,7 @@ StatusPlace InFont(StatusPlace place, std::int64_t offset, std::int64_t glyphs, 
 }
 
 // Glyph i of a font draws the letter 'A' + i, as a map from code 65 on would.
-std::optional<char32_t> Latin(std::int64_t index)
+std::optional<char32_t> Latin(const FoundFont&, std::int64_t index)
 {
     if (index >= 26)
         return std::nullopt;
@@ -221,12 +222,18 @@ void StatusLineTest::showsTheGlyphNumberInTheFontChosenInFindFonts()
     QVERIFY(Form()->FontFinder());
     QTRY_VERIFY_WITH_TIMEOUT(!Form()->FontFinder()->IsScanning(), 20000);
     emit Form()->FontFinder()->FontChosen(FoundFont{0x1000, GlyphGeometry::Ordinary(1, 16), 96, 0.9});
-    QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001000, number 0 of 96 in the font at 00001000"));
+    // Unicode, the map an image has at first: a font of 96 glyphs starts at the space.
+    QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001000, number 0 of 96 in the font at 00001000, \u201C \u201D U+0020"));
     Press(Form()->Button8);
     Press(Form()->Button8);
-    QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001020, number 2 of 96 in the font at 00001000"));
-    Status()->SetCharacterLookup([](std::int64_t index) { return std::optional<char32_t>(U' ' + index); });
     QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001020, number 2 of 96 in the font at 00001000, \u201C\"\u201D U+0022"));
+    // A code page's printable part from the space: under code page 866,
+    // code 0x80 draws the Cyrillic capital A.
+    emit Form()->FontFinder()->FontChosen(FoundFont{0x1000, GlyphGeometry::Ordinary(1, 16), 224, 0.9});
+    Form()->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("cp866")));
+    m_fixture->Dialogs.AddressAnswers.enqueue(QStringLiteral("1600"));
+    Form()->GoToGlyphClick();
+    QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001600, number 96 of 224 in the font at 00001000, \u201C\u0410\u201D U+0410"));
     // Another image forgets the font.
     QVERIFY(m_fixture->Open(m_fixture->MakeFile(QStringLiteral("other.bin"), PatternBytes(8192))));
     Type(Form()->Edit1, QStringLiteral("00001000"));

@@ -85,6 +85,7 @@ private slots:
     void refusedDrops_data();
     void refusedDrops();
     void openedImagesAreRecentAcrossRuns();
+    void imageOpenedBeforeTheFirstPaintIsRecentAfterIt();
     void recentItemOpensTheImage();
     void recentItemOfAMissingImageIsRemovedWithAMessage();
     void clearEmptiesTheRecentList();
@@ -196,6 +197,21 @@ void TopWindowTest::openedImagesAreRecentAcrossRuns()
     // A failed open is no recent image.
     QVERIFY(!m_fixture->Open(m_fixture->PathOf(QStringLiteral("missing.bin"))));
     QCOMPARE(RecentItems(*m_fixture), (QStringList{image, second}));
+}
+
+void TopWindowTest::imageOpenedBeforeTheFirstPaintIsRecentAfterIt()
+{
+    // A start with a file: opened before the window has shown.
+    m_fixture->Window.reset();
+    m_fixture->Settings->clear();
+    m_fixture->Settings->sync();
+    auto window = std::make_unique<MainWindow>(m_fixture->Dialogs, *m_fixture->Settings);
+    QVERIFY(window->Form()->OpenImageFile(m_fixture->ImagePath));
+    QVERIFY(!m_fixture->Settings->contains(QStringLiteral("recentImages")));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(m_fixture->Settings->value(QStringLiteral("recentImages")).toStringList(),
+                 QStringList{QFileInfo(m_fixture->ImagePath).absoluteFilePath()});
 }
 
 void TopWindowTest::recentItemOpensTheImage()

@@ -53,6 +53,8 @@ private slots:
     // Runs first, before the stand-in is loaded into this process.
     void fallbackWhereTheClassicFontIsMissing();
     void standInIsUsedAtTheClassicSize();
+    void denserScreensTakeAScalableFont_data();
+    void denserScreensTakeAScalableFont();
     void fittingShrinksUntilCaptionsFit_data();
     void fittingShrinksUntilCaptionsFit();
 };
@@ -81,6 +83,28 @@ void WindowFontTest::standInIsUsedAtTheClassicSize()
     // Height -11: the 8-point face, whose lines are 13 pixels apart.
     QCOMPARE(font.pixelSize(), 11);
     QCOMPARE(QFontMetrics(font).height(), 13);
+}
+
+void WindowFontTest::denserScreensTakeAScalableFont_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1.25") << qreal(1.25);
+    QTest::newRow("1.5") << qreal(1.5);
+    QTest::newRow("2") << qreal(2);
+    QTest::newRow("3") << qreal(3);
+}
+
+void WindowFontTest::denserScreensTakeAScalableFont()
+{
+    QFETCH(qreal, ratio);
+    const QFont font = WindowFont(QString::fromLatin1(ClassicFontStandIn), ratio);
+    QVERIFY(font.family() != ClassicFamily);
+    QVERIFY(QFontInfo(font).family() != ClassicFamily);
+    QVERIFY(QFontDatabase::isSmoothlyScalable(QFontInfo(font).family()));
+    QCOMPARE(font.pixelSize(), 11);
+    // One device pixel per pixel keeps the classic face where it is there.
+    if (QFile::exists(QString::fromLatin1(ClassicFontStandIn)))
+        QCOMPARE(WindowFont(QString::fromLatin1(ClassicFontStandIn), 1.0).family(), ClassicFamily);
 }
 
 void WindowFontTest::fittingShrinksUntilCaptionsFit_data()
