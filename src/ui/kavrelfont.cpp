@@ -223,7 +223,9 @@ void TForm1::CreateControls()
 
 // Rows top to bottom, each left to right: "Open"; the steps beside the
 // preview, the two groups and the custom height under them; the page
-// controls; From and To; SubTitle and the block buttons at the bottom.
+// controls; From and To; SubTitle and the block buttons at the bottom; then
+// the editor grid, whose focus frames its cursor, so that tabbing through
+// the fields leaves the glyph as it is shown.
 void TForm1::SetTabOrder()
 {
     QList<QWidget*> order{Button1, Button7, Button9, Button10, Button8};
@@ -231,7 +233,7 @@ void TForm1::SetTabOrder()
         for (QRadioButton* item : group->findChildren<QRadioButton*>())
             order.append(item);
     }
-    order += {Edit2, Edit1, Button2, Button5, Button3, Button6, Button4, Edit3, Edit4, CheckBox1, Button11, Button12};
+    order += {Edit2, Edit1, Button2, Button5, Button3, Button6, Button4, Edit3, Edit4, CheckBox1, Button11, Button12, Image3};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }

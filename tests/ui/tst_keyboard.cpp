@@ -133,14 +133,16 @@ void KeyboardTest::tabOrderFollowsTheLayout_data()
     QTest::addColumn<QString>("control");
     // Rows top to bottom, each left to right: "Open"; the steps beside the
     // preview, Width and Height and the custom height under them; the page
-    // controls; From and To; SubTitle and the block buttons at the bottom.
+    // controls; From and To; SubTitle and the block buttons at the bottom;
+    // the editor grid last, as its focus frames a cursor.
     const QStringList order{QStringLiteral("Button1"),  QStringLiteral("Button7"),     QStringLiteral("Button9"),
                             QStringLiteral("Button10"), QStringLiteral("Button8"),     QStringLiteral("RadioGroup1"),
-                            QStringLiteral("RadioGroup2"), QStringLiteral("Edit2"),    QStringLiteral("Edit1"),
+                            QStringLiteral("RadioGroup2"), QStringLiteral("Edit2"),
+                            QStringLiteral("Edit1"),
                             QStringLiteral("Button2"),  QStringLiteral("Button5"),     QStringLiteral("Button3"),
                             QStringLiteral("Button6"),  QStringLiteral("Button4"),     QStringLiteral("Edit3"),
                             QStringLiteral("Edit4"),    QStringLiteral("CheckBox1"),   QStringLiteral("Button11"),
-                            QStringLiteral("Button12"), QStringLiteral("Button1")};
+                            QStringLiteral("Button12"), QStringLiteral("Image3"),      QStringLiteral("Button1")};
     for (int i = 0; i < order.size(); ++i)
         QTest::addRow("%d %s", i, qPrintable(order.at(i))) << i << order.at(i);
 }
