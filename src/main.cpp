@@ -1,5 +1,6 @@
 #include "ui/commandline.h"
 #include "ui/dialogs.h"
+#include "ui/endsignalquit.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -41,6 +42,9 @@ int main(int argc, char* argv[])
     // Qt sees no word after "--": `kavrelfont -- -reverse` opens a file.
     int qtArgc = kavrel::QtArgumentCount(argc, argv);
     QApplication application(qtArgc, argv);
+    // A stop asked for by a signal closes the image first, and never in the
+    // middle of a write.
+    const kavrel::EndSignalQuit endSignals;
     // The pictures live in the window library, whose resource registration
     // the linker drops unless it is asked for by name.
     Q_INIT_RESOURCE(kavrelfont);

@@ -93,10 +93,7 @@ int Calculate(ImageStream& image, const Arguments& arguments)
     if (!bytes)
         throw CommandFailure(error);
     const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()), static_cast<std::size_t>(bytes->size()));
-    std::vector<std::uint8_t> replaced(data.size());
-    if (!image.ReadExactly(request.At, replaced))
-        throw CommandFailure(Tr("The image cannot be read."));
-    if (!WriteOrPutBack(image, request.At, data, replaced))
+    if (!WriteOrPutBack(image, request.At, data))
         return ExitFailed;
     PrintLine(Tr("Stored %1 at %2.").arg(ValueText(*bytes), Address(request.At)));
     return ExitDone;

@@ -13,5 +13,6 @@ int RunRender(const QStringList& words);
 int RunPreview(const QStringList& words);
 int RunTransform(const QStringList& words);
 int RunChecksum(const QStringList& words);
+int RunRecover(const QStringList& words);
 
 } // namespace kavrel::cli

@@ -15,7 +15,6 @@
 #include <limits>
 
 #include <utility>
-#include <vector>
 
 namespace kavrel::cli {
 
@@ -39,7 +38,7 @@ int ImportFont(const Arguments& arguments)
     if (!font)
         throw CommandFailure(error);
 
-    auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0), arguments.DiscardsJournal());
     FontImportRequest request;
     request.Geometry = *geometry;
     request.SymbolAddress = *at;
@@ -53,7 +52,7 @@ int ImportFont(const Arguments& arguments)
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
     ChecksumReview review(*image, arguments);
-    if (!WriteOrPutBack(*image, batch.Offset, batch.After, batch.Before))
+    if (!WriteOrPutBack(*image, batch.Offset, batch.After))
         return ExitFailed;
     const bool reviewed = review.AfterWrite(*image, {batch.Offset, static_cast<std::int64_t>(batch.After.size())});
     if (!ImageStream::Close(std::move(image))) {
@@ -85,6 +84,7 @@ int RunImport(const QStringList& words)
                          "the sheet was exported from, or is another file."));
     ChecksumReview::AddOption(arguments);
     arguments.AddGeometryOptions();
+    arguments.AddJournalOption();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"),
                              Tr("Glyphs of a PNG without sheet text, or of the run a font goes into; 256 by default "
                                 "(for a font, at most up to the end of the image)."));
@@ -125,7 +125,7 @@ int RunImport(const QStringList& words)
     if (at)
         contents.Sheet.Offset = *at;
 
-    auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0), arguments.DiscardsJournal());
     const auto size = image->Size();
     if (!size)
         throw CommandFailure(Tr("The size of the image cannot be read."));
@@ -137,13 +137,9 @@ int RunImport(const QStringList& words)
         if (const QString refusal = CheckSheetOrigin(contents, *image, imageName); !refusal.isEmpty())
             throw CommandFailure(refusal + QLatin1Char(' ') + Tr("Give --at HEX to import elsewhere, or --force."));
     }
-    // The bytes the sheet replaces, to put back when the write fails part
-    // way: a failed import leaves the image as it was.
-    std::vector<std::uint8_t> replaced(contents.Bytes.size());
-    if (!image->ReadExactly(contents.Sheet.Offset, replaced))
-        throw CommandFailure(Tr("The image cannot be read."));
+    // A failed import leaves the image as it was.
     ChecksumReview review(*image, arguments);
-    if (!WriteOrPutBack(*image, contents.Sheet.Offset, contents.Bytes, replaced))
+    if (!WriteOrPutBack(*image, contents.Sheet.Offset, contents.Bytes))
         return ExitFailed;
     const bool reviewed = review.AfterWrite(*image, {contents.Sheet.Offset, contents.Sheet.ByteCount()});
     // Write is durable; the checked close catches a late write-back error.

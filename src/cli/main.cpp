@@ -11,6 +11,8 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 
+#include "core/image/endsignals.h"
+
 #include <QGuiApplication>
 #include <QString>
 
@@ -42,6 +44,7 @@ const std::array SubCommands{
     SubCommand{"preview", "draw a line of text with the image's glyphs into a PNG", RunPreview, true},
     SubCommand{"transform", "shift, flip, invert, embolden, thin, clear, copy or move a run of glyphs", RunTransform},
     SubCommand{"checksum", "list the image's option ROMs and U-Boot images and their checks", RunChecksum},
+    SubCommand{"recover", "put back the bytes of a write that a crash cut off", RunRecover},
 };
 
 void PrintUsage(std::FILE* stream)
@@ -107,6 +110,8 @@ int RunSubCommand(const SubCommand& command, char* argv[], const QStringList& wo
 
 int main(int argc, char* argv[])
 {
+    // A stop asked for during a write comes after it.
+    kavrel::HoldEndSignals();
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));

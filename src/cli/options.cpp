@@ -1,17 +1,18 @@
 #include "cli/options.h"
 
 #include "core/glyphs/codepoint.h"
-
 #include "core/glyphs/hexaddress.h"
+#include "core/image/imageedit.h"
+#include "core/image/journal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace kavrel::cli {
 
@@ -21,6 +22,7 @@ const QString WidthOption = QStringLiteral("width");
 const QString HeightOption = QStringLiteral("height");
 const QString SubtitleOption = QStringLiteral("subtitle");
 const QString CharMapOption = QStringLiteral("charmap");
+const QString DiscardJournalOption = QStringLiteral("discard-journal");
 
 } // namespace
 
@@ -87,6 +89,16 @@ CharacterMap Arguments::CharMap() const
         throw UsageError(Tr("--charmap \"%1\" is not Unicode or one of %2.")
                              .arg(name, CharacterMap::Names().mid(1).join(QStringLiteral(", "))));
     return *map;
+}
+
+void Arguments::AddJournalOption()
+{
+    AddFlag(DiscardJournalOption, Tr("Drops the journal of a write that was cut off and keeps the image as it is."));
+}
+
+bool Arguments::DiscardsJournal() const
+{
+    return m_parser.isSet(DiscardJournalOption);
 }
 
 bool Arguments::Parse(const QStringList& words)
@@ -167,7 +179,26 @@ std::optional<GlyphGeometry> Arguments::Geometry() const
     return GlyphGeometry::Ordinary(*width / 8, *height);
 }
 
-std::unique_ptr<ImageStream> OpenImageFile(const QString& path)
+std::unique_ptr<ImageStream> OpenImageFile(const QString& path, bool discardJournal)
+{
+    auto image = OpenImageAsItIs(path);
+    const std::string folder = CacheFolder();
+    const std::optional<InterruptedWrite> interrupted = Journal::Find(*image, folder);
+    if (!interrupted)
+        return image;
+    if (!discardJournal)
+        throw CommandFailure(Tr("A write into %1 was cut off; its journal %2 holds the %3 bytes it replaced. "
+                                "Run \"%4 recover %1\" to put them back, or give --discard-journal to keep "
+                                "the image as it is.")
+                                 .arg(path, QString::fromStdString(interrupted->Path))
+                                 .arg(interrupted->Bytes)
+                                 .arg(QString::fromLatin1(ProgramName)));
+    if (!Journal::Discard(*image, folder))
+        throw CommandFailure(Tr("The journal %1 cannot be removed.").arg(QString::fromStdString(interrupted->Path)));
+    return image;
+}
+
+std::unique_ptr<ImageStream> OpenImageAsItIs(const QString& path)
 {
     const std::string native = NativePath(path);
     if (!QFileInfo::exists(path))
@@ -190,19 +221,32 @@ std::unique_ptr<ImageStream> OpenImageForReading(const QString& path)
     return image;
 }
 
-bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                    std::span<const std::uint8_t> replaced)
+bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes)
 {
-    if (image.Write(offset, bytes))
+    // The tool holds the new bytes in memory already; the old ones stay
+    // there beside them.
+    const EditCache cache{CacheFolder(), static_cast<std::int64_t>(bytes.size())};
+    switch (ImageEdit::Write(image, cache, offset, bytes).Result) {
+    case EditResult::Written:
         return true;
-    image.Write(offset, replaced);
-    std::vector<std::uint8_t> now(replaced.size());
-    if (image.ReadExactly(offset, now) && std::ranges::equal(now, replaced))
+    case EditResult::NotKept:
+        throw CommandFailure(Tr("The image cannot be read."));
+    case EditResult::PutBack:
         throw CommandFailure(Tr("Writing the image failed; it holds what it held before."));
+    case EditResult::Damaged:
+        break;
+    }
     PrintError(Tr("Writing the image failed, and so did putting back what it held; "
                   "its bytes from %1 on may be partly written.")
                    .arg(QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(offset)))));
     return false;
+}
+
+std::string CacheFolder()
+{
+    // The editor's own cache folder, where it keeps its undo copies.
+    return NativePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                      + QStringLiteral("/Kavrel/kavrelfont"));
 }
 
 void PrintError(const QString& message)

@@ -57,6 +57,9 @@ public:
     void AddGeometryOptions();
     // --charmap, read by CharMap().
     void AddCharMapOption();
+    // --discard-journal, for every command that writes into the image.
+    void AddJournalOption();
+    bool DiscardsJournal() const;
 
     // Takes the words after the subcommand's name. False when --help was
     // asked for, after printing the help. Throws UsageError.
@@ -91,19 +94,26 @@ private:
 };
 
 // Opens the image as the editor does, with its lock; an image held by
-// another editor or tool is refused. Throws CommandFailure.
-std::unique_ptr<ImageStream> OpenImageFile(const QString& path);
+// another editor or tool is refused, and so is one that a write was cut
+// off in (it has a crash journal) unless `discardJournal`, which drops the
+// journal and keeps the image as it is. Throws CommandFailure.
+std::unique_ptr<ImageStream> OpenImageFile(const QString& path, bool discardJournal = false);
+// OpenImageFile without the journal's refusal, for recover.
+std::unique_ptr<ImageStream> OpenImageAsItIs(const QString& path);
 // Opens the image for reading only, without the lock, for commands that
 // only look at it; it may be open in the editor meanwhile. Throws
 // CommandFailure.
 std::unique_ptr<ImageStream> OpenImageForReading(const QString& path);
 
-// Writes `bytes` at `offset` durably. A write that fails part way is undone
-// by writing back `replaced`, what the run held, so that status 1 still
-// means nothing written: throws CommandFailure once the image holds that
-// again; returns false, after saying so, when even that failed.
-bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                    std::span<const std::uint8_t> replaced);
+// Writes `bytes` at `offset` durably through ImageEdit. A write that fails
+// part way is undone by writing back what the run held, so that status 1
+// still means nothing written: throws CommandFailure when the image holds
+// that again (or nothing was written); returns false, after saying so,
+// when even putting it back failed.
+bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes);
+
+// The folder where the editor keeps its undo copies and crash journals.
+std::string CacheFolder();
 
 // "kavrelfont-cli: message" on standard error.
 void PrintError(const QString& message);

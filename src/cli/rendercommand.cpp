@@ -20,6 +20,7 @@ int RunRender(const QStringList& words)
     arguments.AddValueOption(QStringLiteral("size"), QStringLiteral("PX"), Tr("The font's size in pixels."));
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"), Tr("Address of the glyph of the --first code."));
     arguments.AddGeometryOptions();
+    arguments.AddJournalOption();
     arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
                              Tr("Code of the glyph at --at, and the first code of a range."));
     arguments.AddValueOption(QStringLiteral("last"), QStringLiteral("CODE"), Tr("Last code of the range."));
@@ -67,12 +68,12 @@ int RunRender(const QStringList& words)
     request.Options.Baseline =
         baseline.value_or(DefaultBaseline(RenderFont(family, *size, request.Options.Bold), geometry->Height));
 
-    auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0), arguments.DiscardsJournal());
     const RenderBatch batch = PlanRender(*image, request);
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
     ChecksumReview review(*image, arguments);
-    if (!WriteOrPutBack(*image, batch.Offset, batch.After, batch.Before))
+    if (!WriteOrPutBack(*image, batch.Offset, batch.After))
         return ExitFailed;
     const bool reviewed = review.AfterWrite(*image, {batch.Offset, static_cast<std::int64_t>(batch.After.size())});
     // Write is durable; the checked close catches a late write-back error.

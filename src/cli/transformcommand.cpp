@@ -55,6 +55,7 @@ int RunTransform(const QStringList& words)
     arguments.AddRepeatedPositional(QStringLiteral("OP"), Tr("The operations, in order."));
     arguments.AddValueOption(QStringLiteral("at"), QStringLiteral("HEX"), Tr("Address of the run's first glyph."));
     arguments.AddGeometryOptions();
+    arguments.AddJournalOption();
     arguments.AddValueOption(QStringLiteral("count"), QStringLiteral("N"), Tr("Glyphs in the run, 1 by default."));
     arguments.AddFlag(QStringLiteral("wrap"), Tr("Pixels shifted out of a cell come in at its other side."));
     ChecksumReview::AddOption(arguments);
@@ -77,7 +78,7 @@ int RunTransform(const QStringList& words)
         throw CommandFailure(Tr("The run and the places it is copied or moved to span more than %1 MiB.")
                                  .arg(LargestRunStepsSpan >> 20));
 
-    auto image = OpenImageFile(arguments.Positional(0));
+    auto image = OpenImageFile(arguments.Positional(0), arguments.DiscardsJournal());
     const auto size = image->Size();
     if (!size)
         throw CommandFailure(Tr("The size of the image cannot be read."));
@@ -89,7 +90,7 @@ int RunTransform(const QStringList& words)
         throw CommandFailure(Tr("The image cannot be read."));
     const std::vector<std::uint8_t> after = ApplyRunSteps(*geometry, glyphs, *at, before, steps);
     ChecksumReview review(*image, arguments);
-    if (!WriteOrPutBack(*image, span.Offset, after, before))
+    if (!WriteOrPutBack(*image, span.Offset, after))
         return ExitFailed;
     const bool reviewed = review.AfterWrite(*image, {span.Offset, span.Length});
     // Write is durable; the checked close catches a late write-back error.

@@ -1,6 +1,7 @@
 #include "ui/kavrelfont.h"
 
 #include "core/image/blocktransfer.h"
+#include "core/image/imageedit.h"
 #include "core/glyphs/glyphlayout.h"
 #include "core/glyphs/hexaddress.h"
 #include "core/glyphs/wrappedaddress.h"
@@ -14,6 +15,7 @@
 #include "ui/iconimage.h"
 #include "ui/imagewarnings.h"
 #include "ui/imagewatcher.h"
+#include "ui/interruptedwrite.h"
 #include "ui/radiogroup.h"
 #include "ui/statusline.h"
 #include "ui/toolwindow.h"
@@ -141,12 +143,9 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent)
     SetTabOrder();
     m_watcher = new ImageWatcher(this);
     connect(m_watcher, &ImageWatcher::ChangedElsewhere, this, &TForm1::ImageChangedElsewhere);
-    const auto writeBytes = [this](std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name) {
-        return m_history->Write(name, offset, bytes);
-    };
     m_charMaps = new CharacterMapChoice(this);
     connect(this, &TForm1::ImageOpened, m_charMaps, &CharacterMapChoice::ImageOpened);
-    m_sheets = new SheetCommands(this, m_state, m_dialogs, *m_charMaps, writeBytes, [this] { RedrawAfterWrite(); });
+    m_sheets = new SheetCommands(this, m_state, m_dialogs, *m_charMaps, *m_history);
     FormCreate();
     Form2 = new TForm2(this);
     CentreOnScreen(*this);
@@ -348,6 +347,7 @@ bool TForm1::OpenImageFile(const QString& name)
         return false;
     }
     RestartHistory();
+    OfferRecovery(*m_state.ImageStream, m_history->CacheFolder(), m_dialogs);
     m_checksums->Recognise();
     m_warnedUnreadable = false;
     m_watcher->Watch(m_state.ImageStream.get());
@@ -540,23 +540,22 @@ void TForm1::Image3Click()
         m_dialogs.ShowWarning(tr("Can not write."));
         return;
     }
-    const auto write = [this](std::int32_t offset, std::uint8_t value) {
-        // The square the grid has just turned reaches the screen before the
-        // write waits for the disk; a failed write redraws it from the file.
-        Image3->repaint();
-        const QString text = tr("Pixel at %1 bit %2")
-                                 .arg(QString::fromStdString(FormatHexAddress(offset)))
-                                 .arg(m_state.EditorBit);
-        return m_history->Write(text, offset, std::span(&value, 1), Redraw::Glyph);
-    };
-    const GridToggle toggle = m_grid->Image3Click(write);
+    const GridToggle toggle = m_grid->Image3Click();
     Image3->update(toggle.Repainted);
-    if (toggle.Result != ToggleResult::NotOnPixel) {
-        // The keys go on from the square last toggled.
-        m_gridCursor = QPoint(m_state.EditorPointerX / ZoomFactor, m_state.EditorPointerY / ZoomFactor);
-        PlaceGridCursor();
+    if (!toggle.OnPixel) {
+        DrawPreview();
+        return;
     }
-    if (toggle.Result == ToggleResult::Failed) {
+    // The keys go on from the square last toggled.
+    m_gridCursor = QPoint(m_state.EditorPointerX / ZoomFactor, m_state.EditorPointerY / ZoomFactor);
+    PlaceGridCursor();
+    // The square the grid has just turned reaches the screen before the
+    // write waits for the disk; a failed write redraws it from the file.
+    Image3->repaint();
+    const std::int32_t offset = m_state.EditorByteAddress;
+    const std::optional<std::uint8_t> value = PixelEditByte(*m_state.ImageStream, offset, m_state.EditorBit, toggle.Ink);
+    const QString text = tr("Pixel at %1 bit %2").arg(QString::fromStdString(FormatHexAddress(offset))).arg(m_state.EditorBit);
+    if (!value || !m_history->Write(text, offset, std::span(&*value, 1), Redraw::Glyph)) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         // Show what the file really holds, not the edit that failed.
         Button2Click();
@@ -598,25 +597,10 @@ void TForm1::RenderFromFontClick()
     if (!m_state.ImageStream)
         return;
     if (!m_renderDialog)
-        m_renderDialog = new RenderDialog(m_state, m_dialogs, *m_charMaps,
-                                          [this](const RenderBatch& batch) { return WriteRender(batch); }, this,
-                                          m_settings);
+        m_renderDialog = new RenderDialog(m_state, m_dialogs, *m_charMaps, *m_history, this, m_settings);
     m_renderDialog->Start();
     // Modal to this window without waiting here.
     m_renderDialog->open();
-}
-
-bool TForm1::WriteRender(const RenderBatch& batch)
-{
-    // One entry for the whole run, so one Undo takes the render back.
-    const QString place = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch.Offset)));
-    const QString text = batch.Items.size() == 1
-                             ? tr("Render 1 glyph at %1").arg(place)
-                             : tr("Render %1 glyphs at %2").arg(batch.Items.size()).arg(place);
-    const bool written = m_history->Write(text, batch.Offset, batch.After);
-    // Redrawn after a failure too: the file shows what it holds.
-    RedrawAfterWrite();
-    return written;
 }
 
 void TForm1::GlyphOpsClick(GlyphOpChoice choice)
@@ -624,15 +608,7 @@ void TForm1::GlyphOpsClick(GlyphOpChoice choice)
     if (!m_state.ImageStream)
         return;
     if (!m_glyphOpsDialog)
-        m_glyphOpsDialog = new GlyphOpsDialog(
-            m_state, m_dialogs,
-            [this](std::int64_t offset, std::span<const std::uint8_t> bytes, const QString& text) {
-                // One entry for the whole run, so one Undo takes it back.
-                const bool written = m_history->Write(text, offset, bytes);
-                RedrawAfterWrite();
-                return written;
-            },
-            this);
+        m_glyphOpsDialog = new GlyphOpsDialog(m_state, m_dialogs, *m_history, this);
     m_glyphOpsDialog->Start(choice);
     m_glyphOpsDialog->open();
 }
@@ -791,7 +767,7 @@ void TForm1::Button12Click()
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
     RedrawAfterWrite();
-    if (merged && !progress.Cancelled())
+    if (merged == EditResult::Written && !progress.Cancelled())
         emit CommandDone(tr("Merged %1 bytes from %2 at %3")
                              .arg(GroupedNumber(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName(),
                                   QString::fromStdString(FormatHexAddress(from))));

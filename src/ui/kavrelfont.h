@@ -38,7 +38,6 @@ class UndoActions;
 class UndoHistory;
 enum class Redraw;
 class TextPreviewWindow;
-struct RenderBatch;
 
 // The main window: every control of the editor, the one EditorState, and
 // the handlers that change the state and then redraw the views in a fixed
@@ -207,7 +206,6 @@ private:
     void StepSymbol(std::int64_t delta);
     std::int32_t TypedAddress(const QLineEdit* edit) const;
     static std::string LocalPath(const QString& name);
-    bool WriteRender(const RenderBatch& batch);
     // The page from `address` on, and the glyph there current, as "Set"
     // and a click on the first cell make them.
     void GoToGlyph(std::int32_t address);

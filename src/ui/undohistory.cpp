@@ -1,15 +1,13 @@
 #include "ui/undohistory.h"
 
 #include "core/glyphs/hexaddress.h"
-#include "core/image/runsnapshot.h"
+#include "core/image/imageedit.h"
 
 #include <QFile>
 #include <QUndoCommand>
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,93 +15,31 @@ namespace kavrel {
 
 namespace {
 
-using SharedRun = std::shared_ptr<const RunSnapshot>;
-
-// One entry of the history. It holds the runs of the state the image is
-// not in now: before the change while it is done, after it while it is
-// undone. Undo and redo are the same exchange, each run's bytes going into
-// the image and what the image held there taking their place; an entry of
-// several runs (a revert) exchanges them in order for redo and in reverse
-// for undo. Snapshots are shared with the entries a revert was made from.
-//
-// QUndoStack's own undo() and redo() stay empty: the history exchanges the
-// bytes first and moves the stack only when that succeeded.
-class ImageEdit : public QUndoCommand {
+// One entry of the history: an ImageEdit with its text and the views it
+// changes. QUndoStack's own undo() and redo() stay empty: the history
+// exchanges the bytes first and moves the stack only when that succeeded.
+class HistoryEntry : public QUndoCommand {
 public:
-    ImageEdit(const QString& text, Redraw views, std::vector<SharedRun> runs)
+    HistoryEntry(const QString& text, Redraw views, ImageEdit edit)
         : QUndoCommand(text)
         , m_views(views)
-        , m_runs(std::move(runs))
+        , m_edit(std::move(edit))
     {
     }
 
     Redraw Views() const { return m_views; }
-    const std::vector<SharedRun>& Runs() const { return m_runs; }
-
-    // False when a run could not be kept or written; the image is then
-    // written back to what it held, as far as that succeeds.
-    bool Exchange(ImageStream& image, const std::string& folder, bool reverse)
-    {
-        std::vector<std::size_t> order(m_runs.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        if (reverse)
-            std::reverse(order.begin(), order.end());
-
-        std::vector<SharedRun> taken(m_runs.size());
-        std::vector<std::size_t> started;
-        std::int64_t memoryRoom = UndoHistory::MemoryLimit;
-        bool written = true;
-        for (const std::size_t index : order) {
-            const RunSnapshot& run = *m_runs[index];
-            std::optional<RunSnapshot> current = RunSnapshot::Take(image, run.Offset(), run.Length(), memoryRoom, folder);
-            if (!current) {
-                written = false;
-                break;
-            }
-            memoryRoom -= current->MemoryBytes();
-            taken[index] = std::make_shared<const RunSnapshot>(std::move(*current));
-            started.push_back(index);
-            if (!run.Restore(image)) {
-                written = false;
-                break;
-            }
-        }
-        if (written) {
-            m_runs = std::move(taken);
-            return true;
-        }
-        for (auto index = started.rbegin(); index != started.rend(); ++index)
-            taken[*index]->Restore(image);
-        return false;
-    }
+    ImageEdit& Edit() { return m_edit; }
 
 private:
     Redraw m_views;
-    std::vector<SharedRun> m_runs;
+    ImageEdit m_edit;
 };
 
-// The stack hands its entries out as const; every entry is an ImageEdit
+// The stack hands its entries out as const; every entry is a HistoryEntry
 // this history made.
-ImageEdit& EditAt(const QUndoStack& stack, int index)
+HistoryEntry& EntryAt(const QUndoStack& stack, int index)
 {
-    return *static_cast<ImageEdit*>(const_cast<QUndoCommand*>(stack.command(index)));
-}
-
-// How many bytes of [0, limit) the runs cover, each byte counted once.
-std::int64_t CoveredBytes(std::vector<std::pair<std::int64_t, std::int64_t>> spans, std::int64_t limit)
-{
-    std::sort(spans.begin(), spans.end());
-    std::int64_t covered = 0;
-    std::int64_t reached = 0;
-    for (auto [start, end] : spans) {
-        start = std::clamp<std::int64_t>(std::max(start, reached), 0, limit);
-        end = std::clamp<std::int64_t>(end, 0, limit);
-        if (end > start) {
-            covered += end - start;
-            reached = end;
-        }
-    }
-    return covered;
+    return *static_cast<HistoryEntry*>(const_cast<QUndoCommand*>(stack.command(index)));
 }
 
 QString RunText(const QString& name, std::int64_t offset, std::int64_t length)
@@ -124,43 +60,40 @@ UndoHistory::UndoHistory(EditorState& state, QString cacheFolder, QObject* paren
 
 UndoHistory::~UndoHistory() = default;
 
-std::string UndoHistory::Folder() const
+EditCache UndoHistory::Cache() const
 {
-    return QFile::encodeName(m_cacheFolder).toStdString();
+    return {QFile::encodeName(m_cacheFolder).toStdString(), MemoryLimit};
 }
 
 bool UndoHistory::Write(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes, Redraw views)
 {
     if (!m_state.ImageStream)
         return false;
-    ImageStream& image = *m_state.ImageStream;
-    std::optional<RunSnapshot> before =
-        RunSnapshot::Take(image, offset, static_cast<std::int64_t>(bytes.size()), MemoryLimit, Folder());
-    if (!before)
+    EditOutcome outcome = ImageEdit::Write(*m_state.ImageStream, Cache(), offset, bytes);
+    if (!outcome.Edit)
         return false;
-    if (!image.Write(offset, bytes)) {
-        before->Restore(image);
-        return false;
-    }
-    m_stack.push(new ImageEdit(text, views, {std::make_shared<const RunSnapshot>(std::move(*before))}));
+    m_stack.push(new HistoryEntry(text, views, std::move(*outcome.Edit)));
     return true;
+}
+
+bool UndoHistory::WriteImage(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    const bool written = Write(text, offset, bytes);
+    // Redrawn after a failure too: the file shows what it holds.
+    emit ImageChanged(Redraw::AllViews);
+    return written;
 }
 
 bool UndoHistory::Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write)
 {
     if (!m_state.ImageStream)
         return false;
-    ImageStream& image = *m_state.ImageStream;
-    std::optional<RunSnapshot> before;
-    const bool written = write([&](std::int64_t offset, std::int64_t length) {
-        before = RunSnapshot::Take(image, offset, length, MemoryLimit, Folder());
-        return before.has_value();
-    });
-    if (before && before->Length() > 0) {
-        const QString text = RunText(name, before->Offset(), before->Length());
-        m_stack.push(new ImageEdit(text, Redraw::AllViews, {std::make_shared<const RunSnapshot>(std::move(*before))}));
+    EditOutcome outcome = ImageEdit::Record(*m_state.ImageStream, Cache(), write);
+    if (outcome.Edit) {
+        const RunSnapshot& run = *outcome.Edit->Runs().front();
+        m_stack.push(new HistoryEntry(RunText(name, run.Offset(), run.Length()), Redraw::AllViews, std::move(*outcome.Edit)));
     }
-    return written;
+    return outcome.Result == EditResult::Written;
 }
 
 bool UndoHistory::Undo()
@@ -178,8 +111,8 @@ bool UndoHistory::Move(bool undo)
     const int index = undo ? m_stack.index() - 1 : m_stack.index();
     if (!m_state.ImageStream || index < 0 || index >= m_stack.count())
         return false;
-    ImageEdit& edit = EditAt(m_stack, index);
-    const bool moved = edit.Exchange(*m_state.ImageStream, Folder(), undo);
+    HistoryEntry& entry = EntryAt(m_stack, index);
+    const bool moved = entry.Edit().Exchange(*m_state.ImageStream, Cache(), undo) == EditResult::Written;
     if (moved) {
         if (undo)
             m_stack.undo();
@@ -187,7 +120,7 @@ bool UndoHistory::Move(bool undo)
             m_stack.redo();
     }
     // After a failure the file may differ from every view.
-    emit ImageChanged(moved ? edit.Views() : Redraw::AllViews);
+    emit ImageChanged(moved ? entry.Views() : Redraw::AllViews);
     return moved;
 }
 
@@ -196,8 +129,7 @@ std::vector<ByteSpan> UndoHistory::EntrySpans(int index) const
     std::vector<ByteSpan> spans;
     if (index < 0 || index >= m_stack.count())
         return spans;
-    for (const SharedRun& run : EditAt(m_stack, index).Runs())
-        spans.push_back({run->Offset(), run->Length()});
+    EntryAt(m_stack, index).Edit().AddSpans(spans);
     return spans;
 }
 
@@ -208,11 +140,9 @@ bool UndoHistory::CanRevert() const
 
 std::int64_t UndoHistory::BytesToRevert() const
 {
-    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-    for (int index = 0; index < m_stack.index(); ++index) {
-        for (const SharedRun& run : EditAt(m_stack, index).Runs())
-            spans.emplace_back(run->Offset(), run->Offset() + run->Length());
-    }
+    std::vector<ByteSpan> spans;
+    for (int index = 0; index < m_stack.index(); ++index)
+        EntryAt(m_stack, index).Edit().AddSpans(spans);
     return CoveredBytes(std::move(spans), m_openedSize);
 }
 
@@ -222,13 +152,13 @@ bool UndoHistory::RevertToOpened()
         return false;
     // Undoing every done entry, the last one first, leads back to the image
     // as it was opened.
-    std::vector<SharedRun> runs;
+    std::vector<ImageEdit::Run> runs;
     for (int index = m_stack.index() - 1; index >= 0; --index) {
-        const std::vector<SharedRun>& entryRuns = EditAt(m_stack, index).Runs();
+        const std::vector<ImageEdit::Run>& entryRuns = EntryAt(m_stack, index).Edit().Runs();
         runs.insert(runs.end(), entryRuns.rbegin(), entryRuns.rend());
     }
-    auto revert = std::make_unique<ImageEdit>(tr("Revert to Opened"), Redraw::AllViews, std::move(runs));
-    const bool reverted = revert->Exchange(*m_state.ImageStream, Folder(), false);
+    auto revert = std::make_unique<HistoryEntry>(tr("Revert to Opened"), Redraw::AllViews, ImageEdit(std::move(runs)));
+    const bool reverted = revert->Edit().Exchange(*m_state.ImageStream, Cache(), false) == EditResult::Written;
     if (reverted)
         m_stack.push(revert.release());
     emit ImageChanged(Redraw::AllViews);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/editorstate.h"
 #include "core/image/blocktransfer.h"
 #include "core/image/checksumalgorithms.h"
-#include "core/editorstate.h"
+#include "core/image/imageedit.h"
+#include "ui/imagewriter.h"
 
 #include <QObject>
 #include <QString>
@@ -35,13 +37,13 @@ enum class Redraw {
 //     what it held before, as far as it can be written back.
 //   - a run it streams itself (Merge Block): Record hands the command a
 //     SaveReplaced that it calls with the run before it writes anything.
-// The window redraws the views on ImageChanged, sent after every undo,
-// redo and revert, whether it succeeded or not.
+// The window redraws the views on ImageChanged, sent after every WriteImage,
+// undo, redo and revert, whether it succeeded or not.
 //
-// QUndoStack keeps the entries, their order and their texts; the file work
-// is done here before the stack moves, so that a write that fails leaves
-// the entry where it was.
-class UndoHistory : public QObject {
+// QUndoStack keeps the entries, their order and their texts; the byte work
+// is ImageEdit's, done before the stack moves, so that a write that fails
+// leaves the entry where it was.
+class UndoHistory : public QObject, public ImageWriter {
     Q_OBJECT
 public:
     // Runs over this many bytes go to a file in `cacheFolder`.
@@ -57,6 +59,9 @@ public:
     // reached the disk.
     bool Write(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes,
                Redraw views = Redraw::AllViews);
+    // Write for the commands of the menus and tools windows, followed by
+    // ImageChanged(AllViews) whether it succeeded or not.
+    bool WriteImage(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes) override;
     // For a command that writes one run by its own means. `write` gets a
     // SaveReplaced to call with the run before it writes; the entry is
     // named "`name` at <offset> (<n> bytes)". It is added whenever the run
@@ -97,12 +102,13 @@ public:
     const QString& CacheFolder() const { return m_cacheFolder; }
 
 signals:
-    // The image changed through undo, redo or revert: redraw `views`.
+    // The image changed through WriteImage, undo, redo or revert: redraw
+    // `views`.
     void ImageChanged(Redraw views);
 
 private:
     bool Move(bool undo);
-    std::string Folder() const;
+    EditCache Cache() const;
 
     EditorState& m_state;
     QString m_cacheFolder;

@@ -71,34 +71,22 @@ GridPointer EditorGrid::Image3MouseMove(int x, int y) const
                      QStringLiteral(" Bit - ") + QString::number(hit.Bit)};
 }
 
-GridToggle EditorGrid::Image3Click(const PixelWriter& write)
+GridToggle EditorGrid::Image3Click()
 {
     if (!m_state.ImageStream)
         return {};
     const QRgb colour = m_surface.GetPixel(m_state.EditorPointerX, m_state.EditorPointerY);
     if (colour != clBlack && colour != clWhite)
         return {};
-    const bool setting = colour == clWhite;
+    const bool ink = colour == clWhite;
 
-    // The square turns first, with the pen DrawEditor left (silver), so it
-    // keeps an outline until the next redraw.
+    // The square turns with the pen DrawEditor left (silver), so it keeps an
+    // outline until the next redraw.
     const int left = Square * (m_state.EditorPointerX / Square);
     const int top = Square * (m_state.EditorPointerY / Square);
-    m_surface.SetBrushColor(setting ? clBlack : clWhite);
+    m_surface.SetBrushColor(ink ? clBlack : clWhite);
     m_surface.Rectangle(left, top, left + Square, top + Square);
-    const QRect square(left, top, Square, Square);
-
-    ImageStream& image = *m_state.ImageStream;
-    const std::optional<std::uint8_t> value = image.ReadImageByte(m_state.EditorByteAddress);
-    // An unreadable byte is not guessed at: writing it would put a wrong
-    // byte into the file. Nothing is written before the start of the image.
-    if (!value || m_state.EditorByteAddress < 0)
-        return {ToggleResult::Failed, square};
-    const std::uint8_t mask = PixelMask(m_state.EditorBit & 7);
-    const auto changed = static_cast<std::uint8_t>(setting ? (*value | mask) : (*value & ~mask));
-    if (!write(m_state.EditorByteAddress, changed))
-        return {ToggleResult::Failed, square};
-    return {ToggleResult::Written, square};
+    return {true, ink, QRect(left, top, Square, Square)};
 }
 
 } // namespace kavrel

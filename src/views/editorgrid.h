@@ -8,27 +8,18 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace kavrel {
 
-// What a click on the grid did.
-enum class ToggleResult {
-    // The pointer rests on a grid line or outline, or no image is open:
-    // nothing drawn, read or written.
-    NotOnPixel,
-    // The square changed colour and the byte with the flipped bit is in the file.
-    Written,
-    // The square changed colour but the file did not: the byte could not be
-    // read, lies before the start of the image, or could not be written.
-    // Nothing was written, so the grid no longer shows the file until the
-    // next DrawEditor.
-    Failed,
-};
-
+// What a click on the grid did to its surface. The grid only turns the
+// square; the window writes the pixel edit into the image.
 struct GridToggle {
-    ToggleResult Result = ToggleResult::NotOnPixel;
+    // False when the pointer rests on a grid line or outline, or no image
+    // is open: nothing was drawn.
+    bool OnPixel = false;
+    // Whether the square turned black (the pixel is to be inked) or white.
+    bool Ink = false;
     // The square repainted on the surface; empty when nothing was drawn.
     QRect Repainted;
 };
@@ -39,12 +30,9 @@ struct GridPointer {
     QString ReadOut; // "Address 0x... Bit - n"
 };
 
-// Writes the toggled byte into the image; false when it did not reach it.
-using PixelWriter = std::function<bool(std::int32_t offset, std::uint8_t value)>;
-
-// The current glyph enlarged eight times with silver grid lines; pointer
-// read-out and the pixel toggle that writes straight into the image. It
-// changes no state: the window stores what it returns.
+// The current glyph enlarged eight times with silver grid lines, the
+// pointer read-out and the turning of a clicked square. It changes neither
+// the state nor the image: the window stores and writes what it returns.
 class EditorGrid {
 public:
     explicit EditorGrid(const EditorState& state);
@@ -56,10 +44,11 @@ public:
     // Whether the last DrawEditor could not read the image.
     bool Unreadable() const { return m_unreadable; }
     GridPointer Image3MouseMove(int x, int y) const;
-    // Toggles the pixel under the pointer position kept in the state,
-    // decided by the colour on the surface; repaints only that square and
-    // hands the changed byte to `write`.
-    GridToggle Image3Click(const PixelWriter& write);
+    // Turns the square under the pointer position kept in the state to the
+    // other colour, decided by the colour on the surface, and repaints only
+    // that square. Until the next DrawEditor the grid shows the edit, also
+    // when the window then fails to write it.
+    GridToggle Image3Click();
     const DrawingSurface& Surface() const { return m_surface; }
 
 private:

@@ -1,4 +1,5 @@
 #include "core/coretestsupport.h"
+#include "core/image/journal.h"
 #include "support/fontfixtures.h"
 #include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
@@ -55,6 +56,9 @@ private slots:
     void failsWhenItsOutputCannotBeWritten_data();
     void failsWhenItsOutputCannotBeWritten();
     void failedImportLeavesTheImageAsItWas();
+    void aCutOffWriteBlocksWritesUntilRecovered();
+    void discardJournalKeepsTheImageAsItIs_data();
+    void discardJournalKeepsTheImageAsItIs();
     void findListsTheFontsBestFirst();
     void findOptionsSelectFromTheList_data();
     void findOptionsSelectFromTheList();
@@ -74,6 +78,10 @@ private:
     QString FilePath(const char* name) const { return m_folder->filePath(QString::fromLatin1(name)); }
     // Two console fonts among code and compressed data, at known places.
     QString WriteFontImage();
+    // Leaves a journal for a write of `length` bytes at `offset` as a crash
+    // in the middle of it would, with new bytes in the image, and returns
+    // the image's bytes then.
+    QByteArray CutOffWrite(qint64 offset, qsizetype length);
     QStringList FindLines(const QStringList& options);
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -126,6 +134,8 @@ void CliTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
+    // The tool's journals go to a cache folder of the test's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(FilePath("cache")));
     m_image = FilePath("image.bin");
     m_original = PatternBytes(ImageSize);
     QVERIFY(WriteFileBytes(m_image, m_original));
@@ -732,6 +742,84 @@ QStringList CliTest::FindLines(const QStringList& options)
     if (run.Status != 0 || (!run.Error.isEmpty() && !saysEmpty))
         return {QStringLiteral("status %1: %2").arg(run.Status).arg(run.Error)};
     return run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray CliTest::CutOffWrite(qint64 offset, qsizetype length)
+{
+    auto image = ImageStream::Open(Native(m_image));
+    if (!image)
+        return {};
+    const std::string folder = Native(FilePath("cache/Kavrel/kavrelfont"));
+    if (!Journal::Begin(*image, folder, {{offset, length}}))
+        return {};
+    const QByteArray bytes = PatternBytes(length, 77);
+    image->Write(offset, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(length)));
+    return FileBytes(m_image);
+}
+
+void CliTest::aCutOffWriteBlocksWritesUntilRecovered()
+{
+    const QString sheet = FilePath("sheet.png");
+    const QStringList geometry{QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"),
+                               QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16")};
+    QCOMPARE(Cli(QStringList{QStringLiteral("export"), m_image, sheet} + geometry).Status, 0);
+    const QByteArray cutOff = CutOffWrite(0x200, 3000);
+    QVERIFY(!cutOff.isEmpty() && cutOff != m_original);
+
+    const Run refused = Cli({QStringLiteral("import"), m_image, sheet});
+    QCOMPARE(refused.Status, 1);
+    QVERIFY2(refused.Error.contains(QStringLiteral("was cut off")) &&
+                 refused.Error.contains(QStringLiteral("kavrelfont-cli recover %1").arg(m_image)) &&
+                 refused.Error.contains(QStringLiteral("--discard-journal")),
+             qPrintable(refused.Error));
+    QVERIFY(FileBytes(m_image) == cutOff);
+
+    const Run recovered = Cli({QStringLiteral("recover"), m_image});
+    QCOMPARE(recovered.Error, QString());
+    QCOMPARE(recovered.Status, 0);
+    QCOMPARE(recovered.Out, QStringLiteral("Put back 3000 bytes from 00000200 on into %1; it is %2 bytes long again.\n")
+                                .arg(m_image)
+                                .arg(ImageSize));
+    QVERIFY(FileBytes(m_image) == m_original);
+
+    // Once put back, writes go through again and there is nothing more to do.
+    QCOMPARE(Cli({QStringLiteral("import"), m_image, sheet}).Status, 0);
+    const Run again = Cli({QStringLiteral("recover"), m_image});
+    QCOMPARE(again.Status, 0);
+    QVERIFY2(again.Out.contains(QStringLiteral("nothing to put back")), qPrintable(again.Out));
+}
+
+void CliTest::discardJournalKeepsTheImageAsItIs_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("refused without it") << false;
+    QTest::newRow("written with it") << true;
+}
+
+void CliTest::discardJournalKeepsTheImageAsItIs()
+{
+    QFETCH(bool, discard);
+    const QString sheet = FilePath("sheet.png");
+    QCOMPARE(Cli({QStringLiteral("export"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("0"),
+                  QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"),
+                  QStringLiteral("--count"), QStringLiteral("4")})
+                 .Status,
+             0);
+    const QByteArray cutOff = CutOffWrite(0x1000, 500);
+    QVERIFY(!cutOff.isEmpty());
+    QStringList import{QStringLiteral("import"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("4000")};
+    if (discard)
+        import << QStringLiteral("--discard-journal");
+    const Run run = Cli(import);
+    QCOMPARE(run.Status, discard ? 0 : 1);
+    // The cut-off write's bytes stay; the sheet's 64 bytes go in at 4000.
+    QByteArray expected = cutOff;
+    if (discard)
+        expected.replace(0x4000, 64, m_original.mid(0, 64));
+    QVERIFY(FileBytes(m_image) == expected);
+    const Run recover = Cli({QStringLiteral("recover"), m_image});
+    QCOMPARE(recover.Status, 0);
+    QCOMPARE(recover.Out.contains(QStringLiteral("nothing to put back")), discard);
 }
 
 void CliTest::findListsTheFontsBestFirst()

@@ -16,6 +16,10 @@ struct Failure {
     dev_t Device = 0;
     ino_t Inode = 0;
     int Error = 0;
+    // Calls still to pass before the failures, and failures still to come
+    // (below 0: without end).
+    int Passing = 0;
+    int Failing = -1;
 };
 
 Failure g_failure;
@@ -41,6 +45,14 @@ bool Fails(kavrel::test::SystemCall call, int descriptor)
 {
     if (!g_failure.Armed || g_failure.Call != call || !IsFile(descriptor, g_failure.Device, g_failure.Inode))
         return false;
+    if (g_failure.Passing > 0) {
+        --g_failure.Passing;
+        return false;
+    }
+    if (g_failure.Failing == 0)
+        return false;
+    if (g_failure.Failing > 0)
+        --g_failure.Failing;
     errno = g_failure.Error;
     return true;
 }
@@ -55,12 +67,12 @@ Function Real(const char* name)
 
 namespace kavrel::test {
 
-InjectedFailure::InjectedFailure(SystemCall call, const QString& path, int error)
+InjectedFailure::InjectedFailure(SystemCall call, const QString& path, int error, int passing, int failing)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return;
-    g_failure = Failure{true, call, info.st_dev, info.st_ino, error};
+    g_failure = Failure{true, call, info.st_dev, info.st_ino, error, passing, failing};
     m_armed = true;
 }
 

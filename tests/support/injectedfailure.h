@@ -17,10 +17,12 @@ enum class SystemCall {
 
 // While it lives, `call` fails with `error` on every descriptor of the file
 // at `path` (the same device and inode, by whatever name, also once the
-// name is gone). One at a time.
+// name is gone), after the first `passing` such calls went through; with
+// `failing` at 0 or more, only that many fail and the later ones pass
+// again. One at a time.
 class InjectedFailure {
 public:
-    InjectedFailure(SystemCall call, const QString& path, int error = EIO);
+    InjectedFailure(SystemCall call, const QString& path, int error = EIO, int passing = 0, int failing = -1);
     ~InjectedFailure();
     InjectedFailure(const InjectedFailure&) = delete;
     InjectedFailure& operator=(const InjectedFailure&) = delete;

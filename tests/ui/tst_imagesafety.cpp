@@ -5,6 +5,7 @@
 #include "windowfixture.h"
 
 #include "support/injectedfailure.h"
+#include "core/image/journal.h"
 #include "ui/imagewarnings.h"
 #include "ui/undohistory.h"
 #include "views/drawingsurface.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -25,6 +27,7 @@ class ImageSafetyTest : public QObject, private WindowTestBed {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -35,6 +38,11 @@ private slots:
     void removedOrReplacedImageWarnsAndCanBeRescued();
     void changeByAnotherProgramRedrawsAndWarnsOnce();
     void unreadableImageDrawsBlankAndWarnsOnce();
+    void aCutOffWriteIsOfferedBackOnOpen_data();
+    void aCutOffWriteIsOfferedBackOnOpen();
+
+private:
+    QTemporaryDir m_cache;
 };
 
 namespace {
@@ -43,6 +51,13 @@ namespace {
 const QPoint Pixel(3 * 8 + 4, 5 * 8 + 4);
 
 } // namespace
+
+void ImageSafetyTest::initTestCase()
+{
+    // Journals go beside the undo cache: a temporary one, not the user's.
+    QVERIFY(m_cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+}
 
 void ImageSafetyTest::init()
 {
@@ -194,6 +209,39 @@ void ImageSafetyTest::unreadableImageDrawsBlankAndWarnsOnce()
     QVERIFY2(views.isEmpty(), qPrintable(views));
     QCOMPARE(m_fixture->Dialogs.Warnings.first(), UnreadableImageWarning(m_fixture->ImagePath));
     QVERIFY(!m_fixture->Dialogs.Warnings.mid(1).contains(UnreadableImageWarning(m_fixture->ImagePath)));
+}
+
+void ImageSafetyTest::aCutOffWriteIsOfferedBackOnOpen_data()
+{
+    QTest::addColumn<bool>("putBack");
+    QTest::newRow("Yes puts the old bytes back") << true;
+    QTest::newRow("No keeps the image as it is") << false;
+}
+
+// A journal left as a kill in the middle of a write leaves it: the next
+// Open of the image asks, through the dialogs, and does as answered.
+void ImageSafetyTest::aCutOffWriteIsOfferedBackOnOpen()
+{
+    QFETCH(bool, putBack);
+    const std::string folder = QFile::encodeName(m_window->History().CacheFolder()).toStdString();
+    QVERIFY(Journal::Begin(*m_window->State().ImageStream, folder, {{0x1000, 0x2000}}));
+    const QByteArray cutOff = m_fixture->Scramble(0x1000, 0x800);
+
+    m_fixture->Dialogs.ConfirmAnswers.enqueue(putBack);
+    QVERIFY(m_fixture->OpenImage());
+    QCOMPARE(m_fixture->Dialogs.Questions.size(), 1);
+    const QString& question = m_fixture->Dialogs.Questions.constFirst();
+    QVERIFY2(question.contains(QStringLiteral("was cut off")) && question.contains(QStringLiteral("8192 bytes from 00001000")),
+             qPrintable(question));
+    QVERIFY(m_fixture->ImageBytes() == (putBack ? m_fixture->Original : cutOff));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    // The views show the bytes as the answer left them.
+    const QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    // Either way the journal is gone: the next Open asks nothing.
+    QVERIFY(m_fixture->OpenImage());
+    QCOMPARE(m_fixture->Dialogs.Questions.size(), 1);
 }
 
 QTEST_MAIN(ImageSafetyTest)

@@ -44,6 +44,21 @@ int ColumnWithBit(std::uint8_t value, bool set)
     return -1;
 }
 
+// The files the process holds open in `folder`: the undo cache's files have
+// no name there, so they are found through the process's descriptors, as
+// /proc/self/fd links to "folder/#inode (deleted)".
+QStringList OpenCacheFiles(const QString& folder)
+{
+    QStringList files;
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(descriptors.filePath(name)).startsWith(prefix))
+            files << descriptors.filePath(name);
+    }
+    return files;
+}
+
 } // namespace
 
 class UndoHistoryTest : public QObject, private WindowTestBed {
@@ -247,27 +262,29 @@ void UndoHistoryTest::largeMergeKeepsItsOldBytesInTheCache()
     Merge(QStringLiteral("00010000"), PatternBytes(length, 2));
 
     const QDir cache(m_window->History().CacheFolder());
-    const QStringList kept = cache.entryList(QDir::Files);
+    // Nameless: nothing of the firmware's bytes stays if the editor dies.
+    QVERIFY(cache.entryList(QDir::Files).isEmpty());
+    const QStringList kept = OpenCacheFiles(cache.path());
     QCOMPARE(kept.size(), 1);
-    QVERIFY(test::FileBytes(cache.filePath(kept.constFirst())) == m_fixture->Original.mid(0x10000, length));
+    QVERIFY(test::FileBytes(kept.constFirst()) == m_fixture->Original.mid(0x10000, length));
 
     m_window->close();
-    QVERIFY(cache.entryList(QDir::Files).isEmpty());
+    QVERIFY(OpenCacheFiles(cache.path()).isEmpty());
 }
 
 void UndoHistoryTest::newCommandAfterUndoDropsTheRedo()
 {
     const QDir cache(m_window->History().CacheFolder());
     Merge(QStringLiteral("00010000"), PatternBytes(UndoHistory::MemoryLimit + 1, 2));
-    QCOMPARE(cache.entryList(QDir::Files).size(), 1);
+    QCOMPARE(OpenCacheFiles(cache.path()).size(), 1);
     m_window->EditActions().Undo->trigger();
     // The old bytes went back; the merged ones wait in the cache for Redo.
-    QCOMPARE(cache.entryList(QDir::Files).size(), 1);
+    QCOMPARE(OpenCacheFiles(cache.path()).size(), 1);
 
     ClickAt(m_window->Image3, PixelSquare(1));
 
     QVERIFY(!m_window->EditActions().Redo->isEnabled());
-    QVERIFY(cache.entryList(QDir::Files).isEmpty());
+    QVERIFY(OpenCacheFiles(cache.path()).isEmpty());
 }
 
 void UndoHistoryTest::revertAsksFirstAndNamesTheBytes()
@@ -293,13 +310,13 @@ void UndoHistoryTest::openingAnotherImageClearsTheHistory()
 {
     Merge(QStringLiteral("00010000"), PatternBytes(UndoHistory::MemoryLimit + 1, 2));
     const QDir cache(m_window->History().CacheFolder());
-    QCOMPARE(cache.entryList(QDir::Files).size(), 1);
+    QCOMPARE(OpenCacheFiles(cache.path()).size(), 1);
 
     QVERIFY(m_fixture->Open(m_fixture->MakeFile(QStringLiteral("other.bin"), PatternBytes(4096, 6))));
 
     QVERIFY(!m_window->EditActions().Undo->isEnabled());
     QVERIFY(!m_window->EditActions().Revert->isEnabled());
-    QVERIFY(cache.entryList(QDir::Files).isEmpty());
+    QVERIFY(OpenCacheFiles(cache.path()).isEmpty());
     QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
     QVERIFY(m_fixture->Dialogs.Warnings.constFirst().contains(QStringLiteral("undo history")));
 }

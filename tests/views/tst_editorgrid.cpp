@@ -262,11 +262,9 @@ void EditorGridTest::clickWithoutAnImageDoesNothing()
 {
     m_state.EditorPointerX = 10;
     m_state.EditorPointerY = 10;
-    bool written = false;
-    const GridToggle toggle = m_grid->Image3Click([&written](std::int32_t, std::uint8_t) { return written = true; });
-    QCOMPARE(toggle.Result, ToggleResult::NotOnPixel);
+    const GridToggle toggle = m_grid->Image3Click();
+    QVERIFY(!toggle.OnPixel);
     QVERIFY(toggle.Repainted.isEmpty());
-    QVERIFY(!written);
     QVERIFY(!m_grid->Surface().IsCreated());
 }
 

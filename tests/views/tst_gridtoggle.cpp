@@ -1,5 +1,6 @@
 #include "viewtestbed.h"
 
+#include "core/image/imageedit.h"
 #include "views/editorgrid.h"
 #include "views/imagecontrol.h"
 #include "support/filesizelimit.h"
@@ -11,6 +12,14 @@
 #include <sys/stat.h>
 
 using namespace kavrel;
+
+namespace {
+
+// What a click did, as the window sees it: nothing under the pointer, the
+// edited byte in the file, or a turned square whose byte did not get there.
+enum class ToggleResult { NotOnPixel, Written, Failed };
+
+} // namespace
 
 // Pixel edits made with the pointer on the grid control, as the window wires it.
 class GridToggleTest : public QObject, private ViewTestBed {
@@ -85,14 +94,19 @@ void GridToggleTest::init()
         m_state.EditorPointerY = y;
         m_readOut = pointer.ReadOut;
     });
-    // Straight into the image, as the window's writer does without its history.
-    const PixelWriter write = [this](std::int32_t offset, std::uint8_t value) {
-        return m_state.ImageStream->WriteImageByte(offset, value);
-    };
-    connect(m_control, &ImageControl::Clicked, this, [this, write] {
-        const GridToggle toggle = m_grid->Image3Click(write);
+    // The pixel edit goes straight into the image, as the window writes it
+    // without its history.
+    connect(m_control, &ImageControl::Clicked, this, [this] {
+        const GridToggle toggle = m_grid->Image3Click();
         m_control->update(toggle.Repainted);
-        m_results << toggle.Result;
+        if (!toggle.OnPixel) {
+            m_results << ToggleResult::NotOnPixel;
+            return;
+        }
+        const std::optional<std::uint8_t> value =
+            PixelEditByte(*m_state.ImageStream, m_state.EditorByteAddress, m_state.EditorBit, toggle.Ink);
+        const bool written = value && m_state.ImageStream->WriteImageByte(m_state.EditorByteAddress, *value);
+        m_results << (written ? ToggleResult::Written : ToggleResult::Failed);
     });
 }
 

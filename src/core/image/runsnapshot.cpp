@@ -1,6 +1,7 @@
 #include "core/image/runsnapshot.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <span>
@@ -22,22 +23,51 @@ std::span<std::uint8_t> Part(std::vector<std::uint8_t>& buffer, std::int64_t lef
     return std::span(buffer).first(static_cast<std::size_t>(std::min<std::int64_t>(left, ChunkSize)));
 }
 
+// Writes the blocks of `bytes` that differ from the image's at `offset`,
+// each run of them in one write; `now` is room for the image's bytes.
+// Blocks are the file's own 4 KiB blocks.
+bool WriteDiffering(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                    std::span<std::uint8_t> now)
+{
+    constexpr std::int64_t Block = 4096;
+    // Bytes past the image's end read as 0 and are written when not 0.
+    if (!image.Read(offset, now))
+        return false;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    // The end of the file block that `at` lies in, within the bytes.
+    const auto blockEnd = [&](std::int64_t at) { return std::min(size, (offset + at) / Block * Block + Block - offset); };
+    const auto differs = [&](std::int64_t at) {
+        return !std::equal(bytes.begin() + at, bytes.begin() + blockEnd(at), now.begin() + at);
+    };
+    for (std::int64_t start = 0; start < size;) {
+        if (!differs(start)) {
+            start = blockEnd(start);
+            continue;
+        }
+        std::int64_t end = blockEnd(start);
+        while (end < size && differs(end))
+            end = blockEnd(end);
+        if (!image.Write(offset + start, bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
 } // namespace
 
 RunSnapshot::SpillFile::SpillFile(const std::string& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    m_descriptor = FileDescriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (m_descriptor.IsValid() || (errno != EOPNOTSUPP && errno != EISDIR))
+        return;
+    // A file system without O_TMPFILE: the name goes at once.
     std::string pattern = (std::filesystem::path(folder) / "undo-XXXXXX").string();
     m_descriptor = FileDescriptor(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (m_descriptor.IsValid())
-        m_path = pattern;
-}
-
-RunSnapshot::SpillFile::~SpillFile()
-{
-    if (!m_path.empty())
-        ::unlink(m_path.c_str());
+    if (m_descriptor.IsValid() && ::unlink(pattern.c_str()) != 0)
+        m_descriptor.Reset();
 }
 
 std::optional<RunSnapshot> RunSnapshot::Take(ImageStream& image, std::int64_t offset, std::int64_t length,
@@ -73,18 +103,17 @@ std::optional<RunSnapshot> RunSnapshot::Take(ImageStream& image, std::int64_t of
 
 bool RunSnapshot::Restore(ImageStream& image) const
 {
-    if (!m_file) {
-        if (!m_bytes.empty() && !image.Write(m_offset, m_bytes))
+    std::vector<std::uint8_t> kept = ChunkBuffer(m_saved);
+    std::vector<std::uint8_t> now = ChunkBuffer(m_saved);
+    for (std::int64_t done = 0; done < m_saved;) {
+        const auto part = Part(kept, m_saved - done);
+        if (!m_file)
+            std::copy_n(m_bytes.begin() + done, part.size(), part.begin());
+        else if (ReadFully(m_file->Descriptor(), done, part) != static_cast<std::int64_t>(part.size()))
             return false;
-    } else {
-        std::vector<std::uint8_t> buffer = ChunkBuffer(m_saved);
-        for (std::int64_t done = 0; done < m_saved;) {
-            const auto part = Part(buffer, m_saved - done);
-            if (ReadFully(m_file->Descriptor(), done, part) != static_cast<std::int64_t>(part.size())
-                || !image.Write(m_offset + done, part))
-                return false;
-            done += static_cast<std::int64_t>(part.size());
-        }
+        if (!WriteDiffering(image, m_offset + done, part, Part(now, m_saved - done)))
+            return false;
+        done += static_cast<std::int64_t>(part.size());
     }
     const std::optional<std::int64_t> size = image.Size();
     return size && (*size == m_imageSize || image.Truncate(m_imageSize));

@@ -14,8 +14,9 @@ namespace kavrel {
 // A copy of one run of image bytes and of the image's size, taken before a
 // write changes them, so that they can be put back. Small runs are kept in
 // memory; larger ones are streamed into a temporary file, so memory stays
-// flat however long the run is. The file goes when the snapshot goes. A
-// snapshot never changes once taken.
+// flat however long the run is. The file has no name from the start: the
+// replaced firmware bytes go with the snapshot, or with the process when
+// it crashes or is killed. A snapshot never changes once taken.
 class RunSnapshot {
 public:
     // Copies the run [offset, offset + length) as far as it lies inside the
@@ -27,6 +28,9 @@ public:
 
     // Writes the copied bytes back at their offset and gives the image its
     // old size again, durably.
+    // Only the blocks that differ from what the image holds are written:
+    // after a write that failed on a full disk, the untouched blocks of a
+    // sparse image need no new room to be put back.
     bool Restore(ImageStream& image) const;
 
     std::int64_t Offset() const { return m_offset; }
@@ -34,27 +38,20 @@ public:
     std::int64_t ImageSize() const { return m_imageSize; }
     // The bytes held in memory (0 when they are in a file).
     std::int64_t MemoryBytes() const { return static_cast<std::int64_t>(m_bytes.size()); }
-    // The temporary file holding the bytes; empty when they are in memory.
-    const std::string& FilePath() const { return m_file ? m_file->Path() : NoPath; }
+    // Whether the bytes are in a file (in the folder given to Take).
+    bool IsInFile() const { return m_file != nullptr; }
 
 private:
-    // A temporary file that is removed when it goes.
+    // A nameless file in `folder`, owner-only, gone when it is closed.
     class SpillFile {
     public:
         explicit SpillFile(const std::string& folder);
-        ~SpillFile();
-        SpillFile(const SpillFile&) = delete;
-        SpillFile& operator=(const SpillFile&) = delete;
         bool IsOpen() const { return m_descriptor.IsValid(); }
         int Descriptor() const { return m_descriptor.Get(); }
-        const std::string& Path() const { return m_path; }
 
     private:
         FileDescriptor m_descriptor;
-        std::string m_path;
     };
-
-    static inline const std::string NoPath;
 
     std::int64_t m_offset = 0;
     std::int64_t m_length = 0;

@@ -4,6 +4,7 @@
 #include "pictures/renderbatch.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
+#include "ui/imagewriter.h"
 #include "views/renderpreview.h"
 
 #include <QCheckBox>
@@ -102,11 +103,11 @@ QString GlyphOpChoiceName(GlyphOpChoice choice)
     return {};
 }
 
-GlyphOpsDialog::GlyphOpsDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent)
+GlyphOpsDialog::GlyphOpsDialog(const EditorState& state, Dialogs& dialogs, ImageWriter& writer, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_dialogs(dialogs)
-    , m_writer(std::move(writer))
+    , m_writer(writer)
 {
     setWindowTitle(tr("Glyph Operations"));
     CreateControls();
@@ -280,7 +281,7 @@ void GlyphOpsDialog::WriteClick()
     const std::optional<Change> change = Prepare();
     if (!change)
         return;
-    if (!m_writer(change->Offset, change->After, change->Text)) {
+    if (!m_writer.WriteImage(change->Text, change->Offset, change->After)) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         return;
     }

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +21,7 @@ class QSpinBox;
 namespace kavrel {
 
 class Dialogs;
+class ImageWriter;
 
 // The operations the dialog offers, in the order of its list and of the
 // Edit > Glyphs submenu.
@@ -46,16 +46,12 @@ QString GlyphOpChoiceName(GlyphOpChoice choice);
 // Edit > Glyphs: one operation on the current glyph or on a run of glyphs
 // from it, in the editor's geometry, previewed beside what the image holds
 // and then written as one change. It never writes by itself: the owner's
-// writer puts the bytes into the image (through the undo history). The
+// ImageWriter puts the bytes into the image (through the undo history). The
 // controls are public so tests can drive them like a user.
 class GlyphOpsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Writes `bytes` at `offset` as one undo entry named `text`; false when
-    // the write failed.
-    using Writer = std::function<bool(std::int64_t offset, std::span<const std::uint8_t> bytes, const QString& text)>;
-
-    GlyphOpsDialog(const EditorState& state, Dialogs& dialogs, Writer writer, QWidget* parent = nullptr);
+    GlyphOpsDialog(const EditorState& state, Dialogs& dialogs, ImageWriter& writer, QWidget* parent = nullptr);
 
     // Takes the editor's current glyph and geometry, with `choice` chosen;
     // called on every opening.
@@ -99,7 +95,7 @@ private:
 
     const EditorState& m_state;
     Dialogs& m_dialogs;
-    Writer m_writer;
+    ImageWriter& m_writer;
 };
 
 } // namespace kavrel

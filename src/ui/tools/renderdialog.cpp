@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/imagewriter.h"
 #include "views/renderpreview.h"
 
 #include <QCheckBox>
@@ -52,13 +53,13 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
 
 } // namespace
 
-RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
+RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, ImageWriter& writer,
                            QWidget* parent, QSettings* settings)
     : QDialog(parent)
     , m_state(state)
     , m_dialogs(dialogs)
     , m_charMaps(charMaps)
-    , m_writer(std::move(writer))
+    , m_writer(writer)
     , m_settings(settings)
 {
     setWindowTitle(tr("Render from Font"));
@@ -270,7 +271,10 @@ void RenderDialog::WriteClick()
     const std::optional<RenderBatch> batch = Prepare();
     if (!batch)
         return;
-    if (!m_writer(*batch)) {
+    const QString place = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch->Offset)));
+    const QString text = batch->Items.size() == 1 ? tr("Render 1 glyph at %1").arg(place)
+                                                  : tr("Render %1 glyphs at %2").arg(batch->Items.size()).arg(place);
+    if (!m_writer.WriteImage(text, batch->Offset, batch->After)) {
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
         return;
     }

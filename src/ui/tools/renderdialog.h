@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -22,21 +21,20 @@ namespace kavrel {
 
 class CharacterMapChoice;
 class Dialogs;
+class ImageWriter;
 
 // Render from Font: characters of an installed typeface drawn into the
 // glyphs from the current one on, previewed beside what the image holds,
 // then written as one change. It never writes by itself: the owner's
-// writer puts the bytes into the image (through the undo history). Enter
+// ImageWriter puts the bytes into the image (through the undo history), one
+// entry for the whole run so that one Undo takes the render back. Enter
 // previews; only Write writes. The font, its size and the options are kept
 // in the settings, when there are any, for the next opening and the next
 // run. The controls are public so tests can drive them like a user.
 class RenderDialog : public QDialog {
     Q_OBJECT
 public:
-    // Writes a prepared render into the image; false when that failed.
-    using Writer = std::function<bool(const RenderBatch&)>;
-
-    RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, Writer writer,
+    RenderDialog(const EditorState& state, Dialogs& dialogs, CharacterMapChoice& charMaps, ImageWriter& writer,
                  QWidget* parent = nullptr, QSettings* settings = nullptr);
 
     // Takes the editor's current glyph and geometry; called on every opening.
@@ -82,7 +80,7 @@ private:
     const EditorState& m_state;
     Dialogs& m_dialogs;
     CharacterMapChoice& m_charMaps;
-    Writer m_writer;
+    ImageWriter& m_writer;
     QSettings* m_settings;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/tools/charmapchoice.h"
 #include "pictures/boundedpng.h"
 #include "pictures/fontimport.h"
+#include "ui/imagewriter.h"
 #include "pictures/fontsheet.h"
 #include "views/imagebytes.h"
 
@@ -110,14 +111,13 @@ QString GlyphCountText(int count, const QString& one, const QString& many, const
 } // namespace
 
 SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs,
-                             const CharacterMapChoice& charMaps, WriteBytes write, std::function<void()> redraw)
+                             const CharacterMapChoice& charMaps, ImageWriter& writer)
     : QObject(window)
     , m_window(window)
     , m_state(state)
     , m_dialogs(dialogs)
     , m_charMaps(charMaps)
-    , m_write(std::move(write))
-    , m_redraw(std::move(redraw))
+    , m_writer(writer)
 {
 }
 
@@ -130,11 +130,9 @@ int SheetCommands::GlyphsToTheEnd() const
 
 bool SheetCommands::Write(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)
 {
-    const bool written = m_write(offset, bytes, name);
+    const bool written = m_writer.WriteImage(name, offset, bytes);
     if (!written)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Cannot write the glyphs into the image.")));
-    // Redrawn after a failure too: the file shows what it holds.
-    m_redraw();
     return written;
 }
 

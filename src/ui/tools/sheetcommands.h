@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 class QWidget;
@@ -16,21 +15,18 @@ namespace kavrel {
 class CharacterMapChoice;
 struct SheetChoice;
 class Dialogs;
+class ImageWriter;
 
 // The window's font sheet commands: export and import of PNG sheets and of
 // BDF and PSF fonts (C source out too), in the code page the Tools windows
-// share, and copy and paste of the current glyph through the clipboard. Every write
-// into the image goes through the window's `WriteBytes`, one undo entry
-// per command.
+// share, and copy and paste of the current glyph through the clipboard.
+// Every write into the image goes through the window's ImageWriter, one
+// undo entry per command.
 class SheetCommands : public QObject {
     Q_OBJECT
 public:
-    // Writes `bytes` at `offset` as one undo entry named `name` ("Paste
-    // Glyph at 00060F00"); false when the write failed.
-    using WriteBytes = std::function<bool(std::int32_t offset, std::span<const std::uint8_t> bytes, const QString& name)>;
-
     SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, const CharacterMapChoice& charMaps,
-                  WriteBytes write, std::function<void()> redraw);
+                  ImageWriter& writer);
 
 signals:
     // A command's result the views do not show ("Exported 256 glyphs to font.png").
@@ -53,8 +49,7 @@ private:
     EditorState& m_state;
     Dialogs& m_dialogs;
     const CharacterMapChoice& m_charMaps;
-    WriteBytes m_write;
-    std::function<void()> m_redraw;
+    ImageWriter& m_writer;
     // The sheet file chosen last, where the next sheet dialog starts.
     QString m_sheetName;
     QString m_fontName;

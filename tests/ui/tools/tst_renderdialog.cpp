@@ -6,6 +6,7 @@
 
 #include "support/scripteddialogs.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/imagewriter.h"
 #include "ui/tools/renderdialog.h"
 #include "views/renderpreview.h"
 #include "pictures/renderbatch.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace kavrel;
 
@@ -30,6 +32,32 @@ namespace {
 
 constexpr int ImageSize = 64 * 1024;
 constexpr std::int32_t Symbol = 0x400;
+
+// One call of the dialog's writer.
+struct WriteCall {
+    QString Text;
+    qint64 Offset = 0;
+    std::vector<std::uint8_t> Bytes;
+};
+
+// The window's writer without its history: straight into the image, or
+// failing when told to.
+class RecordingWriter : public ImageWriter {
+public:
+    explicit RecordingWriter(EditorState& state) : m_state(state) {}
+
+    bool WriteImage(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes) override
+    {
+        Calls.append({text, offset, {bytes.begin(), bytes.end()}});
+        return Succeeds && m_state.ImageStream->Write(offset, bytes);
+    }
+
+    QList<WriteCall> Calls;
+    bool Succeeds = true;
+
+private:
+    EditorState& m_state;
+};
 
 } // namespace
 
@@ -68,8 +96,8 @@ private:
     std::unique_ptr<TestImage> m_file;
     std::unique_ptr<CharacterMapChoice> m_charMaps;
     std::unique_ptr<RenderDialog> m_dialog;
-    QList<RenderBatch> m_writes;
-    bool m_writeSucceeds = true;
+    RecordingWriter m_writer{m_state};
+    QList<WriteCall>& m_writes = m_writer.Calls;
 };
 
 void RenderDialogTest::init()
@@ -78,16 +106,13 @@ void RenderDialogTest::init()
     m_dialogs = ScriptedDialogs();
     m_state = EditorState();
     m_writes.clear();
-    m_writeSucceeds = true;
+    m_writer.Succeeds = true;
     m_file = std::make_unique<TestImage>(test::PatternBytes(ImageSize));
     QVERIFY(m_file->OpenInto(m_state));
     m_state.GlyphHeight = 16;
     m_state.SymbolAddress = Symbol;
     m_charMaps = std::make_unique<CharacterMapChoice>();
-    m_dialog = std::make_unique<RenderDialog>(m_state, m_dialogs, *m_charMaps, [this](const RenderBatch& batch) {
-        m_writes.append(batch);
-        return m_writeSucceeds && m_state.ImageStream->Write(batch.Offset, batch.After);
-    });
+    m_dialog = std::make_unique<RenderDialog>(m_state, m_dialogs, *m_charMaps, m_writer);
     m_dialog->Start();
     m_dialog->show();
 }
@@ -123,7 +148,9 @@ void RenderDialogTest::writesTheRangeAsOneWrite()
     QCOMPARE(m_writes.size(), 1);
     const qint64 first = Symbol + (U'A' - 32) * 16;
     QCOMPARE(m_writes.front().Offset, first);
-    QCOMPARE(m_writes.front().After.size(), std::size_t{3 * 16});
+    QCOMPARE(m_writes.front().Bytes.size(), std::size_t{3 * 16});
+    // One undo entry for the whole run.
+    QCOMPARE(m_writes.front().Text, QStringLiteral("Render 3 glyphs at ") + QString::number(first, 16).rightJustified(8, u'0').toUpper());
 
     GlyphRenderer renderer(TestOptions(13, 12), GlyphGeometry::Ordinary(1, 16));
     const QByteArray bytes = m_file->Contents();
@@ -151,11 +178,15 @@ void RenderDialogTest::codePageRangeIsOfThePagesCodes()
     QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings, QStringList());
     QCOMPARE(m_writes.size(), 1);
-    const RenderBatch& batch = m_writes.front();
-    QCOMPARE(batch.Offset, qint64{Symbol + 0x8F * 16});
-    QCOMPARE(batch.Items.size(), std::size_t{2});
-    QCOMPARE(batch.Items.at(0).Character, char32_t{U'П'});
-    QCOMPARE(batch.Items.at(1).Character, char32_t{U'Р'});
+    const WriteCall& write = m_writes.front();
+    QCOMPARE(write.Offset, qint64{Symbol + 0x8F * 16});
+    QVERIFY2(write.Text.startsWith(QStringLiteral("Render 2 glyphs at ")), qPrintable(write.Text));
+    // The two glyphs hold "П" and "Р" as the dialog's options draw them.
+    GlyphRenderer renderer(TestOptions(13, m_dialog->BaselineBox->value()), GlyphGeometry::Ordinary(1, 16));
+    std::vector<std::uint8_t> expected = EncodeGlyph(GlyphGeometry::Ordinary(1, 16), renderer.Render(U'П').Bitmap);
+    const std::vector<std::uint8_t> second = EncodeGlyph(GlyphGeometry::Ordinary(1, 16), renderer.Render(U'Р').Bitmap);
+    expected.insert(expected.end(), second.begin(), second.end());
+    QVERIFY(write.Bytes == expected);
 }
 
 void RenderDialogTest::writesListedCharacters()
@@ -166,11 +197,11 @@ void RenderDialogTest::writesListedCharacters()
     Type(m_dialog->CharactersEdit, QStringLiteral("DA"));
     QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
-    const RenderBatch& batch = m_writes.front();
-    QCOMPARE(batch.Items.size(), std::size_t{2});
-    QCOMPARE(batch.Items.at(0).Character, char32_t{U'D'});
+    QVERIFY2(m_writes.front().Text.startsWith(QStringLiteral("Render 2 glyphs at ")), qPrintable(m_writes.front().Text));
     const QByteArray bytes = m_file->Contents();
     const QByteArray original = test::PatternBytes(ImageSize);
+    const qint64 glyphD = Symbol + (U'D' - 32) * 16;
+    QVERIFY(bytes.mid(glyphD, 16) != original.mid(glyphD, 16));
     const qint64 glyphB = Symbol + (U'B' - 32) * 16;
     QCOMPARE(bytes.mid(glyphB, 32), original.mid(glyphB, 32));
     QVERIFY(bytes.mid(glyphB - 16, 16) != original.mid(glyphB - 16, 16));
@@ -251,7 +282,7 @@ void RenderDialogTest::refusesBadInput()
 void RenderDialogTest::failedWriteWarns()
 {
     FillIn();
-    m_writeSucceeds = false;
+    m_writer.Succeeds = false;
     QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
     QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
@@ -336,9 +367,8 @@ void RenderDialogTest::remembersFontSizeAndOptionsInTheSettings()
 {
     QTemporaryDir folder;
     QSettings settings(folder.filePath(QStringLiteral("kavrelfont.conf")), QSettings::IniFormat);
-    const auto writer = [](const RenderBatch&) { return true; };
     {
-        RenderDialog first(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+        RenderDialog first(m_state, m_dialogs, *m_charMaps, m_writer, nullptr, &settings);
         first.Start();
         first.FontBox->setCurrentFont(QFont(TestFamily()));
         first.SizeBox->setValue(11);
@@ -350,7 +380,7 @@ void RenderDialogTest::remembersFontSizeAndOptionsInTheSettings()
         QTest::mouseClick(first.PreviewButton, Qt::LeftButton);
     }
     settings.sync();
-    RenderDialog next(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+    RenderDialog next(m_state, m_dialogs, *m_charMaps, m_writer, nullptr, &settings);
     next.Start();
     QCOMPARE(next.FontBox->currentFont().family(), TestFamily());
     QCOMPARE(next.SizeBox->value(), 11);
@@ -366,16 +396,15 @@ void RenderDialogTest::choicesNotUsedAreNotRemembered()
 {
     QTemporaryDir folder;
     QSettings settings(folder.filePath(QStringLiteral("kavrelfont.conf")), QSettings::IniFormat);
-    const auto writer = [](const RenderBatch&) { return true; };
     int fittingSize = 0;
     {
-        RenderDialog first(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+        RenderDialog first(m_state, m_dialogs, *m_charMaps, m_writer, nullptr, &settings);
         first.Start();
         fittingSize = first.SizeBox->value();
         first.SizeBox->setValue(fittingSize + 3);
         first.BoldBox->setChecked(true);
     }
-    RenderDialog next(m_state, m_dialogs, *m_charMaps, writer, nullptr, &settings);
+    RenderDialog next(m_state, m_dialogs, *m_charMaps, m_writer, nullptr, &settings);
     next.Start();
     QCOMPARE(next.SizeBox->value(), fittingSize);
     QVERIFY(!next.BoldBox->isChecked());
