@@ -753,7 +753,7 @@ void TForm1::Button12Click()
     const std::int32_t from = TypedAddress(Edit3);
     const std::string source = LocalPath(QFileInfo(*chosen).absoluteFilePath());
     BlockProgress progress(m_dialogs, this, tr("Merging the block..."));
-    const bool merged = m_history->Record(tr("Merge Block"), [&](const SaveReplaced& saveReplaced) {
+    const EditResult merged = m_history->Record(tr("Merge Block"), [&](const SaveReplaced& saveReplaced) {
         return MergeBlock(*m_state.ImageStream, from, source, saveReplaced, progress.Reporter());
     });
     progress.Close();
@@ -763,7 +763,9 @@ void TForm1::Button12Click()
                                   .arg(progress.Total()));
     else if (progress.Cancelled())
         m_dialogs.ShowWarning(tr("Merge Block stopped: nothing was merged."));
-    else if (!merged)
+    else if (merged == EditResult::NotKept)
+        m_dialogs.ShowWarning(m_history->CacheRefusal(tr("Can not merge."), progress.Total()));
+    else if (merged != EditResult::Written)
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not merge.")));
     // Redrawn after a failure too: bytes copied before it stay in the image.
     RedrawAfterWrite();

@@ -3,6 +3,7 @@
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imageedit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUndoCommand>
 
@@ -55,6 +56,7 @@ UndoHistory::UndoHistory(EditorState& state, QString cacheFolder, QObject* paren
     : QObject(parent)
     , m_state(state)
     , m_cacheFolder(std::move(cacheFolder))
+    , m_room(QFile::encodeName(m_cacheFolder).toStdString())
 {
 }
 
@@ -62,7 +64,7 @@ UndoHistory::~UndoHistory() = default;
 
 EditCache UndoHistory::Cache() const
 {
-    return {QFile::encodeName(m_cacheFolder).toStdString(), MemoryLimit};
+    return {QFile::encodeName(m_cacheFolder).toStdString(), MemoryLimit, &m_room};
 }
 
 bool UndoHistory::Write(const QString& text, std::int64_t offset, std::span<const std::uint8_t> bytes, Redraw views)
@@ -84,16 +86,24 @@ bool UndoHistory::WriteImage(const QString& text, std::int64_t offset, std::span
     return written;
 }
 
-bool UndoHistory::Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write)
+EditResult UndoHistory::Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write)
 {
     if (!m_state.ImageStream)
-        return false;
+        return EditResult::NotKept;
     EditOutcome outcome = ImageEdit::Record(*m_state.ImageStream, Cache(), write);
     if (outcome.Edit) {
         const RunSnapshot& run = *outcome.Edit->Runs().front();
         m_stack.push(new HistoryEntry(RunText(name, run.Offset(), run.Length()), Redraw::AllViews, std::move(*outcome.Edit)));
     }
-    return outcome.Result == EditResult::Written;
+    return outcome.Result;
+}
+
+QString UndoHistory::CacheRefusal(const QString& lead, std::int64_t bytes) const
+{
+    return tr("%1 The undo cache in %2 cannot keep the %3 bytes it would replace with the room to undo it: "
+              "the disk there is full or the folder cannot be written. Nothing was written.")
+        .arg(lead, QDir::toNativeSeparators(m_cacheFolder))
+        .arg(bytes);
 }
 
 bool UndoHistory::Undo()
@@ -158,7 +168,8 @@ bool UndoHistory::RevertToOpened()
         runs.insert(runs.end(), entryRuns.rbegin(), entryRuns.rend());
     }
     auto revert = std::make_unique<HistoryEntry>(tr("Revert to Opened"), Redraw::AllViews, ImageEdit(std::move(runs)));
-    const bool reverted = revert->Edit().Exchange(*m_state.ImageStream, Cache(), false) == EditResult::Written;
+    const bool reverted = m_room.Grow(revert->Edit().RoomNeeded(Cache()))
+                          && revert->Edit().Exchange(*m_state.ImageStream, Cache(), false) == EditResult::Written;
     if (reverted)
         m_stack.push(revert.release());
     emit ImageChanged(Redraw::AllViews);
@@ -177,6 +188,7 @@ bool UndoHistory::Clear()
 {
     const bool dropped = m_stack.count() > 0;
     m_stack.clear();
+    m_room.Clear();
     m_fromOpened = false;
     return dropped;
 }

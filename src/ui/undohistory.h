@@ -46,7 +46,9 @@ enum class Redraw {
 class UndoHistory : public QObject, public ImageWriter {
     Q_OBJECT
 public:
-    // Runs over this many bytes go to a file in `cacheFolder`.
+    // Runs over this many bytes go to a nameless file in `cacheFolder`,
+    // beside the crash journals. An entry is made only when the folder's
+    // disk has the room to undo it as well, and that room is kept aside.
     static constexpr std::int64_t MemoryLimit = std::int64_t{1} << 20;
 
     // Works on the state's image as it is at each call.
@@ -66,9 +68,13 @@ public:
     // SaveReplaced to call with the run before it writes; the entry is
     // named "`name` at <offset> (<n> bytes)". It is added whenever the run
     // was saved and is not empty, also when the write then failed part way,
-    // so that bytes already written can be undone. Returns what `write`
-    // returned.
-    bool Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write);
+    // so that bytes already written can be undone. Written when `write`
+    // returned true; NotKept when the cache could not take the run and the
+    // room to undo it (see CacheRefusal).
+    EditResult Record(const QString& name, const std::function<bool(const SaveReplaced&)>& write);
+    // The warning for a command that the cache refused: `lead` ("Can not
+    // merge.") and why, naming the cache folder.
+    QString CacheRefusal(const QString& lead, std::int64_t bytes) const;
 
     // Puts the bytes and size before the last entry back (Undo) or writes
     // the change again (Redo), durably. False when there is nothing to do or
@@ -113,6 +119,9 @@ private:
     EditorState& m_state;
     QString m_cacheFolder;
     QUndoStack m_stack;
+    // Set aside for the copies and journal of the next undo or redo, so
+    // that every entry can be undone on a disk that filled up meanwhile.
+    mutable CacheRoom m_room;
     // Whether the bottom of the stack is the image as it was opened.
     bool m_fromOpened = false;
     std::int64_t m_openedSize = 0;

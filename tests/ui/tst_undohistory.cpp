@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 using namespace kavrel;
 using namespace kavrel::uitest;
 
@@ -44,17 +46,20 @@ int ColumnWithBit(std::uint8_t value, bool set)
     return -1;
 }
 
-// The files the process holds open in `folder`: the undo cache's files have
-// no name there, so they are found through the process's descriptors, as
-// /proc/self/fd links to "folder/#inode (deleted)".
+// The copies of replaced bytes the process holds open in `folder`: the
+// undo cache's files have no name there, so they are found through the
+// process's descriptors, as /proc/self/fd links to "folder/#inode
+// (deleted)". The room kept aside for undoing reads as zeros and is left
+// out; the test images hold no run of zeros that long.
 QStringList OpenCacheFiles(const QString& folder)
 {
     QStringList files;
     const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString& name : descriptors.entryList(QDir::Files | QDir::System)) {
-        if (QFile::symLinkTarget(descriptors.filePath(name)).startsWith(prefix))
-            files << descriptors.filePath(name);
+        const QString path = descriptors.filePath(name);
+        if (QFile::symLinkTarget(path).startsWith(prefix) && test::FileBytes(path).count('\0') != test::FileBytes(path).size())
+            files << path;
     }
     return files;
 }
@@ -82,8 +87,12 @@ private slots:
     void openingAnotherImageClearsTheHistory();
     void failedUndoKeepsTheEntry();
     void undoOnAFullFileSystemKeepsTheEntry();
+    void aMergeThatCouldNotBeUndoneIsRefused();
+    void aMergeStaysUndoableWhenTheCacheFillsUp();
 
 private:
+    // Mounts a small file system on the window's cache folder.
+    std::unique_ptr<test::SmallFileSystem> SmallCache(int kibibytes);
     // Sets up the data row's command, runs it, and returns the image's
     // bytes after it; `before` receives the bytes before it.
     QByteArray RunCommand(const QString& command, QByteArray& before);
@@ -385,6 +394,64 @@ void UndoHistoryTest::undoOnAFullFileSystemKeepsTheEntry()
     actions.Undo->trigger();
     QVERIFY(test::FileBytes(path) == merged);
     m_window->close();
+}
+
+std::unique_ptr<test::SmallFileSystem> UndoHistoryTest::SmallCache(int kibibytes)
+{
+    const QString folder = m_window->History().CacheFolder();
+    if (!QDir().mkpath(folder))
+        return nullptr;
+    auto small = std::make_unique<test::SmallFileSystem>(folder, kibibytes);
+    return small->IsReady() ? std::move(small) : nullptr;
+}
+
+// 6 MiB free and a 4 MiB merge: undoing it would need the 4 MiB it replaces
+// and as much again, so it is refused before anything is written, with a
+// message that names the cache.
+void UndoHistoryTest::aMergeThatCouldNotBeUndoneIsRefused()
+{
+    const auto small = SmallCache(6 << 10);
+    if (!small)
+        QSKIP("no small file system can be mounted here (needs root)");
+    Merge(QStringLiteral("00010000"), PatternBytes(4 << 20, 2));
+
+    QCOMPARE(m_fixture->Dialogs.Warnings.size(), 1);
+    const QString expected = QStringLiteral("Can not merge. The undo cache in %1 cannot keep the %2 bytes")
+                                 .arg(m_window->History().CacheFolder())
+                                 .arg(4 << 20);
+    QVERIFY2(m_fixture->Dialogs.Warnings.constFirst().startsWith(expected), qPrintable(m_fixture->Dialogs.Warnings.constFirst()));
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
+// The room to undo an entry is set aside when it is made: a cache filled
+// up afterwards by anything else still undoes and redoes it.
+void UndoHistoryTest::aMergeStaysUndoableWhenTheCacheFillsUp()
+{
+    const auto small = SmallCache(6 << 10);
+    if (!small)
+        QSKIP("no small file system can be mounted here (needs root)");
+    const QByteArray block = PatternBytes(UndoHistory::MemoryLimit + (200 << 10), 2);
+    Merge(QStringLiteral("00010000"), block);
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    const QByteArray merged = m_fixture->ImageBytes();
+    QVERIFY(merged != m_fixture->Original);
+
+    QFile filler(QDir(m_window->History().CacheFolder()).filePath(QStringLiteral("filler.bin")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+    }
+    filler.close();
+
+    m_window->EditActions().Undo->trigger();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    m_window->EditActions().Redo->trigger();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == merged);
+    m_window->EditActions().Undo->trigger();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
 }
 
 QTEST_MAIN(UndoHistoryTest)

@@ -22,6 +22,24 @@ EditResult PutBack(const RunSnapshot& snapshot, ImageStream& image)
     return snapshot.Restore(image) ? EditResult::PutBack : EditResult::Damaged;
 }
 
+// Room for a journal's header, path and span table beside its bytes.
+constexpr std::int64_t JournalOverhead = 64 << 10;
+
+// What undoing an edit of `length` bytes takes in the cache while it runs.
+std::int64_t RoomFor(std::int64_t length, const EditCache& cache)
+{
+    const std::int64_t copy = length > cache.MemoryLimit ? length : 0;
+    const std::int64_t journal = length > 1 ? length + JournalOverhead : 0;
+    return copy + journal;
+}
+
+// Sets aside the room to undo a new edit of `length` bytes, before it is
+// written.
+bool ReserveUndo(std::int64_t length, const EditCache& cache)
+{
+    return !cache.Room || cache.Room->Grow(RoomFor(length, cache));
+}
+
 // A write of one byte is whole or not done at all; longer ones are
 // journaled first, so that a crash part way can be undone.
 bool NeedsJournal(const std::vector<ByteSpan>& spans)
@@ -90,7 +108,7 @@ EditOutcome ImageEdit::Write(ImageStream& image, const EditCache& cache, std::in
     const auto length = static_cast<std::int64_t>(bytes.size());
     std::optional<RunSnapshot> before = RunSnapshot::Take(image, offset, length, cache.MemoryLimit, cache.Folder);
     std::optional<Journal> journal;
-    if (!before || !BeginJournal(image, cache, {{offset, length}}, journal))
+    if (!before || !ReserveUndo(length, cache) || !BeginJournal(image, cache, {{offset, length}}, journal))
         return {EditResult::NotKept, std::nullopt};
     if (!image.Write(offset, bytes)) {
         const EditResult result = PutBack(*before, image);
@@ -110,7 +128,7 @@ EditOutcome ImageEdit::Record(ImageStream& image, const EditCache& cache,
     bool keptFailed = false;
     const bool written = write([&](std::int64_t offset, std::int64_t length) {
         before = RunSnapshot::Take(image, offset, length, cache.MemoryLimit, cache.Folder);
-        if (before && !BeginJournal(image, cache, {{offset, length}}, journal))
+        if (before && (!ReserveUndo(length, cache) || !BeginJournal(image, cache, {{offset, length}}, journal)))
             before.reset();
         keptFailed = !before;
         return before.has_value();
@@ -126,12 +144,24 @@ EditOutcome ImageEdit::Record(ImageStream& image, const EditCache& cache,
 
 EditResult ImageEdit::Exchange(ImageStream& image, const EditCache& cache, bool reverse)
 {
+    const WriteInProgress writing;
+    // The room set aside for this is what the copies and the journal use
+    // now; it is taken back once they are done.
+    if (cache.Room)
+        cache.Room->Lend();
+    const EditResult result = ExchangeRuns(image, cache, reverse);
+    if (cache.Room)
+        cache.Room->Return();
+    return result;
+}
+
+EditResult ImageEdit::ExchangeRuns(ImageStream& image, const EditCache& cache, bool reverse)
+{
     std::vector<std::size_t> order(m_runs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (reverse)
         std::reverse(order.begin(), order.end());
 
-    const WriteInProgress writing;
     std::optional<Journal> journal;
     if (!BeginJournal(image, cache, JournalSpans(image), journal))
         return EditResult::NotKept;
@@ -181,6 +211,14 @@ std::vector<ByteSpan> ImageEdit::JournalSpans(const ImageStream& image) const
     if (smallest < size)
         spans.push_back({smallest, size - smallest});
     return spans;
+}
+
+std::int64_t ImageEdit::RoomNeeded(const EditCache& cache) const
+{
+    std::int64_t room = 0;
+    for (const Run& run : m_runs)
+        room += RoomFor(run->Length(), cache);
+    return room;
 }
 
 void ImageEdit::AddSpans(std::vector<ByteSpan>& spans) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/blocktransfer.h"
+#include "core/image/cacheroom.h"
 #include "core/image/imagestream.h"
 #include "core/image/journal.h"
 #include "core/image/runsnapshot.h"
@@ -25,10 +26,12 @@ std::uint8_t WithPixel(std::uint8_t value, int bit, bool ink);
 std::optional<std::uint8_t> PixelEditByte(const ImageStream& image, std::int64_t offset, int bit, bool ink);
 
 // Where edits keep the bytes they replace: runs up to MemoryLimit bytes in
-// memory, longer ones in files in Folder.
+// memory, longer ones in files in Folder, beside the journals. With a Room,
+// an edit is made only when the room can grow to what undoing it needs.
 struct EditCache {
     std::string Folder;
     std::int64_t MemoryLimit = std::int64_t{1} << 20;
+    CacheRoom* Room = nullptr;
 };
 
 // How a write into the image ended.
@@ -72,8 +75,9 @@ public:
     // anything. The edit is made whenever that run was kept and is not
     // empty, also when the write then failed part way, so that the bytes
     // already written can be undone. Result is Written when `write`
-    // returned true, NotKept when the run could not be kept, and PutBack
-    // otherwise (nothing, or a part that the edit takes back, was written).
+    // returned true, NotKept when the run could not be kept (nor the room
+    // to undo it set aside), and PutBack otherwise (nothing, or a part that
+    // the edit takes back, was written).
     static EditOutcome Record(ImageStream& image, const EditCache& cache,
                                const std::function<bool(const SaveReplaced&)>& write);
 
@@ -83,6 +87,9 @@ public:
     EditResult Exchange(ImageStream& image, const EditCache& cache, bool reverse);
 
     const std::vector<Run>& Runs() const { return m_runs; }
+    // The cache space an exchange of this edit takes while it runs: the
+    // copies of what it replaces that go to files, and its journal.
+    std::int64_t RoomNeeded(const EditCache& cache) const;
     // The spans of the image the runs cover.
     void AddSpans(std::vector<ByteSpan>& spans) const;
 
@@ -90,6 +97,7 @@ private:
     // What an exchange can change: the runs, and the end of the image that
     // a smaller size cuts off.
     std::vector<ByteSpan> JournalSpans(const ImageStream& image) const;
+    EditResult ExchangeRuns(ImageStream& image, const EditCache& cache, bool reverse);
 
     std::vector<Run> m_runs;
 };
