@@ -101,6 +101,18 @@ void ImageControl::keyPressEvent(QKeyEvent* event)
 
 void ImageControl::focusInEvent(QFocusEvent* event)
 {
+    // A window's first focus passes over the control, to where it went
+    // before the control could take the focus: only the user gives it here.
+    if (event->reason() == Qt::ActiveWindowFocusReason && !m_focusGiven) {
+        for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if (next->window() == window() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+                && next->isVisible()) {
+                next->setFocus(Qt::ActiveWindowFocusReason);
+                return;
+            }
+        }
+    }
+    m_focusGiven = true;
     // Coming back to the window keeps what the focus was given by.
     if (event->reason() == Qt::MouseFocusReason)
         m_framed = false;

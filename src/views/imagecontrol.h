@@ -54,6 +54,8 @@ private:
     const DrawingSurface* m_surface = nullptr;
     QRect m_focusFrame;
     bool m_framed = false;
+    // Whether the user has given the control the focus (Tab or a click).
+    bool m_focusGiven = false;
     QPoint m_lastReported{-1, -1};
     // Where the pointer was last seen over the control, in screen pixels.
     std::optional<QPoint> m_pointerOnScreen;
