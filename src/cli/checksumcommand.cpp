@@ -42,7 +42,7 @@ int ListStructures(ImageStream& image, bool fix)
                                    : Tr("broken: %1").arg(ProblemText(entry.Structure.Kind, *entry.Now));
         if (fix && entry.Now && !valid) {
             const auto planned = PlanFix(image, entry.Structure);
-            const bool written = planned && image.Write(planned->Offset, planned->Bytes);
+            const bool written = planned && WriteFollowingBytes(image, planned->Offset, planned->Bytes);
             const auto after = written ? CheckStructure(image, entry.Structure) : std::nullopt;
             valid = after && after->IsValid();
             state = valid ? Tr("fixed: %1").arg(ProblemText(entry.Structure.Kind, *entry.Now))

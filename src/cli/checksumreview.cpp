@@ -29,7 +29,7 @@ bool ChecksumReview::AfterWrite(ImageStream& image, ByteSpan written)
             continue;
         }
         const auto fix = PlanFix(image, entry.Structure);
-        if (!fix || !image.Write(fix->Offset, fix->Bytes)) {
+        if (!fix || !WriteFollowingBytes(image, fix->Offset, fix->Bytes)) {
             PrintError(Tr("the write broke the %1 (%2), and the fix could not be written.").arg(structure, problem));
             fixed = false;
             continue;

@@ -221,12 +221,26 @@ std::unique_ptr<ImageStream> OpenImageForReading(const QString& path)
     return image;
 }
 
-bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes)
+namespace {
+
+EditResult WriteThroughEdit(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes)
 {
     // The tool holds the new bytes in memory already; the old ones stay
     // there beside them.
     const EditCache cache{CacheFolder(), static_cast<std::int64_t>(bytes.size())};
-    switch (ImageEdit::Write(image, cache, offset, bytes).Result) {
+    return ImageEdit::Write(image, cache, offset, bytes).Result;
+}
+
+} // namespace
+
+bool WriteFollowingBytes(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    return WriteThroughEdit(image, offset, bytes) == EditResult::Written;
+}
+
+bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    switch (WriteThroughEdit(image, offset, bytes)) {
     case EditResult::Written:
         return true;
     case EditResult::NotKept:

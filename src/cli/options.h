@@ -111,6 +111,10 @@ std::unique_ptr<ImageStream> OpenImageForReading(const QString& path);
 // that again (or nothing was written); returns false, after saying so,
 // when even putting it back failed.
 bool WriteOrPutBack(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes);
+// The same write, journaled and put back on a failure, for a write that
+// follows others (a checksum fix) and reports its own outcome: true when
+// every byte reached the disk.
+bool WriteFollowingBytes(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes);
 
 // The folder where the editor keeps its undo copies and crash journals.
 std::string CacheFolder();
