@@ -73,16 +73,16 @@ class Fetcher:
         return code == 0
 
     def download(self, package, version, into):
-        spec = f"{package}={version}"
-        code, output = run(["apt-get", "download", "-q", spec], cwd=into)
+        wanted = f"{package}={version}"
+        code, output = run(["apt-get", "download", "-q", wanted], cwd=into)
         if code != 0 and self.apt_update():
-            code, output = run(["apt-get", "download", "-q", spec], cwd=into)
+            code, output = run(["apt-get", "download", "-q", wanted], cwd=into)
         if code != 0:
             last = output.splitlines()[-1] if output else f"apt-get exited with {code}"
-            return None, f"the mirror does not give {spec} ({last})"
+            return None, f"the mirror does not give {wanted} ({last})"
         debs = list(pathlib.Path(into).glob("*.deb"))
         if len(debs) != 1:
-            return None, f"apt-get download {spec} left {len(debs)} packages"
+            return None, f"apt-get download {wanted} left {len(debs)} packages"
         return debs[0], None
 
     def unpack(self, package, version):
