@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/batchwrite.h"
 #include "cli/checksumreview.h"
 #include "cli/options.h"
 
@@ -72,19 +73,7 @@ int RunRender(const QStringList& words)
     const RenderBatch batch = PlanRender(*image, request);
     if (batch.Problem != RenderProblem::None)
         throw CommandFailure(RenderProblemText(batch.Problem));
-    ChecksumReview review(*image, arguments);
-    if (!WriteOrPutBack(*image, batch.Offset, batch.After))
-        return ExitFailed;
-    const bool reviewed = review.AfterWrite(*image, {batch.Offset, static_cast<std::int64_t>(batch.After.size())});
-    // Write is durable; the checked close catches a late write-back error.
-    if (!ImageStream::Close(std::move(image))) {
-        PrintError(Tr("Closing the image reported an error; the rendered bytes may not all have reached the disk."));
-        return ExitFailed;
-    }
-    std::printf("%s\n", qPrintable(Tr("%1 at %2.")
-                                       .arg(RenderSummaryText(batch),
-                                            QString::fromStdString(FormatHexAddress(std::int32_t(batch.Offset))))));
-    return reviewed ? ExitDone : ExitFailed;
+    return WriteGlyphBatch(std::move(image), batch, arguments, Tr("the rendered bytes"));
 }
 
 } // namespace kavrel::cli
