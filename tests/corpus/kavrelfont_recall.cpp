@@ -15,6 +15,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace kavrel::corpus;
 
@@ -54,7 +57,14 @@ int main(int argc, char* argv[])
         QStringLiteral("every-candidate"),
         QStringLiteral("List every candidate the scan looked at, also those scoring low or covered by a better one: "
                        "the data the score is fitted on (tools/fitfontscore.py); the totals then count them all."));
-    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv, everyCandidate});
+    const QCommandLineOption part(QStringLiteral("part"),
+                                  QStringLiteral("Measure only the files of this part: dev, tune or report "
+                                                 "(repeatable; default all)."),
+                                  QStringLiteral("name"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Scan this many files at once, each on one thread (default 4)."),
+                                  QStringLiteral("count"), QStringLiteral("4"));
+    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv, everyCandidate, part, jobs});
     parser.process(app);
     QTextStream err(stderr);
     QElapsedTimer clock;
@@ -104,14 +114,44 @@ int main(int argc, char* argv[])
         files += MachineFiles(folders, InstalledFiles(packages));
     }
 
+    if (parser.isSet(part)) {
+        QList<Part> parts;
+        for (const QString& name : parser.values(part)) {
+            const std::optional<Part> named = PartFromName(name);
+            if (!named) {
+                err << QStringLiteral("no part %1: dev, tune or report\n").arg(name);
+                return 2;
+            }
+            parts << *named;
+        }
+        files.removeIf([&](const CorpusFile& file) { return !parts.contains(file.FilePart); });
+    }
+    const unsigned jobCount = std::max(1u, parser.value(jobs).toUInt());
+
     err << QStringLiteral("%1 files ready in %2 s\n").arg(files.size()).arg(clock.elapsed() / 1000.0) << Qt::flush;
     clock.restart();
-    std::vector<FileResult> results;
-    for (const CorpusFile& file : files) {
-        const kavrel::FontScanKeep finds = parser.isSet(everyCandidate) ? kavrel::FontScanKeep::Every : kavrel::FontScanKeep::Likely;
-        results.push_back(file.Missing.isEmpty() ? ScanAndEvaluate(file, finds) : Evaluate(file, {}));
-        if (results.size() % 1000 == 0)
-            err << QStringLiteral("%1 of %2 files\n").arg(results.size()).arg(files.size()) << Qt::flush;
+    // Files are scanned side by side, each on one thread: most are far
+    // smaller than what a scan on every core pays for its threads.
+    const kavrel::FontScanKeep finds = parser.isSet(everyCandidate) ? kavrel::FontScanKeep::Every : kavrel::FontScanKeep::Likely;
+    std::vector<FileResult> results(static_cast<std::size_t>(files.size()));
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> done = 0;
+    std::mutex errMutex;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            const CorpusFile& file = files[i];
+            results[static_cast<std::size_t>(i)] = file.Missing.isEmpty() ? ScanAndEvaluate(file, finds, 1) : Evaluate(file, {});
+            if (++done % 1000 == 0) {
+                const std::lock_guard lock(errMutex);
+                err << QStringLiteral("%1 of %2 files\n").arg(done.load()).arg(files.size()) << Qt::flush;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < jobCount; ++i)
+            helpers.emplace_back(work);
+        work();
     }
     err << QStringLiteral("scanned in %1 s\n").arg(clock.elapsed() / 1000.0) << Qt::flush;
     QTextStream out(stdout);

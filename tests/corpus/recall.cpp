@@ -146,7 +146,7 @@ FileResult Evaluate(const CorpusFile& file, std::vector<FoundFont> finds)
     return result;
 }
 
-FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep)
+FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep, unsigned threads)
 {
     const auto image = ImageStream::OpenForReading(file.Path.toStdString());
     if (!image) {
@@ -156,7 +156,8 @@ FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep)
     }
     // Starting a thread a core costs more than a small file takes to scan;
     // the finds are the same on any number of threads.
-    const unsigned threads = file.Size < SmallFileBytes ? 1 : 0;
+    if (threads == 0 && file.Size < SmallFileBytes)
+        threads = 1;
     FontScanResult scan = FontScanner::Scan(*image, std::stop_token{}, {}, threads, keep);
     FileResult result = Evaluate(file, std::move(scan.Fonts));
     result.ReadFailed = scan.Outcome != FontScanOutcome::Finished;

@@ -54,8 +54,9 @@ struct FileResult {
 // Matches the finds in one file against its truth.
 FileResult Evaluate(const CorpusFile& file, std::vector<FoundFont> finds);
 
-// Runs the finder over the file (all cores) and evaluates what it finds.
-FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep = FontScanKeep::Likely);
+// Runs the finder over the file on `threads` threads (0: one for a small
+// file, all cores for a larger one) and evaluates what it finds.
+FileResult ScanAndEvaluate(const CorpusFile& file, FontScanKeep keep = FontScanKeep::Likely, unsigned threads = 0);
 
 QString GeometryText(const GlyphGeometry& geometry);
 
