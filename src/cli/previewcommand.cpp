@@ -3,6 +3,7 @@
 
 #include "pictures/savepng.h"
 #include "pictures/textpreview.h"
+#include "pictures/counttext.h"
 
 namespace kavrel::cli {
 
@@ -39,7 +40,8 @@ int RunPreview(const QStringList& words)
     const auto image = OpenImageForReading(arguments.Positional(0));
     const QImage picture = DrawTextPreview(*image, TextPreviewFont{*geometry, *at, *first, map}, text, scale.value_or(1));
     if (picture.isNull())
-        throw CommandFailure(Tr("Out of memory drawing the %1 characters.").arg(text.toUcs4().size()));
+        throw CommandFailure(Tr("Out of memory drawing the %1.")
+                                 .arg(CountText(text.toUcs4().size(), Tr("%1 character"), Tr("%1 characters"))));
     QString error;
     if (!SavePng(picture, arguments.Positional(1), *image, &error))
         throw CommandFailure(error);

@@ -3,6 +3,7 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "core/image/journal.h"
+#include "pictures/counttext.h"
 
 #include <cstdio>
 #include <utility>
@@ -35,10 +36,10 @@ int RunRecover(const QStringList& words)
         PrintError(Tr("Closing the image reported an error; the bytes put back may not all have reached the disk."));
         return ExitFailed;
     }
-    std::printf("%s\n", qPrintable(Tr("Put back %1 bytes from %2 on into %3; it is %4 bytes long again.")
-                                       .arg(interrupted->Bytes)
-                                       .arg(QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(interrupted->First))), path)
-                                       .arg(interrupted->OldSize)));
+    std::printf("%s\n", qPrintable(Tr("Put back %1 from %2 on into %3; it is %4 long again.")
+                                       .arg(CountText(interrupted->Bytes, Tr("%1 byte"), Tr("%1 bytes")),
+                                            QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(interrupted->First))),
+                                            path, CountText(interrupted->OldSize, Tr("%1 byte"), Tr("%1 bytes")))));
     return ExitDone;
 }
 

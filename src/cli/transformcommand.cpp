@@ -4,6 +4,7 @@
 
 #include "core/glyphs/glyphops.h"
 #include "core/glyphs/hexaddress.h"
+#include "pictures/counttext.h"
 
 #include <cstdio>
 #include <limits>
@@ -98,10 +99,10 @@ int RunTransform(const QStringList& words)
         PrintError(Tr("Closing the image reported an error; the changed bytes may not all have reached the disk."));
         return ExitFailed;
     }
-    std::printf("%s\n", qPrintable(Tr("Changed %1 glyphs at %2 (%3 bytes written).")
-                                       .arg(glyphs)
-                                       .arg(QString::fromStdString(FormatHexAddress(*at)))
-                                       .arg(span.Length)));
+    std::printf("%s\n", qPrintable(Tr("Changed %1 at %2 (%3 written).")
+                                       .arg(GlyphCountText(glyphs),
+                                            QString::fromStdString(FormatHexAddress(*at)),
+                                            CountText(span.Length, Tr("%1 byte"), Tr("%1 bytes")))));
     return reviewed ? ExitDone : ExitFailed;
 }
 

@@ -5,6 +5,7 @@
 #include "core/image/filedescriptor.h"
 #include "core/image/imagestream.h"
 #include "pictures/boundedpng.h"
+#include "pictures/counttext.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -46,6 +47,11 @@ constexpr std::int64_t MaxSheetFileBytes = 256 * 1024 * 1024;
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("FontSheet", text);
+}
+
+QString ColumnCountText(int columns)
+{
+    return CountText(columns, Tr("%1 column"), Tr("%1 columns"));
 }
 
 QString Address(std::int64_t offset)
@@ -143,18 +149,16 @@ QString CheckLayout(const FontSheet& sheet)
     const std::int64_t width = columns * (std::int64_t{geometry.WidthPixels()} * sheet.Scale + 1) - 1;
     const std::int64_t height = rows * (std::int64_t{geometry.Height} * sheet.Scale + 1) - 1;
     if (width > MaxPictureSide || height > MaxPictureSide)
-        return Tr("%1 glyphs in %2 columns at scale %3 make a picture of %4 × %5 pixels, too large: more than %6 on a side.")
-            .arg(sheet.Count)
-            .arg(columns)
+        return Tr("A sheet of %1 in %2 at scale %3 is %4 × %5 pixels, too large: more than %6 on a side.")
+            .arg(GlyphCountText(sheet.Count), ColumnCountText(columns))
             .arg(sheet.Scale)
             .arg(width)
             .arg(height)
             .arg(MaxPictureSide);
     if (width * height > MaxSheetPixels)
-        return Tr("%1 glyphs in %2 columns at scale %3 make a picture of %4 × %5 pixels, too large: more than %6 pixels "
-                  "in all, the most a sheet can be read back with.")
-            .arg(sheet.Count)
-            .arg(columns)
+        return Tr("A sheet of %1 in %2 at scale %3 is %4 × %5 pixels, too large: more than %6 pixels in all, the most "
+                  "a sheet can be read back with.")
+            .arg(GlyphCountText(sheet.Count), ColumnCountText(columns))
             .arg(sheet.Scale)
             .arg(width)
             .arg(height)
@@ -335,14 +339,14 @@ SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet
     if (QString error = CheckLayout(sheet); !error.isEmpty())
         return Refused(error);
     if (source.size() != sheet.PictureSize()) {
-        return Refused(Tr("The picture is %1 × %2 pixels, but %3 glyphs of %4 × %5 pixels in %6 columns at scale %7 "
-                          "make a sheet of %8 × %9 pixels.")
+        return Refused(Tr("The picture is %1 × %2 pixels, but a sheet of %3 of %4 × %5 pixels in %6 at scale %7 "
+                          "is %8 × %9 pixels.")
                            .arg(source.width())
                            .arg(source.height())
-                           .arg(sheet.Count)
+                           .arg(GlyphCountText(sheet.Count))
                            .arg(sheet.Geometry.WidthPixels())
                            .arg(sheet.Geometry.Height)
-                           .arg(std::min(sheet.Columns, sheet.Count))
+                           .arg(ColumnCountText(std::min(sheet.Columns, sheet.Count)))
                            .arg(sheet.Scale)
                            .arg(sheet.PictureSize().width())
                            .arg(sheet.PictureSize().height()));

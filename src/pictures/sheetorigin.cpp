@@ -1,6 +1,7 @@
 #include "pictures/sheetorigin.h"
 
 #include "core/glyphs/hexaddress.h"
+#include "pictures/counttext.h"
 #include "core/image/checksumalgorithms.h"
 #include "pictures/fontsheet.h"
 
@@ -60,7 +61,7 @@ QString CheckSheetOrigin(const SheetContents& contents, const ImageStream& image
                                  .arg(QLatin1String(LayoutName(sheet.Geometry.Layout)))
                                  .arg(sheet.Geometry.WidthPixels())
                                  .arg(sheet.Geometry.Height);
-    const QString glyphs = sheet.Count == 1 ? Tr("1 glyph %1").arg(geometry) : Tr("%1 glyphs %2").arg(sheet.Count).arg(geometry);
+    const QString glyphs = GlyphCountText(sheet.Count) + QLatin1Char(' ') + geometry;
     const QString from = origin.ImageName.isEmpty() ? glyphs : origin.ImageName + QStringLiteral(", ") + glyphs;
     QString message = Tr("The image does not hold, at %1, the glyphs this sheet was exported from (%2).")
                           .arg(QString::fromStdString(FormatHexAddress(sheet.Offset)), from);

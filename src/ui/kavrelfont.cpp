@@ -736,7 +736,7 @@ void TForm1::Button11Click()
     if (!saved && !progress.Cancelled())
         m_dialogs.ShowWarning(tr("Can not save."));
     else if (saved)
-        emit CommandDone(tr("Saved %1 bytes to %2").arg(GroupedNumber(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName()));
+        emit CommandDone(tr("Saved %1 to %2").arg(ByteCountText(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName()));
 }
 
 void TForm1::Button12Click()
@@ -770,8 +770,8 @@ void TForm1::Button12Click()
     // Redrawn after a failure too: bytes copied before it stay in the image.
     RedrawAfterWrite();
     if (merged == EditResult::Written && !progress.Cancelled())
-        emit CommandDone(tr("Merged %1 bytes from %2 at %3")
-                             .arg(GroupedNumber(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName(),
+        emit CommandDone(tr("Merged %1 from %2 at %3")
+                             .arg(ByteCountText(QFileInfo(*chosen).size()), QFileInfo(*chosen).fileName(),
                                   QString::fromStdString(FormatHexAddress(from))));
 }
 
@@ -799,9 +799,8 @@ void TForm1::RevertClick()
     if (!m_history->CanRevert())
         return;
     const QString question = tr("Revert the image to what it was when it was opened? "
-                                "%1 bytes will be written back and its size set to %2 bytes.")
-                                 .arg(m_history->BytesToRevert())
-                                 .arg(m_history->OpenedSize());
+                                "%1 will be written back and its size set to %2.")
+                                 .arg(ByteCountText(m_history->BytesToRevert()), ByteCountText(m_history->OpenedSize()));
     if (m_dialogs.Confirm(question) && !m_history->RevertToOpened())
         m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
 }

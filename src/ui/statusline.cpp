@@ -1,6 +1,7 @@
 #include "ui/statusline.h"
 
 #include "core/glyphs/hexaddress.h"
+#include "pictures/counttext.h"
 #include "ui/imagewarnings.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,12 @@ QString Hex(std::int64_t address)
 QString OutsideText(const QString& what, std::int32_t address, const StatusPlace& place)
 {
     const std::int64_t size = place.ImageSize.value_or(0);
-    const QString bytes = GroupedNumber(size);
+    const QString bytes = ByteCountText(size);
     if (address < 0)
-        return QCoreApplication::translate("StatusLine", "%1 %2 lies before the start of %3 (%4 bytes)")
+        return QCoreApplication::translate("StatusLine", "%1 %2 lies before the start of %3 (%4)")
             .arg(what, Hex(address), place.FileName, bytes);
     if (address >= size)
-        return QCoreApplication::translate("StatusLine", "%1 %2 lies beyond the end of %3 (%4 bytes)")
+        return QCoreApplication::translate("StatusLine", "%1 %2 lies beyond the end of %3 (%4)")
             .arg(what, Hex(address), place.FileName, bytes);
     return {};
 }
@@ -103,6 +104,12 @@ QString GroupedNumber(std::int64_t number)
     return locale.toString(static_cast<qlonglong>(number));
 }
 
+QString ByteCountText(std::int64_t number)
+{
+    return CountText(number, QCoreApplication::translate("StatusLine", "%1 byte"),
+                     QCoreApplication::translate("StatusLine", "%1 bytes"), GroupedNumber(number));
+}
+
 QString PlaceText(const std::optional<StatusPlace>& place, const CharacterLookup& characterOf)
 {
     if (!place)
@@ -132,7 +139,7 @@ QString SizeText(const std::optional<StatusPlace>& place)
 {
     if (!place || !place->ImageSize)
         return {};
-    return QCoreApplication::translate("StatusLine", "%1 bytes").arg(GroupedNumber(*place->ImageSize));
+    return ByteCountText(*place->ImageSize);
 }
 
 StatusLine::StatusLine(QWidget* parent)

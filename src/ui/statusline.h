@@ -47,6 +47,8 @@ QString PlaceText(const std::optional<StatusPlace>& place, const CharacterLookup
 QString SizeText(const std::optional<StatusPlace>& place);
 // A count of bytes with the locale's digit groups, also in the C locale.
 QString GroupedNumber(std::int64_t number);
+// "1 byte", "9,540 bytes": the grouped count with its noun.
+QString ByteCountText(std::int64_t number);
 
 // The status bar below the client area: the place on the left, the image's
 // size on the right, and the last command's result over the place until

@@ -2,6 +2,7 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imageedit.h"
+#include "pictures/counttext.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +47,8 @@ HistoryEntry& EntryAt(const QUndoStack& stack, int index)
 QString RunText(const QString& name, std::int64_t offset, std::int64_t length)
 {
     const QString place = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(offset)));
-    return length == 1 ? UndoHistory::tr("%1 at %2 (1 byte)").arg(name, place)
-                       : UndoHistory::tr("%1 at %2 (%3 bytes)").arg(name, place).arg(length);
+    return UndoHistory::tr("%1 at %2 (%3)")
+        .arg(name, place, CountText(length, UndoHistory::tr("%1 byte"), UndoHistory::tr("%1 bytes")));
 }
 
 } // namespace
@@ -100,10 +101,9 @@ EditResult UndoHistory::Record(const QString& name, const std::function<bool(con
 
 QString UndoHistory::CacheRefusal(const QString& lead, std::int64_t bytes) const
 {
-    return tr("%1 The undo cache in %2 cannot keep the %3 bytes it would replace with the room to undo it: "
+    return tr("%1 The undo cache in %2 cannot keep the %3 it would replace with the room to undo it: "
               "the disk there is full or the folder cannot be written. Nothing was written.")
-        .arg(lead, QDir::toNativeSeparators(m_cacheFolder))
-        .arg(bytes);
+        .arg(lead, QDir::toNativeSeparators(m_cacheFolder), CountText(bytes, tr("%1 byte"), tr("%1 bytes")));
 }
 
 bool UndoHistory::Undo()

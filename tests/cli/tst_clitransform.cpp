@@ -88,6 +88,8 @@ void CliTransformTest::transformWritesTheRun_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<GlyphGeometry>("geometry");
     QTest::addColumn<RunSteps>("steps");
+    // What the summary calls the run.
+    QTest::addColumn<QString>("changed");
     const auto ord8x16 = GlyphGeometry::Ordinary(1, 16);
     const RunStep down{GlyphOp{GlyphOpKind::ShiftDown, 1}};
     const RunStep bold{GlyphOp{GlyphOpKind::Bold}};
@@ -95,23 +97,28 @@ void CliTransformTest::transformWritesTheRun_data()
         << QStringList{QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("8"),
                        QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--count"), QStringLiteral("64"),
                        QStringLiteral("shift-down"), QStringLiteral("bold")}
-        << 0x100 << 64 << ord8x16 << std::vector<RunStep>{down, bold};
+        << 0x100 << 64 << ord8x16 << std::vector<RunStep>{down, bold} << QStringLiteral("64 glyphs");
     QTest::newRow("order matters: bold, then down")
         << QStringList{QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("8"),
                        QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--count"), QStringLiteral("64"),
                        QStringLiteral("bold"), QStringLiteral("shift-down")}
-        << 0x100 << 64 << ord8x16 << std::vector<RunStep>{bold, down};
+        << 0x100 << 64 << ord8x16 << std::vector<RunStep>{bold, down} << QStringLiteral("64 glyphs");
+    QTest::newRow("one glyph, by default")
+        << QStringList{QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("8"),
+                       QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("invert")}
+        << 0x100 << 1 << ord8x16 << std::vector<RunStep>{RunStep{GlyphOp{GlyphOpKind::Invert}}} << QStringLiteral("1 glyph");
     QTest::newRow("subtitle, wrapped left 3")
         << QStringList{QStringLiteral("--at"), QStringLiteral("24"), QStringLiteral("--subtitle"), QStringLiteral("--count"),
                        QStringLiteral("3"), QStringLiteral("--wrap"), QStringLiteral("shift-left=3")}
         << 0x24 << 3 << GlyphGeometry::Subtitle()
-        << std::vector<RunStep>{RunStep{GlyphOp{GlyphOpKind::ShiftLeft, 3, true}}};
+        << std::vector<RunStep>{RunStep{GlyphOp{GlyphOpKind::ShiftLeft, 3, true}}} << QStringLiteral("3 glyphs");
     QTest::newRow("move over itself, then invert the moved run")
         << QStringList{QStringLiteral("--at"), QStringLiteral("200"), QStringLiteral("--width"), QStringLiteral("16"),
                        QStringLiteral("--height"), QStringLiteral("20"), QStringLiteral("--count"), QStringLiteral("4"),
                        QStringLiteral("move-to=210"), QStringLiteral("invert")}
         << 0x200 << 4 << GlyphGeometry::Ordinary(2, 20)
-        << std::vector<RunStep>{RunStep{std::nullopt, 0x210, true}, RunStep{GlyphOp{GlyphOpKind::Invert}}};
+        << std::vector<RunStep>{RunStep{std::nullopt, 0x210, true}, RunStep{GlyphOp{GlyphOpKind::Invert}}}
+        << QStringLiteral("4 glyphs");
 }
 
 void CliTransformTest::transformWritesTheRun()
@@ -121,6 +128,7 @@ void CliTransformTest::transformWritesTheRun()
     QFETCH(int, count);
     QFETCH(GlyphGeometry, geometry);
     QFETCH(RunSteps, steps);
+    QFETCH(QString, changed);
     const Run run = Cli(arguments);
     QVERIFY2(run.Status == 0, qPrintable(run.Error));
 
@@ -131,6 +139,9 @@ void CliTransformTest::transformWritesTheRun()
     expected.replace(span.Offset, span.Length, Bytes(ApplyRunSteps(geometry, count, at, Span(covered), steps)));
     QVERIFY(expected != original);
     QCOMPARE(m_file->Contents(), expected);
+    QCOMPARE(run.Out, QStringLiteral("Changed %1 at %2 (%3 bytes written).\n")
+                          .arg(changed, QString::number(at, 16).toUpper().rightJustified(8, u'0'))
+                          .arg(span.Length));
 }
 
 void CliTransformTest::transformRefuses_data()

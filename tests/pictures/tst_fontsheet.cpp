@@ -431,7 +431,7 @@ void FontSheetTest::refusesAPictureTooLargeForImageEditors()
     QVERIFY(image);
     QString error;
     QVERIFY(!ReadSheetBytes(*image, FontSheet{GlyphGeometry::Ordinary(1, 20), 0, 10000, 1, 1}, &error));
-    QCOMPARE(error, QStringLiteral("10000 glyphs in 1 columns at scale 1 make a picture of 8 × 209999 pixels, too "
+    QCOMPARE(error, QStringLiteral("A sheet of 10000 glyphs in 1 column at scale 1 is 8 × 209999 pixels, too "
                                    "large: more than 32767 on a side."));
 }
 

@@ -61,8 +61,8 @@ inline QList<BadSheet> BadSheets()
     QList<BadSheet> sheets;
 
     sheets.append({"one column short", PngBytes(good.copy(0, 0, good.width() - 1, good.height())),
-                   QStringLiteral("The picture is 398 × 121 pixels, but 20 glyphs of 8 × 20 pixels in 16 columns at "
-                                  "scale 3 make a sheet of 399 × 121 pixels.")});
+                   QStringLiteral("The picture is 398 × 121 pixels, but a sheet of 20 glyphs of 8 × 20 pixels in 16 columns at "
+                                  "scale 3 is 399 × 121 pixels.")});
     // Cut after a whole chunk: the decoder alone would still return the rows it got.
     sheets.append({"cut short", goodPng.left(goodPng.size() - 12), QStringLiteral("The PNG picture is damaged or cut short.")});
     sheets.append({"not a PNG", QByteArray("GIF89a this is no sheet at all"), QStringLiteral("The file is not a PNG picture.")});
@@ -84,13 +84,13 @@ inline QList<BadSheet> BadSheets()
     QImage moreGlyphs = good;
     moreGlyphs.setText(QStringLiteral("Count"), QStringLiteral("40"));
     sheets.append({"text says more glyphs than drawn", PngBytes(moreGlyphs),
-                   QStringLiteral("The picture is 399 × 121 pixels, but 40 glyphs of 8 × 20 pixels in 16 columns at "
-                                  "scale 3 make a sheet of 399 × 182 pixels.")});
+                   QStringLiteral("The picture is 399 × 121 pixels, but a sheet of 40 glyphs of 8 × 20 pixels in 16 columns at "
+                                  "scale 3 is 399 × 182 pixels.")});
     QImage otherScale = good;
     otherScale.setText(QStringLiteral("Scale"), QStringLiteral("1"));
     sheets.append({"text says another scale", PngBytes(otherScale),
-                   QStringLiteral("The picture is 399 × 121 pixels, but 20 glyphs of 8 × 20 pixels in 16 columns at "
-                                  "scale 1 make a sheet of 143 × 41 pixels.")});
+                   QStringLiteral("The picture is 399 × 121 pixels, but a sheet of 20 glyphs of 8 × 20 pixels in 16 columns at "
+                                  "scale 1 is 143 × 41 pixels.")});
     QImage badWidth = good;
     badWidth.setText(QStringLiteral("Glyph Width"), QStringLiteral("12"));
     sheets.append({"text gives a width the editor has not", PngBytes(badWidth),

@@ -109,6 +109,8 @@ void StatusLineTest::placeTexts_data()
                                            << QStringLiteral("Page FFFFFF00 lies before the start of fw.bin (39,936 bytes)");
     QTest::newRow("empty image") << std::optional(Place(0, 0, 0)) << false
                                  << QStringLiteral("Page 00000000 lies beyond the end of fw.bin (0 bytes)");
+    QTest::newRow("one-byte image") << std::optional(Place(1, 0x100, 0)) << false
+                                    << QStringLiteral("Page 00000100 lies beyond the end of fw.bin (1 byte)");
     QTest::newRow("last byte") << std::optional(Place(39936, 39935, 39935)) << false << QStringLiteral("Glyph 00009BFF");
     QTest::newRow("no chosen font") << std::optional(Place(524288, 0, 0x1234)) << true << QStringLiteral("Glyph 00001234");
     QTest::newRow("first glyph of the font")
@@ -149,6 +151,8 @@ void StatusLineTest::sizeTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("no image") << std::optional<StatusPlace>() << QString();
     QTest::newRow("empty") << std::optional(Place(0, 0, 0)) << QStringLiteral("0 bytes");
+    QTest::newRow("one byte") << std::optional(Place(1, 0, 0)) << QStringLiteral("1 byte");
+    QTest::newRow("two bytes") << std::optional(Place(2, 0, 0)) << QStringLiteral("2 bytes");
     QTest::newRow("three digits") << std::optional(Place(999, 0, 0)) << QStringLiteral("999 bytes");
     QTest::newRow("grouped") << std::optional(Place(397062, 0, 0)) << QStringLiteral("397,062 bytes");
     QTest::newRow("4 GiB") << std::optional(Place(4294967296, 0, 0)) << QStringLiteral("4,294,967,296 bytes");

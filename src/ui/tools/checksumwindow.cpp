@@ -2,6 +2,7 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "pictures/checksumtexts.h"
+#include "pictures/counttext.h"
 #include "ui/checksumguard.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
@@ -131,7 +132,7 @@ void ChecksumWindow::ShowWidths()
     const QList<int> widths = algorithm.IsDigest() ? QList<int>{algorithm.Width} : QList<int>{1, 2, 4};
     WidthBox->clear();
     for (const int width : widths)
-        WidthBox->addItem(width == 1 ? tr("1 byte") : tr("%1 bytes").arg(width), width);
+        WidthBox->addItem(CountText(width, tr("%1 byte"), tr("%1 bytes")), width);
     WidthBox->setCurrentIndex(static_cast<int>(widths.indexOf(std::min(algorithm.Width, widths.constLast()))));
     // A digest's bytes have one order only.
     ByteOrderBox->setEnabled(!algorithm.IsDigest());

@@ -1,33 +1,27 @@
 #include "ui/tools/glyphopsdialog.h"
 
 #include "core/glyphs/hexaddress.h"
+#include "pictures/counttext.h"
 #include "pictures/renderbatch.h"
 #include "ui/dialogs.h"
-#include "ui/imagewarnings.h"
-#include "ui/imagewriter.h"
-#include "views/renderpreview.h"
+#include "ui/tools/previewwrite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace kavrel {
 
 namespace {
-
-constexpr int PreviewScale = 2;
 
 QString HexText(std::int64_t offset)
 {
@@ -112,9 +106,9 @@ GlyphOpsDialog::GlyphOpsDialog(const EditorState& state, Dialogs& dialogs, Image
     setWindowTitle(tr("Glyph Operations"));
     CreateControls();
     connect(OperationBox, &QComboBox::currentIndexChanged, this, &GlyphOpsDialog::OperationChanged);
-    connect(PreviewButton, &QPushButton::clicked, this, &GlyphOpsDialog::PreviewClick);
-    connect(WriteButton, &QPushButton::clicked, this, &GlyphOpsDialog::WriteClick);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CountBox, &QSpinBox::valueChanged, this,
+            [this](int count) { CountBox->setSuffix(OneOrMany(count, tr(" glyph"), tr(" glyphs"))); });
+    connect(Panel, &PreviewWritePanel::CloseClicked, this, &QDialog::reject);
     OperationChanged();
 }
 
@@ -122,7 +116,7 @@ void GlyphOpsDialog::CreateControls()
 {
     RunLabel = new QLabel(this);
     CountBox = new QSpinBox(this);
-    CountBox->setSuffix(tr(" glyphs"));
+    CountBox->setSuffix(tr(" glyph"));
     OperationBox = new QComboBox(this);
     for (int index = 0; index < GlyphOpChoiceCount; ++index)
         OperationBox->addItem(GlyphOpChoiceName(static_cast<GlyphOpChoice>(index)));
@@ -132,23 +126,7 @@ void GlyphOpsDialog::CreateControls()
     WrapBox = new QCheckBox(tr("Wrap pixels round to the other side"), this);
     DownBox = new QCheckBox(tr("Downwards instead of to the right"), this);
     TargetEdit = new QLineEdit(this);
-
-    PreviewPicture = new QLabel(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(PreviewPicture);
-    scroll->setMinimumSize(360, 200);
-    ResultLabel = new QLabel(this);
-    ResultLabel->setWordWrap(true);
-
-    PreviewButton = new QPushButton(tr("Preview"), this);
-    WriteButton = new QPushButton(tr("Write"), this);
-    CloseButton = new QPushButton(tr("Close"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(PreviewButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(WriteButton, QDialogButtonBox::AcceptRole);
-    buttons->addButton(CloseButton, QDialogButtonBox::RejectRole);
-    for (QPushButton* button : {PreviewButton, WriteButton, CloseButton})
-        button->setAutoDefault(false);
+    Panel = new PreviewWritePanel(m_state, m_dialogs, m_writer, [this] { return Plan(); }, this);
 
     auto* form = new QFormLayout;
     form->addRow(RunLabel, CountBox);
@@ -159,9 +137,7 @@ void GlyphOpsDialog::CreateControls()
     form->addRow(tr("To address:"), TargetEdit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(ResultLabel);
-    layout->addWidget(buttons);
+    layout->addWidget(Panel, 1);
 }
 
 void GlyphOpsDialog::Start(GlyphOpChoice choice)
@@ -179,9 +155,7 @@ void GlyphOpsDialog::Start(GlyphOpChoice choice)
     if (TargetEdit->text().isEmpty())
         TargetEdit->setText(HexText(m_state.SymbolAddress));
     OperationBox->setCurrentIndex(static_cast<int>(choice));
-    PreviewPicture->clear();
-    PreviewPicture->adjustSize();
-    ResultLabel->clear();
+    Panel->Clear();
 }
 
 GlyphOpChoice GlyphOpsDialog::Chosen() const
@@ -217,7 +191,7 @@ std::optional<RunStep> GlyphOpsDialog::Step()
     return RunStep{op};
 }
 
-std::optional<GlyphOpsDialog::Change> GlyphOpsDialog::Prepare()
+std::optional<PlannedWrite> GlyphOpsDialog::Plan()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
@@ -235,8 +209,8 @@ std::optional<GlyphOpsDialog::Change> GlyphOpsDialog::Prepare()
         return std::nullopt;
     }
     if (at < 0 || span.Offset + span.Length > *size) {
-        m_dialogs.ShowWarning(tr("The run, or the place it goes to, reaches past the end of the image (%1 bytes).")
-                                  .arg(*size));
+        m_dialogs.ShowWarning(tr("The run, or the place it goes to, reaches past the end of the image (%1).")
+                                  .arg(CountText(*size, tr("%1 byte"), tr("%1 bytes"))));
         return std::nullopt;
     }
     if (span.Length > LargestRunStepsSpan) {
@@ -244,48 +218,19 @@ std::optional<GlyphOpsDialog::Change> GlyphOpsDialog::Prepare()
                                   .arg(LargestRunStepsSpan >> 20));
         return std::nullopt;
     }
-    Change change;
-    change.Offset = span.Offset;
-    change.Before.resize(static_cast<std::size_t>(span.Length));
-    if (!m_state.ImageStream->ReadExactly(span.Offset, change.Before)) {
+    std::vector<std::uint8_t> before(static_cast<std::size_t>(span.Length));
+    if (!m_state.ImageStream->ReadExactly(span.Offset, before)) {
         m_dialogs.ShowWarning(tr("The image cannot be read."));
         return std::nullopt;
     }
-    change.After = ApplyRunSteps(geometry, count, at, change.Before, std::span(&*step, 1));
-    change.RunAt = step->Pixels ? at : step->Target;
-    const QString name = GlyphOpChoiceName(Chosen());
-    change.Text = count == 1 ? tr("%1, 1 glyph at %2").arg(name, HexText(at))
-                             : tr("%1, %2 glyphs at %3").arg(name).arg(count).arg(HexText(at));
-    return change;
-}
-
-void GlyphOpsDialog::ShowChange(const Change& change, const QString& result)
-{
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
-    const RenderBatch batch =
-        PreviewBatch(geometry, CountBox->value(), change.Offset, change.RunAt, change.Before, change.After);
-    PreviewPicture->setPixmap(QPixmap::fromImage(DrawRenderPreview(batch, PreviewScale)));
-    PreviewPicture->adjustSize();
-    ResultLabel->setText(result);
-}
-
-void GlyphOpsDialog::PreviewClick()
-{
-    if (const std::optional<Change> change = Prepare())
-        ShowChange(*change, tr("Preview: %1 (the run as it is, and as it will be)").arg(change->Text));
-}
-
-void GlyphOpsDialog::WriteClick()
-{
-    // Prepared again, so the bytes kept for undo are the ones in the file now.
-    const std::optional<Change> change = Prepare();
-    if (!change)
-        return;
-    if (!m_writer.WriteImage(change->Text, change->Offset, change->After)) {
-        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
-        return;
-    }
-    ShowChange(*change, tr("Written: %1").arg(change->Text));
+    PlannedWrite planned;
+    planned.Offset = span.Offset;
+    planned.Bytes = ApplyRunSteps(geometry, count, at, before, std::span(&*step, 1));
+    // The run where it lies after the operation, as it was there and as it will be.
+    planned.Glyphs = PreviewBatch(geometry, count, span.Offset, step->Pixels ? at : step->Target, before, planned.Bytes);
+    planned.Entry = tr("%1, %2 at %3").arg(GlyphOpChoiceName(Chosen()), GlyphCountText(count), HexText(at));
+    planned.Summary = planned.Entry;
+    return planned;
 }
 
 } // namespace kavrel

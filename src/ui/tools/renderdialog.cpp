@@ -2,25 +2,20 @@
 
 #include "core/glyphs/codepoint.h"
 #include "core/glyphs/hexaddress.h"
+#include "pictures/counttext.h"
 #include "ui/dialogs.h"
-#include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
-#include "ui/imagewriter.h"
-#include "views/renderpreview.h"
+#include "ui/tools/previewwrite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -39,7 +34,6 @@ const QString FirstKey = QStringLiteral("render/first");
 const QString LastKey = QStringLiteral("render/last");
 const QString CharactersKey = QStringLiteral("render/characters");
 
-constexpr int PreviewScale = 2;
 constexpr int SmallestPixelSize = 4;
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
@@ -73,9 +67,8 @@ RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, Character
         LastEdit->setEnabled(range);
         CharactersEdit->setEnabled(!range);
     });
-    connect(PreviewButton, &QPushButton::clicked, this, &RenderDialog::PreviewClick);
-    connect(WriteButton, &QPushButton::clicked, this, &RenderDialog::WriteClick);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Panel, &PreviewWritePanel::Written, this, &RenderDialog::ShowWritten);
+    connect(Panel, &PreviewWritePanel::CloseClicked, this, &QDialog::reject);
 }
 
 void RenderDialog::CreateControls()
@@ -105,25 +98,7 @@ void RenderDialog::CreateControls()
     ThresholdBox->setRange(1, 255);
     ThresholdBox->setValue(RenderOptions().Threshold);
 
-    PreviewPicture = new QLabel(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(PreviewPicture);
-    scroll->setMinimumSize(360, 200);
-    ResultLabel = new QLabel(this);
-    ResultLabel->setWordWrap(true);
-
-    PreviewButton = new QPushButton(tr("&Preview"), this);
-    WriteButton = new QPushButton(tr("&Write"), this);
-    CloseButton = new QPushButton(tr("&Close"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    // Enter in a field previews: writing into the image takes Write itself.
-    // An accept button would become the default one.
-    buttons->addButton(PreviewButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(WriteButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(CloseButton, QDialogButtonBox::RejectRole);
-    for (QPushButton* button : {PreviewButton, WriteButton, CloseButton})
-        button->setAutoDefault(false);
-    PreviewButton->setDefault(true);
+    Panel = new PreviewWritePanel(m_state, m_dialogs, m_writer, [this] { return Plan(); }, this);
 
     auto* form = new QFormLayout;
     // A row of several controls gets no buddy from the form.
@@ -139,9 +114,7 @@ void RenderDialog::CreateControls()
     form->addRow(tr("Ink &threshold:"), ThresholdBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(ResultLabel);
-    layout->addWidget(buttons);
+    layout->addWidget(Panel, 1);
 }
 
 void RenderDialog::Start()
@@ -155,9 +128,7 @@ void RenderDialog::Start()
     const int fitting = std::max(geometry.Height - 3, SmallestPixelSize);
     SizeBox->setValue(m_settings ? m_settings->value(SizeKey, fitting).toInt() : fitting);
     FontChanged();
-    PreviewPicture->clear();
-    PreviewPicture->adjustSize();
-    ResultLabel->clear();
+    Panel->Clear();
 }
 
 void RenderDialog::FontChanged()
@@ -250,39 +221,31 @@ void RenderDialog::StoreChoices() const
     m_settings->setValue(CharactersKey, CharactersEdit->text());
 }
 
-void RenderDialog::ShowBatch(const RenderBatch& batch, const QString& result)
+std::optional<PlannedWrite> RenderDialog::Plan()
 {
-    PreviewPicture->setPixmap(QPixmap::fromImage(DrawRenderPreview(batch, PreviewScale)));
-    PreviewPicture->adjustSize();
-    ResultLabel->setText(batch.Items.size() > RenderPreviewLimit
-                             ? tr("%1; the preview shows the first %2").arg(result).arg(RenderPreviewLimit)
-                             : result);
-}
-
-void RenderDialog::PreviewClick()
-{
-    if (const std::optional<RenderBatch> batch = Prepare())
-        ShowBatch(*batch, tr("Preview: %1").arg(RenderSummaryText(*batch)));
-}
-
-void RenderDialog::WriteClick()
-{
-    // Prepared again, so the bytes kept for undo are the ones in the file now.
-    const std::optional<RenderBatch> batch = Prepare();
+    std::optional<RenderBatch> batch = Prepare();
     if (!batch)
-        return;
+        return std::nullopt;
     const QString place = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch->Offset)));
-    const QString text = batch->Items.size() == 1 ? tr("Render 1 glyph at %1").arg(place)
-                                                  : tr("Render %1 glyphs at %2").arg(batch->Items.size()).arg(place);
-    if (!m_writer.WriteImage(text, batch->Offset, batch->After)) {
-        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
-        return;
-    }
+    PlannedWrite planned;
+    planned.Offset = batch->Offset;
+    planned.Entry = tr("Render %1 at %2").arg(GlyphCountText(static_cast<std::int64_t>(batch->Items.size())), place);
+    planned.Summary = RenderSummaryText(*batch);
+    planned.Bytes = std::move(batch->After);
+    planned.Glyphs = std::move(*batch);
+    return planned;
+}
+
+void RenderDialog::ShowWritten(const PlannedWrite& written)
+{
     // Planned once more, so the image's side of the preview shows what it
     // holds now: the rendered glyphs.
-    const RenderBatch written = PlanRender(*m_state.ImageStream, *Request());
-    ShowBatch(written.Problem == RenderProblem::None ? written : *batch,
-              tr("Written: %1").arg(RenderSummaryText(*batch)));
+    const std::optional<RenderRequest> request = Request();
+    if (!request)
+        return;
+    const RenderBatch now = PlanRender(*m_state.ImageStream, *request);
+    if (now.Problem == RenderProblem::None)
+        Panel->Show(now, tr("Written: %1").arg(written.Summary));
 }
 
 } // namespace kavrel

@@ -12,7 +12,6 @@ class QComboBox;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QSettings;
 class QSpinBox;
@@ -22,13 +21,15 @@ namespace kavrel {
 class CharacterMapChoice;
 class Dialogs;
 class ImageWriter;
+class PreviewWritePanel;
+struct PlannedWrite;
 
 // Render from Font: characters of an installed typeface drawn into the
 // glyphs from the current one on, previewed beside what the image holds,
 // then written as one change. It never writes by itself: the owner's
 // ImageWriter puts the bytes into the image (through the undo history), one
 // entry for the whole run so that one Undo takes the render back. Enter
-// previews; only Write writes. The font, its size and the options are kept
+// previews; only Write writes (PreviewWritePanel). The font, its size and the options are kept
 // in the settings, when there are any, for the next opening and the next
 // run. The controls are public so tests can drive them like a user.
 class RenderDialog : public QDialog {
@@ -54,15 +55,7 @@ public:
     QComboBox* PlacementBox = nullptr;
     QCheckBox* BoldBox = nullptr;
     QSpinBox* ThresholdBox = nullptr;
-    QLabel* PreviewPicture = nullptr;
-    QLabel* ResultLabel = nullptr;
-    QPushButton* PreviewButton = nullptr;
-    QPushButton* WriteButton = nullptr;
-    QPushButton* CloseButton = nullptr;
-
-public slots:
-    void PreviewClick();
-    void WriteClick();
+    PreviewWritePanel* Panel = nullptr;
 
 private:
     void CreateControls();
@@ -70,12 +63,14 @@ private:
     // The render the controls describe, read from the image now; nothing
     // after a warning about the input.
     std::optional<RenderBatch> Prepare();
+    std::optional<PlannedWrite> Plan();
+    // After Write: the image's side of the preview as the image holds it now.
+    void ShowWritten(const PlannedWrite& written);
     // The render the controls describe; nothing after a warning.
     std::optional<RenderRequest> Request();
     std::optional<char32_t> TypedCode(const QLineEdit* edit);
     void RestoreChoices();
     void StoreChoices() const;
-    void ShowBatch(const RenderBatch& batch, const QString& result);
 
     const EditorState& m_state;
     Dialogs& m_dialogs;

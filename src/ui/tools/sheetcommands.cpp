@@ -7,6 +7,7 @@
 #include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
 #include "pictures/boundedpng.h"
+#include "pictures/counttext.h"
 #include "pictures/fontimport.h"
 #include "ui/imagewriter.h"
 #include "pictures/fontsheet.h"
@@ -102,12 +103,6 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
     return std::nullopt;
 }
 
-// "1 glyph" or "%1 glyphs", with `subject` for the last argument.
-QString GlyphCountText(int count, const QString& one, const QString& many, const QString& subject)
-{
-    return count == 1 ? one.arg(subject) : many.arg(count).arg(subject);
-}
-
 } // namespace
 
 SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs,
@@ -171,8 +166,7 @@ void SheetCommands::ExportGlyphs()
         m_dialogs.ShowWarning(error);
         return;
     }
-    emit CommandDone(GlyphCountText(sheet.Count, tr("Exported 1 glyph to %1"), tr("Exported %1 glyphs to %2"),
-                                    QFileInfo(*chosen).fileName()));
+    emit CommandDone(tr("Exported %1 to %2").arg(GlyphCountText(sheet.Count), QFileInfo(*chosen).fileName()));
 }
 
 void SheetCommands::ImportGlyphs()
@@ -223,10 +217,8 @@ void SheetCommands::ImportGlyphs()
         }
     }
     const QString at = QString::fromStdString(FormatHexAddress(contents.Sheet.Offset));
-    if (Write(contents.Sheet.Offset, contents.Bytes,
-              GlyphCountText(contents.Sheet.Count, tr("Import 1 glyph at %1"), tr("Import %1 glyphs at %2"), at)))
-        emit CommandDone(GlyphCountText(contents.Sheet.Count, tr("Imported 1 glyph from %1"),
-                                        tr("Imported %1 glyphs from %2"), QFileInfo(path).fileName()));
+    if (Write(contents.Sheet.Offset, contents.Bytes, tr("Import %1 at %2").arg(GlyphCountText(contents.Sheet.Count), at)))
+        emit CommandDone(tr("Imported %1 from %2").arg(GlyphCountText(contents.Sheet.Count), QFileInfo(path).fileName()));
 }
 
 void SheetCommands::ExportFont(const SheetChoice& choice)
@@ -253,8 +245,7 @@ void SheetCommands::ExportFont(const SheetChoice& choice)
         m_dialogs.ShowWarning(error);
         return;
     }
-    emit CommandDone(GlyphCountText(choice.Count, tr("Exported 1 glyph to %1"), tr("Exported %1 glyphs to %2"),
-                                    QFileInfo(*chosen).fileName()));
+    emit CommandDone(tr("Exported %1 to %2").arg(GlyphCountText(choice.Count), QFileInfo(*chosen).fileName()));
 }
 
 void SheetCommands::ImportFont(const QString& path)
@@ -292,9 +283,8 @@ void SheetCommands::ImportFont(const QString& path)
                                .arg(QFileInfo(path).fileName(), font->Format, at, map.Name(), RenderSummaryText(batch))))
         return;
     const int count = static_cast<int>(batch.Items.size());
-    if (Write(static_cast<std::int32_t>(batch.Offset), batch.After, tr("Import %1 glyphs at %2").arg(count).arg(at)))
-        emit CommandDone(GlyphCountText(count, tr("Imported 1 glyph from %1"), tr("Imported %1 glyphs from %2"),
-                                        QFileInfo(path).fileName()));
+    if (Write(static_cast<std::int32_t>(batch.Offset), batch.After, tr("Import %1 at %2").arg(GlyphCountText(count), at)))
+        emit CommandDone(tr("Imported %1 from %2").arg(GlyphCountText(count), QFileInfo(path).fileName()));
 }
 
 void SheetCommands::CopyGlyph()

@@ -7,6 +7,7 @@
 #include "core/glyphs/glyphops.h"
 #include "core/glyphs/hexaddress.h"
 #include "ui/tools/glyphopsdialog.h"
+#include "ui/tools/previewwrite.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -37,6 +39,10 @@ private slots:
     void relocationOverlapsAsMemmove();
     void runShiftedDownThenEmboldenedTakesTwoUndos();
     void previewWritesNothing();
+    void enterPreviewsAndWritesNothing_data();
+    void enterPreviewsAndWritesNothing();
+    void countSaysGlyphOrGlyphs_data();
+    void countSaysGlyphOrGlyphs();
     void refusesWhatItCannotWrite_data();
     void refusesWhatItCannotWrite();
 
@@ -92,7 +98,7 @@ GlyphOpsDialog* GlyphOpsWindowTest::OpenDialog(GlyphOpChoice choice, int count)
 
 void GlyphOpsWindowTest::Write(GlyphOpsDialog* dialog)
 {
-    QTest::mouseClick(dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(dialog->Panel->WriteButton, Qt::LeftButton);
 }
 
 void GlyphOpsWindowTest::operationIsOneUndoEntry_data()
@@ -235,14 +241,14 @@ void GlyphOpsWindowTest::previewWritesNothing()
     QVERIFY(dialog);
     QVERIFY(!dialog->AmountBox->isEnabled());
     QVERIFY(!dialog->TargetEdit->isEnabled());
-    QTest::mouseClick(dialog->PreviewButton, Qt::LeftButton);
+    QTest::mouseClick(dialog->Panel->PreviewButton, Qt::LeftButton);
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
     QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
     QVERIFY(!m_window->EditActions().Undo->isEnabled());
 
     // Each glyph as it is and, to its right, inverted: the pixels of the
     // two halves of every entry are opposite.
-    const QImage picture = dialog->PreviewPicture->pixmap().toImage();
+    const QImage picture = dialog->Panel->PreviewPicture->pixmap().toImage();
     QVERIFY(!picture.isNull());
     const int scale = 2;
     const int gap = 2 * scale;
@@ -256,6 +262,81 @@ void GlyphOpsWindowTest::previewWritesNothing()
             ++compared;
         }
     QCOMPARE(compared, 8 * 20);
+}
+
+void GlyphOpsWindowTest::enterPreviewsAndWritesNothing_data()
+{
+    QTest::addColumn<GlyphOpChoice>("choice");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("count") << GlyphOpChoice::Invert << QStringLiteral("count");
+    QTest::newRow("shift amount") << GlyphOpChoice::ShiftDown << QStringLiteral("amount");
+    QTest::newRow("target address") << GlyphOpChoice::MoveTo << QStringLiteral("target");
+    QTest::newRow("operation list") << GlyphOpChoice::Clear << QStringLiteral("operation");
+}
+
+// Enter in any field is the default button's: Preview. Write is chosen
+// only by itself.
+void GlyphOpsWindowTest::enterPreviewsAndWritesNothing()
+{
+    QFETCH(GlyphOpChoice, choice);
+    QFETCH(QString, field);
+    GlyphOpsDialog* dialog = OpenDialog(choice, 4);
+    QVERIFY(dialog);
+    if (choice == GlyphOpChoice::MoveTo)
+        Type(dialog->TargetEdit, Hex(DefaultPage + 10 * GlyphBytes));
+    QVERIFY(dialog->Panel->PreviewButton->isDefault());
+    QVERIFY(!dialog->Panel->WriteButton->isDefault());
+    const QMap<QString, QWidget*> fields{{QStringLiteral("count"), dialog->CountBox},
+                                         {QStringLiteral("amount"), dialog->AmountBox},
+                                         {QStringLiteral("target"), dialog->TargetEdit},
+                                         {QStringLiteral("operation"), dialog->OperationBox}};
+    QWidget* target = fields.value(field);
+    dialog->activateWindow();
+    target->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(target, key);
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+    QVERIFY(dialog->isVisible());
+    const QString result = dialog->Panel->ResultLabel->text();
+    QVERIFY2(result.startsWith(QStringLiteral("Preview: %1, 4 glyphs at ").arg(GlyphOpChoiceName(choice))), qPrintable(result));
+    QVERIFY(!dialog->Panel->PreviewPicture->pixmap().isNull());
+
+    // Write writes, once.
+    Write(dialog);
+    QVERIFY(m_fixture->ImageBytes() != m_fixture->Original);
+    QCOMPARE(m_window->History().Stack().count(), 1);
+}
+
+void GlyphOpsWindowTest::countSaysGlyphOrGlyphs_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("one") << 1 << QStringLiteral("1 glyph") << QStringLiteral("Undo Invert, 1 glyph at %1");
+    QTest::newRow("two") << 2 << QStringLiteral("2 glyphs") << QStringLiteral("Undo Invert, 2 glyphs at %1");
+    QTest::newRow("back to one") << -1 << QStringLiteral("1 glyph") << QStringLiteral("Undo Invert, 1 glyph at %1");
+}
+
+void GlyphOpsWindowTest::countSaysGlyphOrGlyphs()
+{
+    QFETCH(int, count);
+    QFETCH(QString, shown);
+    QFETCH(QString, entry);
+    GlyphOpsDialog* dialog = OpenDialog(GlyphOpChoice::Invert, std::abs(count) + 4);
+    QVERIFY(dialog);
+    // Typed, or stepped down from more, as a user would.
+    if (count < 0) {
+        dialog->CountBox->setFocus();
+        for (int step = 0; step < 4; ++step)
+            QTest::keyClick(dialog->CountBox, Qt::Key_Down);
+    } else {
+        dialog->CountBox->setValue(count);
+    }
+    QCOMPARE(dialog->CountBox->text(), shown);
+    Write(dialog);
+    QCOMPARE(m_window->EditActions().Undo->text(), entry.arg(Hex(DefaultPage)));
 }
 
 void GlyphOpsWindowTest::refusesWhatItCannotWrite_data()

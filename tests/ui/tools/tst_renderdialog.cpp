@@ -8,6 +8,7 @@
 #include "ui/tools/charmapchoice.h"
 #include "ui/imagewriter.h"
 #include "ui/tools/renderdialog.h"
+#include "ui/tools/previewwrite.h"
 #include "views/renderpreview.h"
 #include "pictures/renderbatch.h"
 
@@ -143,7 +144,7 @@ void RenderDialogTest::writesTheRangeAsOneWrite()
 {
     FillIn();
     m_dialog->BaselineBox->setValue(12);
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings, QStringList());
     QCOMPARE(m_writes.size(), 1);
     const qint64 first = Symbol + (U'A' - 32) * 16;
@@ -162,8 +163,8 @@ void RenderDialogTest::writesTheRangeAsOneWrite()
     }
     QCOMPARE(bytes.left(first), original.left(first));
     QCOMPARE(bytes.mid(first + 48), original.mid(first + 48));
-    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
-    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+    QVERIFY(m_dialog->Panel->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
+    QVERIFY(!m_dialog->Panel->PreviewPicture->pixmap().isNull());
 }
 
 void RenderDialogTest::codePageRangeIsOfThePagesCodes()
@@ -175,7 +176,7 @@ void RenderDialogTest::codePageRangeIsOfThePagesCodes()
     Type(m_dialog->SymbolCodeEdit, QStringLiteral("0"));
     Type(m_dialog->FirstEdit, QStringLiteral("0x8F"));
     Type(m_dialog->LastEdit, QStringLiteral("0x90"));
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings, QStringList());
     QCOMPARE(m_writes.size(), 1);
     const WriteCall& write = m_writes.front();
@@ -195,7 +196,7 @@ void RenderDialogTest::writesListedCharacters()
     QTest::mouseClick(m_dialog->TextChoice, Qt::LeftButton);
     QVERIFY(!m_dialog->FirstEdit->isEnabled());
     Type(m_dialog->CharactersEdit, QStringLiteral("DA"));
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
     QVERIFY2(m_writes.front().Text.startsWith(QStringLiteral("Render 2 glyphs at ")), qPrintable(m_writes.front().Text));
     const QByteArray bytes = m_file->Contents();
@@ -210,11 +211,11 @@ void RenderDialogTest::writesListedCharacters()
 void RenderDialogTest::previewWritesNothing()
 {
     FillIn();
-    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->PreviewButton, Qt::LeftButton);
     QVERIFY(m_writes.isEmpty());
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
-    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
-    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
+    QVERIFY(!m_dialog->Panel->PreviewPicture->pixmap().isNull());
+    QVERIFY(m_dialog->Panel->ResultLabel->text().contains(QStringLiteral("characters: 3,")));
 }
 
 void RenderDialogTest::reportsClippedAndMissing()
@@ -228,10 +229,10 @@ void RenderDialogTest::reportsClippedAndMissing()
     QTest::mouseClick(m_dialog->TextChoice, Qt::LeftButton);
     // Typed keys stop at ASCII; the text arrives as from an input method.
     m_dialog->CharactersEdit->setText(QStringLiteral("W") + QString::fromUcs4(&*gap, 1));
-    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->PreviewButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings, QStringList());
-    QVERIFY2(m_dialog->ResultLabel->text().contains(QStringLiteral("clipped: 1,")), qPrintable(m_dialog->ResultLabel->text()));
-    QVERIFY(m_dialog->ResultLabel->text().contains(QStringLiteral("missing from the font: 1")));
+    QVERIFY2(m_dialog->Panel->ResultLabel->text().contains(QStringLiteral("clipped: 1,")), qPrintable(m_dialog->Panel->ResultLabel->text()));
+    QVERIFY(m_dialog->Panel->ResultLabel->text().contains(QStringLiteral("missing from the font: 1")));
 }
 
 // U+0000 to U+FFFF at 32 x 42 once asked for a picture of 3.4 GB.
@@ -240,14 +241,14 @@ void RenderDialogTest::previewOfALongRangeShowsItsStart()
     // U+0041 to U+080F.
     FillIn();
     Type(m_dialog->LastEdit, QStringLiteral("U+080F"));
-    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->PreviewButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings, QStringList());
-    const QString result = m_dialog->ResultLabel->text();
+    const QString result = m_dialog->Panel->ResultLabel->text();
     QVERIFY2(result.contains(QStringLiteral("characters: 1999,")) && result.endsWith(QStringLiteral("; the preview shows the first 512")),
              qPrintable(result));
     // 512 characters in rows of 8, each row 16 pixels at scale 2 with a
     // gap of 2 above and below.
-    const QPixmap preview = m_dialog->PreviewPicture->pixmap();
+    const QPixmap preview = m_dialog->Panel->PreviewPicture->pixmap();
     QCOMPARE(preview.height(), 512 / RenderPreviewColumns * (16 * 2 + 2 * 2 * 2));
     QVERIFY(m_writes.isEmpty());
 }
@@ -273,7 +274,7 @@ void RenderDialogTest::refusesBadInput()
     Type(m_dialog->FirstEdit, first);
     Type(m_dialog->LastEdit, last);
     Type(m_dialog->SymbolCodeEdit, symbolCode);
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.Warnings.size(), 1);
     QVERIFY(m_writes.isEmpty());
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
@@ -283,7 +284,7 @@ void RenderDialogTest::failedWriteWarns()
 {
     FillIn();
     m_writer.Succeeds = false;
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
     QCOMPARE(m_dialogs.Warnings, QStringList{QStringLiteral("Can not write.")});
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
@@ -297,7 +298,7 @@ void RenderDialogTest::startTakesTheCurrentGlyph()
     QVERIFY(m_dialog->SymbolLabel->text().contains(QStringLiteral("00001234")));
     QCOMPARE(m_dialog->BaselineBox->maximum(), 17);
     QVERIFY(m_dialog->BaselineBox->value() > 0);
-    QVERIFY(m_dialog->ResultLabel->text().isEmpty());
+    QVERIFY(m_dialog->Panel->ResultLabel->text().isEmpty());
 }
 
 void RenderDialogTest::enterPreviewsAndWritesNothing_data()
@@ -335,32 +336,32 @@ void RenderDialogTest::enterPreviewsAndWritesNothing()
     QVERIFY(m_writes.isEmpty());
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize));
     QVERIFY(m_dialog->isVisible());
-    QVERIFY2(m_dialog->ResultLabel->text().startsWith(QStringLiteral("Preview: ")), qPrintable(m_dialog->ResultLabel->text()));
-    QVERIFY(!m_dialog->PreviewPicture->pixmap().isNull());
+    QVERIFY2(m_dialog->Panel->ResultLabel->text().startsWith(QStringLiteral("Preview: ")), qPrintable(m_dialog->Panel->ResultLabel->text()));
+    QVERIFY(!m_dialog->Panel->PreviewPicture->pixmap().isNull());
 }
 
 void RenderDialogTest::previewIsTheDefaultButton()
 {
-    QVERIFY(m_dialog->PreviewButton->isDefault());
-    QVERIFY(!m_dialog->WriteButton->isDefault());
-    QVERIFY(!m_dialog->WriteButton->autoDefault());
-    QCOMPARE(m_dialog->PreviewButton->text(), QStringLiteral("&Preview"));
-    QCOMPARE(m_dialog->WriteButton->text(), QStringLiteral("&Write"));
+    QVERIFY(m_dialog->Panel->PreviewButton->isDefault());
+    QVERIFY(!m_dialog->Panel->WriteButton->isDefault());
+    QVERIFY(!m_dialog->Panel->WriteButton->autoDefault());
+    QCOMPARE(m_dialog->Panel->PreviewButton->text(), QStringLiteral("&Preview"));
+    QCOMPARE(m_dialog->Panel->WriteButton->text(), QStringLiteral("&Write"));
 }
 
 void RenderDialogTest::afterWriteThePreviewShowsTheImageAsItIsNow()
 {
     FillIn();
-    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
-    const QImage beforeWrite = m_dialog->PreviewPicture->pixmap().toImage();
-    QTest::mouseClick(m_dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Panel->PreviewButton, Qt::LeftButton);
+    const QImage beforeWrite = m_dialog->Panel->PreviewPicture->pixmap().toImage();
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_writes.size(), 1);
-    const QImage afterWrite = m_dialog->PreviewPicture->pixmap().toImage();
-    QVERIFY(m_dialog->ResultLabel->text().startsWith(QStringLiteral("Written: ")));
+    const QImage afterWrite = m_dialog->Panel->PreviewPicture->pixmap().toImage();
+    QVERIFY(m_dialog->Panel->ResultLabel->text().startsWith(QStringLiteral("Written: ")));
     // The image's side now holds the rendered glyphs: what a new preview shows.
     QVERIFY(afterWrite != beforeWrite);
-    QTest::mouseClick(m_dialog->PreviewButton, Qt::LeftButton);
-    QCOMPARE(afterWrite, m_dialog->PreviewPicture->pixmap().toImage());
+    QTest::mouseClick(m_dialog->Panel->PreviewButton, Qt::LeftButton);
+    QCOMPARE(afterWrite, m_dialog->Panel->PreviewPicture->pixmap().toImage());
 }
 
 void RenderDialogTest::remembersFontSizeAndOptionsInTheSettings()
@@ -377,7 +378,7 @@ void RenderDialogTest::remembersFontSizeAndOptionsInTheSettings()
         first.ThresholdBox->setValue(77);
         Type(first.FirstEdit, QStringLiteral("U+0041"));
         Type(first.LastEdit, QStringLiteral("U+005A"));
-        QTest::mouseClick(first.PreviewButton, Qt::LeftButton);
+        QTest::mouseClick(first.Panel->PreviewButton, Qt::LeftButton);
     }
     settings.sync();
     RenderDialog next(m_state, m_dialogs, *m_charMaps, m_writer, nullptr, &settings);

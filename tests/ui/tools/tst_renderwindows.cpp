@@ -8,6 +8,7 @@
 
 #include "core/glyphs/hexaddress.h"
 #include "ui/tools/renderdialog.h"
+#include "ui/tools/previewwrite.h"
 #include "ui/tools/textpreviewwindow.h"
 #include "ui/undoactions.h"
 #include "views/imagecontrol.h"
@@ -52,7 +53,7 @@ void RenderWindowsTest::RenderTwoGlyphs()
     Type(dialog->SymbolCodeEdit, QStringLiteral("U+0048"));
     Type(dialog->FirstEdit, QStringLiteral("U+0048"));
     Type(dialog->LastEdit, QStringLiteral("U+0049"));
-    QTest::mouseClick(dialog->WriteButton, Qt::LeftButton);
+    QTest::mouseClick(dialog->Panel->WriteButton, Qt::LeftButton);
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
 }
 

@@ -208,9 +208,20 @@ void SheetCommandsTest::fontImportIsToldAndConfirmedBeforeItWrites()
     Sheets().ImportGlyphs();
     QCOMPARE(dialogs.Warnings, QStringList());
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 256 glyphs at 00060F00"));
     // One undo takes the whole import back.
     m_window->History().Undo();
     QVERIFY(m_fixture->ImageBytes() == scrambled);
+
+    // A run of one is named as one.
+    importAnswer.Count = 1;
+    dialogs.OpenAnswers.enqueue(psf);
+    dialogs.SheetAnswers.enqueue(importAnswer);
+    dialogs.ConfirmAnswers.enqueue(true);
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 1 glyph at 00060F00"));
+    QVERIFY(m_fixture->ImageBytes().mid(DefaultPage, GlyphBytes) == m_fixture->Original.mid(DefaultPage, GlyphBytes));
 }
 
 void SheetCommandsTest::exportOffersTheGlyphsUpToTheEnd()
