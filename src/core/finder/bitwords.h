@@ -20,4 +20,13 @@ inline std::uint64_t ZeroBytes(std::uint64_t word)
     return ~(((word & low7) + low7) | word | low7);
 }
 
+// The number of set bits of each byte of `word`, in that byte: eight
+// counts in a few operations, on a processor without a bit count of its own.
+inline std::uint64_t BitCountsOfBytes(std::uint64_t word)
+{
+    word -= (word >> 1) & 0x5555555555555555ULL;
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+}
+
 } // namespace kavrel

@@ -1,21 +1,47 @@
 #include "core/finder/periodstatistics.h"
 
+#include "core/finder/bitwords.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 
 namespace kavrel {
 
+namespace {
+
+// A period's sums are taken a row of this many places at a time, every lane
+// at once whatever the period, so that the compiler adds them in vectors;
+// the lanes past the period hold the next row's start and are left out.
+constexpr std::size_t SumLanes = 48;
+static_assert(SumLanes >= MaxGlyphHeight && SumLanes % 16 == 0);
+// 16-bit lanes hold the counts (8 at most) of this many rows.
+constexpr std::size_t RowsPerLaneSum = 0xFFFF / 8;
+// The row period is sought by summing only the periods from this one on:
+// each shorter period p has a multiple among them (below this one plus p),
+// whose sums fold into its own.
+constexpr int FirstSummedPeriod = MaxGlyphHeight / 2 + 1;
+static_assert(2 * FirstSummedPeriod - 2 <= MaxGlyphHeight);
+
+} // namespace
+
 PeriodStatistics::PeriodStatistics(std::span<const std::uint8_t> bytes)
-    : m_ink(bytes.size())
+    : m_ink(bytes.size() + SumLanes)
+    , m_size(bytes.size())
 {
     // Sums in integers: a chain of floating additions per byte would cost
     // more than the rest of the look.
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t counts = BitCountsOfBytes(LoadWord(bytes.data() + i));
+        std::memcpy(m_ink.data() + i, &counts, sizeof counts);
+    }
+    for (; i < bytes.size(); ++i)
+        m_ink[i] = static_cast<std::uint8_t>(BitCountsOfBytes(bytes[i]));
     std::uint64_t total = 0;
     std::uint64_t squares = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto bits = static_cast<unsigned>(std::popcount(bytes[i]));
-        m_ink[i] = static_cast<std::uint8_t>(bits);
+    for (std::size_t j = 0; j < m_size; ++j) {
+        const unsigned bits = m_ink[j];
         total += bits;
         squares += bits * bits;
     }
@@ -23,34 +49,66 @@ PeriodStatistics::PeriodStatistics(std::span<const std::uint8_t> bytes)
     m_squares = static_cast<double>(squares);
 }
 
-double PeriodStatistics::Structure(int period) const
+PeriodStatistics::PlaceSums PeriodStatistics::SumsAt(int period) const
 {
     const auto p = static_cast<std::size_t>(period);
-    const double n = static_cast<double>(m_ink.size());
-    const double spread = m_squares - m_total * m_total / n;
-    if (period < 1 || period > MaxGlyphHeight || m_ink.size() < 4 * p || spread <= 0)
-        return 0;
-    std::array<std::uint32_t, MaxGlyphHeight> sums{};
-    std::array<std::uint32_t, MaxGlyphHeight> counts{};
-    std::size_t place = 0;
-    for (const std::uint8_t ink : m_ink) {
-        sums[place] += ink;
-        ++counts[place];
-        if (++place == p)
-            place = 0;
+    PlaceSums sums{};
+    for (std::size_t row = 0; row < m_size;) {
+        std::array<std::uint16_t, SumLanes> lanes{};
+        for (std::size_t rows = 0; rows < RowsPerLaneSum && row < m_size; ++rows, row += p) {
+            // The last row runs on into the zeros after the counts.
+            const std::uint8_t* ink = m_ink.data() + row;
+            for (std::size_t lane = 0; lane < SumLanes; ++lane)
+                lanes[lane] = static_cast<std::uint16_t>(lanes[lane] + ink[lane]);
+        }
+        for (std::size_t place = 0; place < p; ++place)
+            sums[place] += lanes[place];
     }
+    return sums;
+}
+
+PeriodStatistics::PlaceSums PeriodStatistics::Folded(const PlaceSums& multiple, int multiplePeriod, int period)
+{
+    PlaceSums sums{};
+    for (int place = 0; place < multiplePeriod; ++place)
+        sums[static_cast<std::size_t>(place % period)] += multiple[static_cast<std::size_t>(place)];
+    return sums;
+}
+
+double PeriodStatistics::StructureOf(int period, const PlaceSums& sums) const
+{
+    const auto p = static_cast<std::size_t>(period);
+    const double n = static_cast<double>(m_size);
+    const double spread = m_squares - m_total * m_total / n;
+    if (m_size < 4 * p || spread <= 0)
+        return 0;
     double between = -m_total * m_total / n;
-    for (std::size_t r = 0; r < p; ++r)
-        between += static_cast<double>(sums[r]) * sums[r] / counts[r];
+    for (std::size_t r = 0; r < p; ++r) {
+        // The places of the period that the bytes reach once more.
+        const auto count = static_cast<std::uint32_t>(m_size / p + (r < m_size % p ? 1 : 0));
+        between += static_cast<double>(sums[r]) * sums[r] / count;
+    }
     return between / spread - (period - 1) / (n - 1);
+}
+
+double PeriodStatistics::Structure(int period) const
+{
+    if (period < 1 || period > MaxGlyphHeight)
+        return 0;
+    return StructureOf(period, SumsAt(period));
 }
 
 int PeriodStatistics::RowPeriod() const
 {
+    std::array<PlaceSums, MaxGlyphHeight + 1> summed;
+    for (int period = FirstSummedPeriod; period <= MaxGlyphHeight; ++period)
+        summed[static_cast<std::size_t>(period)] = SumsAt(period);
     std::array<double, MaxGlyphHeight + 1> structure{};
     double best = 0;
     for (int period = MinGlyphHeight; period <= MaxGlyphHeight; ++period) {
-        structure[static_cast<std::size_t>(period)] = Structure(period);
+        const int multiple = period * ((FirstSummedPeriod + period - 1) / period);
+        const PlaceSums& own = summed[static_cast<std::size_t>(multiple)];
+        structure[static_cast<std::size_t>(period)] = StructureOf(period, multiple == period ? own : Folded(own, multiple, period));
         best = std::max(best, structure[static_cast<std::size_t>(period)]);
     }
     if (best < MinStructure)

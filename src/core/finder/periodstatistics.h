@@ -2,6 +2,7 @@
 
 #include "core/finder/layoutframe.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,7 +37,15 @@ public:
     static constexpr double MultipleShare = 0.85;
 
 private:
-    std::vector<std::uint8_t> m_ink;
+    // The ink of each place within a period, summed over the bytes.
+    using PlaceSums = std::array<std::uint32_t, MaxGlyphHeight>;
+    PlaceSums SumsAt(int period) const;
+    // A period's sums from those of a multiple of it.
+    static PlaceSums Folded(const PlaceSums& multiple, int multiplePeriod, int period);
+    double StructureOf(int period, const PlaceSums& sums) const;
+
+    std::vector<std::uint8_t> m_ink; // the bytes' bit counts, then zeros up to a whole lane row
+    std::size_t m_size = 0;
     double m_total = 0;
     double m_squares = 0;
 };
