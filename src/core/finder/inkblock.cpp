@@ -104,6 +104,101 @@ bool HasWideCounting()
     static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512bitalg");
     return wide;
 }
+
+// The bit count of each of 32 bytes, in that byte, from a table of the
+// counts of the 16 nibbles.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BitCounts(__m256i bytes)
+{
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_shuffle_epi8(table, _mm256_and_si256(bytes, low4));
+    const __m256i high = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low4));
+    return _mm256_add_epi8(low, high);
+}
+
+// The 32 bytes of a register added up.
+[[gnu::target("avx2"), gnu::always_inline]] inline int TotalOfBytes(__m256i bytes)
+{
+    const __m256i lanes = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return static_cast<int>(_mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1));
+}
+
+// A whole block in eight registers of 32 bytes, for processors without the
+// widest instructions. Every load stays inside the block: the last counted
+// part is read from eight bytes earlier, those eight left out, so that its
+// rows below are still the block's own.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline InkCounts CountAvx2(const std::uint8_t* block, InkDetail detail)
+{
+    static_assert(InkBlockBytes == 8 * 32 && 8 * InkBlockBytes < 0x10000);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low7 = _mm256_set1_epi8(0x7F);
+    constexpr std::size_t lastPart = InkBlockBytes - 8 - 32;
+    const __m256i lastCounted = _mm256_setr_epi64x(0, -1, -1, -1);
+    constexpr std::uint32_t lastCountedBytes = 0xFFFFFF00;
+    __m256i any = zero;
+    // Bit counts of each byte, summed over the parts: 8 parts of 8 at most
+    // fit in a byte.
+    __m256i ink = zero;
+    __m256i nextRow = zero;
+    __m256i rowAfter = zero;
+    __m256i runs = zero;
+    __m256i nextChange = zero;
+    __m256i afterChange = zero;
+    InkCounts counts;
+    for (std::size_t part = 0; part < 8; ++part) {
+        const bool last = part == 7;
+        const std::uint8_t* bytes = block + (last ? lastPart : 32 * part);
+        any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part)));
+        __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        auto zeros = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(row, zero)));
+        if (last) {
+            row = _mm256_and_si256(row, lastCounted);
+            zeros &= lastCountedBytes;
+        }
+        counts.Zeros += std::popcount(zeros);
+        counts.EvenZeros += std::popcount(zeros & 0x55555555U);
+        ink = _mm256_add_epi8(ink, BitCounts(row));
+        if (detail == InkDetail::BlankAndInk)
+            continue;
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 1));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 2));
+        nextRow = _mm256_add_epi8(nextRow, BitCounts(_mm256_and_si256(row, next)));
+        rowAfter = _mm256_add_epi8(rowAfter, BitCounts(_mm256_and_si256(row, after)));
+        // A run starts at a set bit whose left neighbour in the byte is clear.
+        const __m256i left = _mm256_and_si256(_mm256_srli_epi16(row, 1), low7);
+        runs = _mm256_add_epi8(runs, BitCounts(_mm256_andnot_si256(left, row)));
+        const __m256i blank = _mm256_cmpeq_epi8(row, zero);
+        const __m256i nextPairs = _mm256_andnot_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(next, zero)), _mm256_cmpeq_epi8(zero, zero));
+        const __m256i afterPairs = _mm256_andnot_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(after, zero)), _mm256_cmpeq_epi8(zero, zero));
+        counts.NextRowPairs += std::popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(nextPairs)));
+        counts.RowAfterPairs += std::popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(afterPairs)));
+        nextChange = _mm256_add_epi8(nextChange, BitCounts(_mm256_and_si256(nextPairs, _mm256_xor_si256(row, next))));
+        afterChange = _mm256_add_epi8(afterChange, BitCounts(_mm256_and_si256(afterPairs, _mm256_xor_si256(row, after))));
+    }
+    counts.AnyInk = !_mm256_testz_si256(any, any);
+    counts.Bytes = static_cast<int>(InkBlockBytes - 8);
+    counts.Ink = TotalOfBytes(ink);
+    if (detail == InkDetail::BlankAndInk)
+        return counts;
+    counts.NextRow = TotalOfBytes(nextRow);
+    counts.RowAfter = TotalOfBytes(rowAfter);
+    counts.Runs = TotalOfBytes(runs);
+    counts.NextRowChange = TotalOfBytes(nextChange);
+    counts.RowAfterChange = TotalOfBytes(afterChange);
+    return counts;
+}
+
+[[gnu::target("avx2,popcnt")]] InkCounts CountInkAvx2(const std::uint8_t* block, InkDetail detail)
+{
+    return CountAvx2(block, detail);
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return avx2;
+}
 #endif
 
 } // namespace
@@ -148,6 +243,8 @@ InkCounts CountInk(std::span<const std::uint8_t> block, InkDetail detail)
 #if defined(__x86_64__)
     if (block.size() == InkBlockBytes && HasWideCounting())
         return CountInkWide(block.data(), detail);
+    if (block.size() == InkBlockBytes && HasAvx2())
+        return CountInkAvx2(block.data(), detail);
 #endif
     return CountInkPortable(block, detail);
 }
@@ -201,9 +298,12 @@ bool RowsFit(const InkCounts& counts)
 }
 
 #if defined(__x86_64__)
-// The search over whole blocks with every count inlined: calling out for
-// each block would cost as much as its counts. Returns the first passing
-// block, or where it stopped: at `end` or at a block cut short by `size`.
+// The searches over whole blocks with the first counts inlined: calling out
+// for each block would cost as much as its counts. Each returns the first
+// passing block, or where it stopped: at `end` or at a block cut short by
+// `size`.
+using WholeBlockSearch = std::size_t (*)(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size);
+
 [[gnu::target("avx512f,avx512bw,avx512bitalg")]] std::size_t NextInkBlockWide(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size)
 {
     for (; at < end && at + InkBlockBytes <= size; at += InkBlockBytes) {
@@ -211,6 +311,21 @@ bool RowsFit(const InkCounts& counts)
             return at;
     }
     return at;
+}
+
+[[gnu::target("avx2,popcnt")]] std::size_t NextInkBlockAvx2(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size)
+{
+    for (; at < end && at + InkBlockBytes <= size; at += InkBlockBytes) {
+        if (BlankAndInkFit(CountAvx2(bytes + at, InkDetail::BlankAndInk)) && RowsFit(CountAvx2(bytes + at, InkDetail::All)))
+            return at;
+    }
+    return at;
+}
+
+WholeBlockSearch WidestSearch()
+{
+    static const WholeBlockSearch search = HasWideCounting() ? NextInkBlockWide : HasAvx2() ? NextInkBlockAvx2 : nullptr;
+    return search;
 }
 #endif
 
@@ -228,8 +343,8 @@ std::size_t NextInkBlock(std::span<const std::uint8_t> bytes, std::size_t from, 
     end = std::min(end, bytes.size());
     std::size_t at = from;
 #if defined(__x86_64__)
-    if (HasWideCounting()) {
-        at = NextInkBlockWide(bytes.data(), at, end, bytes.size());
+    if (const WholeBlockSearch search = WidestSearch()) {
+        at = search(bytes.data(), at, end, bytes.size());
         if (at < end && at + InkBlockBytes <= bytes.size())
             return at;
     }
