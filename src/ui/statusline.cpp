@@ -14,6 +14,10 @@ namespace kavrel {
 
 namespace {
 
+// How far the classic window's controls sit from its edges ("Open" at 8,
+// "Merge Block" ending 8 before the right edge).
+constexpr int ClientAreaMargin = 8;
+
 QString Hex(std::int64_t address)
 {
     return QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(address)));
@@ -154,6 +158,10 @@ StatusLine::StatusLine(QWidget* parent)
     m_size->setObjectName(QStringLiteral("statusSize"));
     addWidget(m_place, 1);
     addPermanentWidget(m_size);
+    // The texts keep the distance from the window's edges that the client
+    // area's controls keep above them; without it the size touches the
+    // frame. The line puts 2 pixels of its own before its first text.
+    setContentsMargins(ClientAreaMargin - 2, 0, ClientAreaMargin, 0);
     ShowPlace(std::nullopt);
 }
 

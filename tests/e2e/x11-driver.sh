@@ -7,7 +7,8 @@
 # window's 412 x 473 client area. Without a window manager the X window is
 # the whole main window and sits where the program placed it; the client
 # area lies CLIENT_TOP pixels down, below the menu bar and above the status
-# line.
+# line. With X_SCALE set to the program's QT_SCALE_FACTOR (1.5, 2) positions
+# are still client pixels; the driver scales them to the screen's.
 
 # x_test_setup NAME "TOOL ..." KAVRELFONT OUTPUT-DIR CLOSE-WINDOW-HELPER
 # checks a window test's arguments and the tools it needs besides the X
@@ -39,6 +40,7 @@ WIN_X=0
 WIN_Y=0
 CLIENT_HEIGHT=473
 CLIENT_TOP=0
+X_SCALE=${X_SCALE:-1}
 STARTED_US=${EPOCHREALTIME/./}
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -173,9 +175,14 @@ regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
 app_find_main_window() {
     local caption=${1:-Kavrel Font Editor}
     wait_for 30 "the main window '$caption' to appear" main_window_shown "^$(regex_quote "$caption")\$"
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$MAIN_WINDOW")"
-    WIN_X=$X WIN_Y=$Y WIN_WIDTH=$WIDTH WIN_HEIGHT=$HEIGHT
+    # xwininfo, not xdotool: under a window manager xdotool adds the frame's
+    # extents to the position a second time.
+    local info
+    info=$(xwininfo -id "$MAIN_WINDOW") || fail "could not read the main window's geometry"
+    WIN_X=$(awk '/Absolute upper-left X:/ { print $NF }' <<<"$info")
+    WIN_Y=$(awk '/Absolute upper-left Y:/ { print $NF }' <<<"$info")
+    WIN_WIDTH=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
+    WIN_HEIGHT=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
     wait_for 10 "the client area's top edge to show" client_top_found
 }
 
@@ -184,13 +191,20 @@ app_find_main_window() {
 client_top_found() {
     local shot="$WORK_DIR/client-top.png" row
     timeout 30 import -silent -window "$MAIN_WINDOW" "$shot" 2>/dev/null || return 1
-    row=$(convert "$shot" -crop 67x80+12+0 +repage -colorspace gray -depth 8 txt:- |
-        awk -F'[ ,:()]+' 'NR > 1 && (!($2 in lightest) || $3 > lightest[$2]) { lightest[$2] = $3 }
-            END { for (y = 8; y < 80; y++) if ((y in lightest) && lightest[y] < 200) { print y; exit } }')
+    row=$(convert "$shot" -crop "$(on_screen 67)x$(on_screen 80)+$(on_screen 12)+0" +repage -colorspace gray -depth 8 txt:- |
+        awk -F'[ ,:()]+' -v from="$(on_screen 8)" -v to="$(on_screen 80)" \
+            'NR > 1 && (!($2 in lightest) || $3 > lightest[$2]) { lightest[$2] = $3 }
+            END { for (y = from; y < to; y++) if ((y in lightest) && lightest[y] < 200) { print y; exit } }')
     [ -n "$row" ] || return 1
-    CLIENT_TOP=$((row - 8))
+    CLIENT_TOP=$((row - $(on_screen 8)))
     # The client area and the status line below it fit in the window.
-    [ $((CLIENT_TOP + CLIENT_HEIGHT)) -le "$WIN_HEIGHT" ]
+    [ $((CLIENT_TOP + $(on_screen CLIENT_HEIGHT))) -le "$WIN_HEIGHT" ]
+}
+
+# A length in client pixels as screen pixels at X_SCALE.
+on_screen() {
+    local pixels=$(($1))
+    if [ "$X_SCALE" = 1 ]; then echo "$pixels"; else awk -v p="$pixels" -v s="$X_SCALE" 'BEGIN { printf "%d", p * s }'; fi
 }
 
 window_name() { xdotool getwindowname "$1" 2>/dev/null; }
@@ -199,10 +213,11 @@ main_caption_is() { [ "$(window_name "$MAIN_WINDOW")" = "$1" ]; }
 
 # hover X Y / click X Y: pointer to a client position of the main window,
 # then (click) a press and release of the left button.
-hover() { xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + CLIENT_TOP + $2))"; }
+hover() { xdotool mousemove "$((WIN_X + $(on_screen "$1")))" "$((WIN_Y + CLIENT_TOP + $(on_screen "$2")))"; }
 
 click() {
-    xdotool mousemove "$((WIN_X + $1))" "$((WIN_Y + CLIENT_TOP + $2))" click 1
+    hover "$1" "$2"
+    xdotool click 1
 }
 
 # The window that holds the keyboard focus, as a decimal id.

@@ -37,6 +37,27 @@ StatusPlace InFont(StatusPlace place, std::int64_t offset, std::int64_t glyphs, 
     return place;
 }
 
+// The first and last columns, in pixels of the window (not device pixels),
+// that hold a pixel clearly darker than the line's background.
+std::pair<qreal, qreal> InkColumns(const QImage& shown)
+{
+    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
+    const int background = grey.pixelColor(0, grey.height() / 2).value();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (row[x] + 96 < background) {
+                first = first < 0 || x < first ? x : first;
+                last = std::max(last, x);
+            }
+        }
+    }
+    const qreal ratio = shown.devicePixelRatio();
+    return {first / ratio, last < 0 ? -1 : (last + 1) / ratio};
+}
+
 // Glyph i of a font draws the letter 'A' + i, as a map from code 65 on would.
 std::optional<char32_t> Latin(const FoundFont&, std::int64_t index)
 {
@@ -71,6 +92,8 @@ private slots:
     void exportAndImportSayWhatTheyDid();
     void longFileNameKeepsTheWindowsWidth();
     void failedOpenGoesBackToHowToOpen();
+    void textsKeepAMarginFromTheWindowsEdges_data();
+    void textsKeepAMarginFromTheWindowsEdges();
 
 private:
     StatusLine* Status() const { return m_fixture->Window->Status(); }
@@ -317,6 +340,30 @@ void StatusLineTest::failedOpenGoesBackToHowToOpen()
     QVERIFY(!m_fixture->Open(m_fixture->PathOf(QStringLiteral("missing.bin"))));
     QCOMPARE(Status()->ShownText(), QStringLiteral("Open a firmware image, or drop one here"));
     QCOMPARE(Status()->ShownSize(), QString());
+}
+
+void StatusLineTest::textsKeepAMarginFromTheWindowsEdges_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("short name") << QStringLiteral("fw.bin");
+    QTest::newRow("name the line cuts") << QString(200, QLatin1Char('f')) + QStringLiteral(".bin");
+}
+
+// As a dialog's contents keep the desktop's distance from its edges: text
+// against the window's frame is hard to read. Run at scale 1 and 2.
+void StatusLineTest::textsKeepAMarginFromTheWindowsEdges()
+{
+    QFETCH(QString, fileName);
+    QVERIFY(m_fixture->Open(m_fixture->MakeFile(fileName, PatternBytes(39936))));
+    QTest::qWait(0);
+    QCOMPARE(Status()->ShownSize(), QStringLiteral("39,936 bytes"));
+    const QRect line(Status()->mapTo(m_fixture->Window.get(), QPoint(0, 0)), Status()->size());
+    QCOMPARE(line.width(), m_fixture->Window->width());
+    const auto [first, last] = InkColumns(m_fixture->Window->grab(line).toImage());
+    constexpr qreal Margin = 6;
+    QVERIFY2(first >= Margin, qPrintable(QStringLiteral("the text starts %1 px from the left edge").arg(first)));
+    QVERIFY2(last <= line.width() - Margin,
+             qPrintable(QStringLiteral("the size ends %1 px from the right edge").arg(line.width() - last)));
 }
 
 QTEST_MAIN(StatusLineTest)
