@@ -52,18 +52,63 @@ struct GlyphRange {
     int Count = 0;
 };
 
+bool IsBlank(const GlyphBitmap& glyph)
+{
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            if (glyph.Pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Code pages are laid out in rows of 32 codes (controls, digits, capitals,
+// small letters, each half again in the upper half).
+constexpr int CodePageRow = 32;
+
+// The part of `range` that is knowably the font's: codes past the row of
+// the font's last inked glyph are none of it (the clean X fonts stop at
+// 127), and neither are blank rows before its first (Latin-1's upper half
+// begins with 33 blank glyphs: its first row is blank but for the
+// no-break space): zeros there are as much the fill around a font as
+// places of it. Blank glyphs in the row of an inked one are the font's (a
+// blank glyph 0, the space, DEL). Empty when the range holds no ink.
+GlyphRange Knowable(const SourceFont& font, GlyphRange range)
+{
+    const int end = std::min<int>(range.First + range.Count, static_cast<int>(font.Glyphs.size()));
+    int firstInked = range.First;
+    while (firstInked < end && IsBlank(font.Glyphs[firstInked]))
+        ++firstInked;
+    if (firstInked == end)
+        return {range.First, 0};
+    int lastInked = end - 1;
+    while (IsBlank(font.Glyphs[lastInked]))
+        --lastInked;
+    const int first = std::max(range.First, firstInked / CodePageRow * CodePageRow);
+    const int last = std::min(end - 1, (lastInked / CodePageRow + 1) * CodePageRow - 1);
+    return {first, last - first + 1};
+}
+
+GlyphRange WholeRange(const SourceFont& font)
+{
+    return Knowable(font, {0, std::min<int>(GlyphsInCodePage, static_cast<int>(font.Glyphs.size()))});
+}
+
 GlyphRange PickRange(Dice& dice, const SourceFont& font)
 {
-    const int glyphs = std::min<int>(GlyphsInCodePage, static_cast<int>(font.Glyphs.size()));
-    const GlyphRange whole{0, glyphs};
-    if (glyphs < GlyphsInCodePage)
+    const GlyphRange whole = WholeRange(font);
+    if (whole.First + whole.Count < GlyphsInCodePage)
         return whole;
+    GlyphRange picked = whole;
     switch (dice.Below(5)) {
-    case 0: return {0, 128};
-    case 1: return {32, 96};
-    case 2: return {128, 128};
-    default: return whole;
+    case 0: picked = {0, 128}; break;
+    case 1: picked = {32, 96}; break;
+    case 2: picked = {128, 128}; break;
+    default: break;
     }
+    picked = Knowable(font, picked);
+    return picked.Count > 0 ? picked : whole;
 }
 
 enum class Side {
@@ -191,7 +236,7 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
 
     for (const SourceFont& font : sources) {
         const auto native = NativeGeometry(font);
-        if (!native)
+        if (!native || WholeRange(font).Count == 0)
             continue;
         const Part part = SplitPart(font.Design);
         byPart[part].push_back(&font);
@@ -218,8 +263,7 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
             const SourceFont* font = shorter[dice.Below(int(shorter.size()))];
             const GlyphGeometry padded = GlyphGeometry::Ordinary(NativeGeometry(*font)->WidthBytes, height);
             planter.Plant(QStringLiteral("%1 padded to %2").arg(font->Name).arg(height), part,
-                          {{font, padded, {0, int(std::min<std::size_t>(GlyphsInCodePage, font->Glyphs.size()))},
-                            dice.Below(height - font->Height + 1), 0}});
+                          {{font, padded, WholeRange(*font), dice.Below(height - font->Height + 1), 0}});
         }
         // As VGA BIOSes store theirs: whole code pages of different heights
         // one after another, nothing between them.
@@ -232,8 +276,7 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
                     return p.Geometry.Height == font->Height;
                 });
                 if (!sameHeight)
-                    placements.push_back({font, *NativeGeometry(*font),
-                                          {0, int(std::min<std::size_t>(GlyphsInCodePage, font->Glyphs.size()))}, 0, 0});
+                    placements.push_back({font, *NativeGeometry(*font), WholeRange(*font), 0, 0});
             }
             std::sort(placements.begin(), placements.end(),
                       [](const Placement& a, const Placement& b) { return a.Geometry.Height < b.Geometry.Height; });

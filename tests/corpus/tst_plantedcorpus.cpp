@@ -50,6 +50,28 @@ SourceFont Checkers()
     return font;
 }
 
+// An 8x8 font that inks the codes from `firstInked` to `lastInked` and
+// leaves the others blank.
+SourceFont InkedFrom(int firstInked, int lastInked)
+{
+    SourceFont font = Checkers();
+    font.Name = QStringLiteral("inked %1 to %2").arg(firstInked).arg(lastInked);
+    font.Design = font.Name;
+    for (int code = 0; code < 256; ++code) {
+        if (code < firstInked || code > lastInked)
+            font.Glyphs[std::size_t(code)] = GlyphBitmap(8, 8);
+        else if (code == 0)
+            font.Glyphs[0].SetPixel(3, 3, true);
+    }
+    return font;
+}
+
+bool Inked(const QByteArray& bytes, qsizetype offset, const GlyphGeometry& geometry)
+{
+    const QByteArray glyph = bytes.mid(offset, geometry.ByteCount());
+    return glyph.count('\0') != glyph.size();
+}
+
 } // namespace
 
 class TestPlantedCorpus : public QObject {
@@ -62,6 +84,8 @@ private slots:
     void placesGlyphsInTheEditorsBytes();
     void plantsWhereTheTruthSays();
     void sameSeedSameCorpus();
+    void truthHoldsOnlyKnowableGlyphs_data();
+    void truthHoldsOnlyKnowableGlyphs();
 };
 
 void TestPlantedCorpus::readsBdfGlyphsOnTheBaseline_data()
@@ -194,6 +218,55 @@ void TestPlantedCorpus::sameSeedSameCorpus()
         seedMatters |= bytesA != fileC.readAll();
     }
     QVERIFY(seedMatters);
+}
+
+void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs_data()
+{
+    QTest::addColumn<int>("firstInked");
+    QTest::addColumn<int>("lastInked");
+    QTest::addColumn<int>("glyphs"); // in every truth; 0: nothing planted
+
+    // A blank glyph 0 is the font's; the codes past its last glyph's row
+    // of 32 are not.
+    QTest::newRow("ASCII only") << 1 << 126 << 128;
+    QTest::newRow("a space before the ink") << 33 << 126 << 96;
+    QTest::newRow("blanks at the start of its row") << 40 << 126 << 96;
+    QTest::newRow("inked from glyph 0") << 0 << 95 << 96;
+    // The blank rows before the ink are not.
+    QTest::newRow("Latin-1 upper half") << 161 << 255 << 96;
+    QTest::newRow("no ink at all") << 256 << 256 << 0;
+}
+
+void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
+{
+    QFETCH(int, firstInked);
+    QFETCH(int, lastInked);
+    QFETCH(int, glyphs);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QList<CorpusFile> files = PlantCorpus({InkedFrom(firstInked, lastInked)}, folder.path(), 7);
+    if (glyphs == 0) {
+        QVERIFY(files.isEmpty());
+        return;
+    }
+    QCOMPARE(files.size(), 2 + (42 - 8));
+    for (const CorpusFile& file : files) {
+        QFile image(file.Path);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray bytes = image.readAll();
+        const TruthFont& font = file.Fonts.front();
+        QCOMPARE(font.Glyphs, glyphs);
+        const qsizetype glyphBytes = font.Geometry.ByteCount();
+        // Less than a row of 32 blank glyphs at either end.
+        int leading = 0;
+        while (!Inked(bytes, font.Offset + leading * glyphBytes, font.Geometry))
+            ++leading;
+        int trailing = 0;
+        while (!Inked(bytes, font.End() - (trailing + 1) * glyphBytes, font.Geometry))
+            ++trailing;
+        QVERIFY2(leading < 32 && trailing < 32, qPrintable(QStringLiteral("%1 %2").arg(leading).arg(trailing)));
+    }
 }
 
 QTEST_MAIN(TestPlantedCorpus)
