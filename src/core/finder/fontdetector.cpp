@@ -6,6 +6,7 @@
 #include "core/finder/periodstatistics.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace kavrel {
 
@@ -42,6 +43,94 @@ FoundFont Found(std::span<const std::uint8_t> bytes, std::int64_t offset, const 
     return font;
 }
 
+struct Piece {
+    GlyphGrid Grid;
+    FontMargins Margins;
+    GridRun Run;
+};
+
+// How much likelier the run's inked glyphs are for its font than for bytes
+// without its margins, summed: the log of the ratio (FontLikelihood).
+double RunLikelihood(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins, const GridRun& run)
+{
+    double likelihood = 0;
+    GlyphRows rows;
+    for (std::size_t at = run.First; at < run.End(grid); at += static_cast<std::size_t>(grid.Frame.GlyphBytes)) {
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        if (InkedRows(rows, grid.Frame.Geometry.Height) != 0)
+            likelihood += FontLikelihood(rows, grid, margins);
+    }
+    return likelihood;
+}
+
+// Whether the glyph at `at` lies inside [low, high) and is blank.
+bool BlankGlyphAt(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t at, std::size_t low, std::size_t high)
+{
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    if (at < low || at + glyphBytes > high)
+        return false;
+    const auto glyph = bytes.subspan(at, glyphBytes);
+    return std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t value) { return value == 0; });
+}
+
+// Runs whose likelihoods differ by less are as likely: the same glyphs
+// read on two grids differ by rounding, a seam cell of other bytes in a
+// font's margins by several.
+constexpr double MinLikelihoodGain = 1;
+
+// A run on another grid of the same glyphs may differ from the first one
+// at its ends by this many glyphs: what lies beyond is the bytes around the
+// font, which only by chance fit one grid longer than another.
+constexpr std::size_t EndsRoomGlyphs = 2;
+
+// The piece on the grid, of those that read its glyphs as well as its own,
+// whose ends meet the bytes around the font: a glyph cut by a seam shows
+// those bytes in its margins, or is left out of the run. The most inked
+// glyphs with a blank one at either end (a blank glyph 0, the space) win,
+// then the glyphs likeliest for the font (a cell of the bytes around it
+// may fit, but is less like the font than the glyph it stands for); among
+// grids as good the piece's own stays.
+Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, std::size_t lowest, std::size_t highest)
+{
+    const std::vector<GlyphGrid> grids = GridsAsGood(bytes, piece.Run.InkedBegin, piece.Run.InkedEnd, piece.Grid);
+    if (grids.size() == 1)
+        return piece;
+    const auto glyphBytes = static_cast<std::int64_t>(piece.Grid.Frame.GlyphBytes);
+    const auto room = static_cast<std::size_t>(glyphBytes) * (EndsRoomGlyphs + 1);
+    Piece best = piece;
+    std::int64_t bestGlyphs = 0;
+    double bestLikelihood = 0;
+    for (std::size_t i = 0; i < grids.size(); ++i) {
+        // The same glyphs read on the other grid: its starts moved by the
+        // least number of bytes either way.
+        std::int64_t shift = (static_cast<std::int64_t>(grids[i].Phase) - static_cast<std::int64_t>(piece.Grid.Phase) + glyphBytes) % glyphBytes;
+        if (shift > glyphBytes / 2)
+            shift -= glyphBytes;
+        const auto moved = [&](std::size_t at) {
+            return static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(at) + shift, 0, static_cast<std::int64_t>(bytes.size())));
+        };
+        const std::size_t inkedBegin = moved(piece.Run.InkedBegin);
+        const std::size_t inkedEnd = moved(piece.Run.InkedEnd);
+        const std::size_t low = std::max(lowest, inkedBegin - std::min(inkedBegin, room));
+        const std::size_t high = std::min(highest, inkedEnd + room);
+        // Measured on the glyphs inside the run alone, so that every grid
+        // reads the same ones.
+        const FontMargins margins = MarginsOf(bytes, inkedBegin + static_cast<std::size_t>(glyphBytes), inkedEnd - std::min(inkedEnd, static_cast<std::size_t>(glyphBytes)), grids[i]);
+        const std::optional<GridRun> run = i == 0 ? piece.Run : FollowRun(bytes, grids[i], margins, inkedBegin, inkedEnd, low, high);
+        if (!run)
+            continue;
+        const std::int64_t glyphs = run->Glyphs + BlankGlyphAt(bytes, grids[i], run->InkedBegin - std::min(run->InkedBegin, static_cast<std::size_t>(glyphBytes)), low, high)
+            + BlankGlyphAt(bytes, grids[i], run->InkedEnd, low, high);
+        const double likelihood = RunLikelihood(bytes, grids[i], margins, *run);
+        if (i == 0 || glyphs > bestGlyphs || (glyphs == bestGlyphs && likelihood > bestLikelihood + MinLikelihoodGain)) {
+            best = i == 0 ? piece : Piece{grids[i], MarginsOf(bytes, inkedBegin, inkedEnd, grids[i]), *run};
+            bestGlyphs = glyphs;
+            bestLikelihood = likelihood;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t seedBegin,
@@ -75,11 +164,6 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         const std::size_t to = std::max(from, (right.Begin + right.End) / 2);
         boundaries.push_back(BoundaryBetween(bytes, stages[i].Grid, stages[i].Margins, stages[i + 1].Grid, stages[i + 1].Margins, from, to));
     }
-    struct Piece {
-        GlyphGrid Grid;
-        FontMargins Margins;
-        GridRun Run;
-    };
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const PeriodSegment& segment = segments[stages[i].Segment];
@@ -99,7 +183,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
             run = FollowRun(bytes, stage.Grid, stage.Margins, run->InkedBegin, run->InkedEnd, lowest, highest);
         }
         if (run)
-            pieces.push_back(Piece{stage.Grid, stage.Margins, *run});
+            pieces.push_back(OnGridOfItsEnds(bytes, Piece{stage.Grid, stage.Margins, *run}, lowest, highest));
     }
     // Blank glyphs between two runs go to either, never to both.
     for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -109,50 +109,74 @@ int WantedEmptyRowsOnTop(const GridCost& cost, int height)
     return empty <= MaxTrailingSpacingRows ? 0 : empty / 2;
 }
 
+double PerGlyph(const GridCost& cost, std::int64_t value)
+{
+    return static_cast<double>(value) / static_cast<double>(std::max<std::int64_t>(1, cost.Glyphs));
+}
+
+double LeastGaps(const std::vector<GridCost>& costs)
+{
+    double least = PerGlyph(costs.front(), costs.front().Gaps);
+    for (const GridCost& cost : costs)
+        least = std::min(least, PerGlyph(cost, cost.Gaps));
+    return least;
+}
+
+bool AsFewGaps(const GridCost& cost, double leastGaps)
+{
+    return PerGlyph(cost, cost.Gaps) <= leastGaps * (1 + TiedGapShare) + PerGlyph(cost, TiedGaps);
+}
+
+// The best of the `candidates` (indices into `costs`, each cutting as few
+// glyphs as the least): the one with its ink plainly more to the left
+// (glyphs narrower than their cell sit at its left or in its middle, so the
+// two bytes of a subtitle row are not taken the wrong way round); then the
+// one that leaves the rows no glyph inks where fonts leave them; then the
+// one that cuts fewest strokes.
+std::size_t Preferred(const std::vector<GridCost>& costs, int height, const std::vector<std::size_t>& candidates)
+{
+    std::size_t best = candidates.front();
+    for (const std::size_t i : candidates) {
+        const GridCost& cost = costs[i];
+        const GridCost& chosen = costs[best];
+        const int missed = std::abs(EmptyRowsOnTop(cost, height) - WantedEmptyRowsOnTop(cost, height));
+        const int chosenMissed = std::abs(EmptyRowsOnTop(chosen, height) - WantedEmptyRowsOnTop(chosen, height));
+        const double rightInk = PerGlyph(cost, cost.RightInk) - PerGlyph(chosen, chosen.RightInk);
+        if (std::abs(rightInk) >= MinRightInkDifference) {
+            if (rightInk > 0)
+                continue;
+        } else if (missed != chosenMissed) {
+            if (missed > chosenMissed)
+                continue;
+        } else if (PerGlyph(cost, cost.CutStrokes) >= PerGlyph(chosen, chosen.CutStrokes)) {
+            continue;
+        }
+        best = i;
+    }
+    return best;
+}
+
+// The indices of `costs` that cut as few glyphs as the least.
+std::vector<std::size_t> Tied(const std::vector<GridCost>& costs)
+{
+    const double leastGaps = LeastGaps(costs);
+    std::vector<std::size_t> tied;
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+        if (AsFewGaps(costs[i], leastGaps))
+            tied.push_back(i);
+    }
+    return tied;
+}
+
 // The phase of least cost among `phases` (index of a glyph start modulo
-// the glyph's bytes): fewest gaps per glyph; among phases as good, the one
-// with its ink plainly more to the left (glyphs narrower than their cell
-// sit at its left or in its middle, so the two bytes of a subtitle row are
-// not taken the wrong way round); then the one that leaves the rows no
-// glyph inks where fonts leave them; then the one that cuts fewest strokes.
+// the glyph's bytes): fewest gaps per glyph, then as Preferred.
 std::size_t CheapestPhase(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const LayoutFrame& frame,
                           const std::vector<std::size_t>& phases)
 {
     std::vector<GridCost> costs;
     for (const std::size_t phase : phases)
         costs.push_back(CostOf(bytes, begin, end, GlyphGrid{frame, phase}));
-    const auto perGlyph = [](const GridCost& cost, std::int64_t value) {
-        return static_cast<double>(value) / static_cast<double>(std::max<std::int64_t>(1, cost.Glyphs));
-    };
-    double leastGaps = perGlyph(costs.front(), costs.front().Gaps);
-    for (const GridCost& cost : costs)
-        leastGaps = std::min(leastGaps, perGlyph(cost, cost.Gaps));
-    const int height = frame.Geometry.Height;
-    std::size_t best = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < costs.size(); ++i) {
-        const GridCost& cost = costs[i];
-        if (perGlyph(cost, cost.Gaps) > leastGaps * (1 + TiedGapShare) + perGlyph(cost, TiedGaps))
-            continue;
-        if (found) {
-            const GridCost& chosen = costs[best];
-            const int missed = std::abs(EmptyRowsOnTop(cost, height) - WantedEmptyRowsOnTop(cost, height));
-            const int chosenMissed = std::abs(EmptyRowsOnTop(chosen, height) - WantedEmptyRowsOnTop(chosen, height));
-            const double rightInk = perGlyph(cost, cost.RightInk) - perGlyph(chosen, chosen.RightInk);
-            if (std::abs(rightInk) >= MinRightInkDifference) {
-                if (rightInk > 0)
-                    continue;
-            } else if (missed != chosenMissed) {
-                if (missed > chosenMissed)
-                    continue;
-            } else if (perGlyph(cost, cost.CutStrokes) >= perGlyph(chosen, chosen.CutStrokes)) {
-                continue;
-            }
-        }
-        best = i;
-        found = true;
-    }
-    return phases[best];
+    return phases[Preferred(costs, frame.Geometry.Height, Tied(costs))];
 }
 
 std::vector<std::size_t> AllPhases(std::size_t count)
@@ -261,6 +285,39 @@ std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size
             return narrower;
     }
     return grid;
+}
+
+std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+{
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    // A whole glyph read a few rows up or down: in a glyph of several byte
+    // columns stored one after another, by fewer bytes than a column.
+    const std::size_t shifts = grid.Frame.ColumnBytes == grid.Frame.GlyphBytes
+        ? glyphBytes
+        : static_cast<std::size_t>(grid.Frame.ColumnBytes);
+    std::vector<GlyphGrid> grids;
+    for (std::size_t shift = 0; shift < shifts; ++shift) {
+        grids.push_back(GlyphGrid{grid.Frame, (grid.Phase + shift) % glyphBytes});
+        if (shift > 0 && shifts < glyphBytes)
+            grids.push_back(GlyphGrid{grid.Frame, (grid.Phase + glyphBytes - shift) % glyphBytes});
+    }
+    std::vector<GridCost> costs;
+    for (const GlyphGrid& candidate : grids)
+        costs.push_back(CostOf(bytes, begin, end, candidate));
+    // The others as good as `grid` and the least, in the order they would
+    // be chosen in.
+    std::vector<std::size_t> others;
+    for (const std::size_t i : Tied(costs)) {
+        if (i > 0 && AsFewGaps(costs[i], PerGlyph(costs[0], costs[0].Gaps)))
+            others.push_back(i);
+    }
+    std::vector<GlyphGrid> asGood{grid};
+    while (!others.empty()) {
+        const std::size_t next = Preferred(costs, grid.Frame.Geometry.Height, others);
+        asGood.push_back(grids[next]);
+        std::erase(others, next);
+    }
+    return asGood;
 }
 
 } // namespace kavrel

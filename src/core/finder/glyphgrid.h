@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kavrel {
 
@@ -30,6 +31,14 @@ bool operator==(const LayoutFrame& a, const LayoutFrame& b);
 // byte column to byte column; and the glyph start that cuts the fewest
 // glyphs in two.
 std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int period);
+
+// `grid` and the grids of its layout and width that cut the glyphs in
+// [begin, end) no more than it does: the same glyphs read a few rows (in
+// the subtitle layout also a byte) earlier or later, which a font whose
+// glyphs keep blank rows or columns all round cannot tell apart inside
+// itself; only its ends, where it meets the bytes around it, tell which
+// is right.
+std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid);
 
 // What a grid costs the glyphs in [begin, end): the blank rows and pixel
 // columns inside each glyph's ink (a glyph cut in two by a wrong start

@@ -40,6 +40,25 @@ BackToBack VgaFonts(qsizetype before)
     return fonts;
 }
 
+// The glyphs of `font` in cells of `geometry`, each picture `top` rows down
+// and `left` pixels right in its cell.
+QByteArray InTallerCells(const FixtureFont& font, const GlyphGeometry& geometry, int top, int left)
+{
+    QByteArray bytes;
+    const auto glyphBytes = static_cast<std::size_t>(font.Geometry.ByteCount());
+    for (int glyph = 0; glyph < font.Glyphs; ++glyph) {
+        const GlyphBitmap source = DecodeGlyph(font.Geometry, Bytes(font.Bytes).subspan(glyph * glyphBytes, glyphBytes));
+        GlyphBitmap cell(geometry.WidthPixels(), geometry.Height);
+        for (int y = 0; y < source.Height(); ++y) {
+            for (int x = 0; x < source.Width(); ++x)
+                cell.SetPixel(x + left, y + top, source.Pixel(x, y));
+        }
+        const std::vector<std::uint8_t> encoded = EncodeGlyph(geometry, cell);
+        bytes.append(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestFinderStages : public QObject {
@@ -58,6 +77,8 @@ private slots:
     void takeInBlanks();
     void fontsBackToBackComeOutWhole_data();
     void fontsBackToBackComeOutWhole();
+    void fontInATallerCellFromItsGlyph0_data();
+    void fontInATallerCellFromItsGlyph0();
 };
 
 void TestFinderStages::layoutFrame_data()
@@ -251,6 +272,45 @@ void TestFinderStages::fontsBackToBackComeOutWhole()
         QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found[i].Offset).arg(found[i].Glyphs),
                  QStringLiteral("%1: 256 glyphs").arg(fonts.Offsets[i]));
     }
+}
+
+void TestFinderStages::fontInATallerCellFromItsGlyph0_data()
+{
+    QTest::addColumn<int>("widthBytes"); // 0 for the subtitle layout
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("before");
+    // An 8 x 8 font whose cells are taller than its glyphs reads as well a
+    // few rows up or down inside itself; where it meets the bytes around
+    // it tells which.
+    QTest::newRow("8 x 14, on top") << 1 << 14 << 0 << 0 << int(Filler::MachineCode);
+    QTest::newRow("8 x 14, in the middle") << 1 << 14 << 3 << 0 << int(Filler::Compressed);
+    QTest::newRow("8 x 14, at the bottom") << 1 << 14 << 6 << 0 << int(Filler::MachineCode);
+    QTest::newRow("8 x 19, near the bottom") << 1 << 19 << 9 << 0 << int(Filler::Utf8Text);
+    QTest::newRow("16 x 12, low and right") << 2 << 12 << 3 << 5 << int(Filler::MachineCode);
+    QTest::newRow("subtitle, top left") << 0 << 18 << 0 << 0 << int(Filler::Compressed);
+    QTest::newRow("subtitle, low") << 0 << 18 << 9 << 2 << int(Filler::MachineCode);
+    QTest::newRow("subtitle, right half") << 0 << 18 << 4 << 8 << int(Filler::Compressed);
+}
+
+void TestFinderStages::fontInATallerCellFromItsGlyph0()
+{
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(int, before);
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!font.Bytes.isEmpty());
+    const GlyphGeometry geometry = widthBytes ? GlyphGeometry::Ordinary(widthBytes, height) : GlyphGeometry::Subtitle();
+    const QByteArray glyphs = InTallerCells(font, geometry, top, left);
+    const QByteArray image = FillerBytes(static_cast<Filler>(before), 2999, 4) + glyphs + FillerBytes(Filler::MachineCode, 3001, 5);
+    const std::vector<FoundFont> found = DetectFonts(Bytes(image), 0, 2999, static_cast<std::size_t>(2999 + glyphs.size()));
+    QCOMPARE(found.size(), std::size_t{1});
+    QCOMPARE(found.front().Geometry, geometry);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found.front().Offset).arg(found.front().Glyphs),
+             QStringLiteral("2999: 256 glyphs"));
 }
 
 QTEST_GUILESS_MAIN(TestFinderStages)
