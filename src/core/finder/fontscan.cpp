@@ -43,54 +43,48 @@ double OverlapShare(const FoundFont& a, const FoundFont& b)
 
 class ChunkScan {
 public:
-    ChunkScan(ImageStream& image, std::int64_t size, std::stop_token stop, const FontScanner::Progress& progress)
-        : m_image(image)
-        , m_size(size)
+    ChunkScan(std::int64_t size, std::stop_token stop, const FontScanner::Progress& progress)
+        : m_size(size)
         , m_stop(std::move(stop))
         , m_progress(progress)
     {
     }
 
-    void Work()
+    // `stream` is this worker's own: the workers read at the same time,
+    // each the chunk it took, and the chunks are taken front to back.
+    void Work(const ImageStream& stream)
     {
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(LeadingBytes + ChunkBytes + TrailingBytes));
         std::vector<FoundFont> found;
         for (;;) {
             std::int64_t owned = 0;
-            std::int64_t begin = 0;
-            std::int64_t end = 0;
             std::int64_t skipped = 0;
             {
-                // Reads go one after the other, front to back, as a plain
-                // sequential read of the file would.
-                const std::lock_guard lock(m_readMutex);
+                const std::lock_guard lock(m_chunkMutex);
                 if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
                     break;
+                owned = m_next * ChunkBytes;
                 // Whole chunks of a sparse file's holes are zeros: no font.
-                const std::int64_t data = m_image.NextData(m_next * ChunkBytes);
-                if (data >= m_next * ChunkBytes + ChunkBytes) {
-                    const std::int64_t chunks = std::min(MaxSkippedChunks, (std::min(data, m_size) - m_next * ChunkBytes) / ChunkBytes);
-                    skipped = std::min(m_size, (m_next + chunks) * ChunkBytes) - m_next * ChunkBytes;
+                const std::int64_t data = stream.NextData(owned);
+                if (data >= owned + ChunkBytes) {
+                    const std::int64_t chunks = std::min(MaxSkippedChunks, (std::min(data, m_size) - owned) / ChunkBytes);
+                    skipped = std::min(m_size, owned + chunks * ChunkBytes) - owned;
                     m_next += chunks;
+                } else {
+                    ++m_next;
                 }
             }
             if (skipped > 0) {
                 Report(skipped);
                 continue;
             }
-            {
-                const std::lock_guard lock(m_readMutex);
-                if (m_failed || m_stop.stop_requested() || m_next * ChunkBytes >= m_size)
-                    break;
-                owned = m_next++ * ChunkBytes;
-                begin = std::max<std::int64_t>(0, owned - LeadingBytes);
-                end = std::min(m_size, owned + ChunkBytes + TrailingBytes);
-                if (!m_image.Read(begin, std::span(buffer.data(), static_cast<std::size_t>(end - begin)))) {
-                    m_failed = true;
-                    break;
-                }
+            const std::int64_t begin = std::max<std::int64_t>(0, owned - LeadingBytes);
+            const std::int64_t end = std::min(m_size, owned + ChunkBytes + TrailingBytes);
+            const std::span bytes(buffer.data(), static_cast<std::size_t>(end - begin));
+            if (!stream.Read(begin, bytes)) {
+                m_failed = true;
+                break;
             }
-            const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(end - begin));
             if (!LookAt(bytes, begin, owned, std::min(m_size, owned + ChunkBytes), found))
                 break;
             Report(std::min(m_size, owned + ChunkBytes) - owned);
@@ -164,13 +158,12 @@ private:
             m_progress(m_done, m_size);
     }
 
-    ImageStream& m_image;
     const std::int64_t m_size;
     const std::stop_token m_stop;
     const FontScanner::Progress& m_progress;
-    std::mutex m_readMutex;
+    std::mutex m_chunkMutex;
     std::int64_t m_next = 0;
-    bool m_failed = false;
+    std::atomic<bool> m_failed = false;
     std::mutex m_progressMutex;
     std::int64_t m_done = 0;
     std::mutex m_resultMutex;
@@ -228,14 +221,15 @@ std::optional<FoundFont> Refine(ImageStream& image, std::mutex& readMutex, std::
     return RefineFont(bytes, begin, candidate);
 }
 
-// Runs `work` on `threads` threads, this one among them.
+// Runs `work` on `threads` threads, this one among them, each called with
+// its number (this thread's is 0).
 template <typename Work>
 void OnThreads(unsigned threads, const Work& work)
 {
     std::vector<std::jthread> helpers;
     for (unsigned i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back(work, i);
+    work(0u);
 }
 
 // Of finds that cover the same bytes, only the best reading of them stays:
@@ -271,8 +265,13 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, MaxThreads);
 
-    ChunkScan scan(image, *size, stop, progress);
-    OnThreads(threads, [&scan] { scan.Work(); });
+    ChunkScan scan(*size, stop, progress);
+    OnThreads(threads, [&scan, &image](unsigned worker) {
+        // A helper without a stream of its own leaves the chunks to the others.
+        const std::unique_ptr<ImageStream> own = worker == 0 ? nullptr : image.ShareForReading();
+        if (worker == 0 || own)
+            scan.Work(own ? *own : image);
+    });
     if (scan.Failed()) {
         result.Outcome = FontScanOutcome::ReadFailed;
         return result;
@@ -287,7 +286,7 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
     std::vector<std::optional<FoundFont>> looks(candidates.size());
     std::atomic<std::size_t> next = 0;
     std::mutex readMutex;
-    OnThreads(threads, [&] {
+    OnThreads(threads, [&](unsigned) {
         for (std::size_t i = next++; i < candidates.size() && !stop.stop_requested(); i = next++)
             looks[i] = candidates[i].Joined ? Refine(image, readMutex, *size, candidates[i].Font) : candidates[i].Font;
     });
