@@ -134,7 +134,7 @@ Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, s
 } // namespace
 
 std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t seedBegin,
-                                   std::size_t seedEnd)
+                                   std::size_t seedEnd, std::stop_token stop)
 {
     seedEnd = std::min(seedEnd, bytes.size());
     std::vector<FoundFont> fonts;
@@ -147,7 +147,9 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         FontMargins Margins;
     };
     std::vector<Stage> stages;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
+    // A seed full of fonts has a stretch for each; each costs the look at
+    // a few hundred glyphs, so a stop is seen that soon.
+    for (std::size_t i = 0; i < segments.size() && !stop.stop_requested(); ++i) {
         const PeriodSegment& segment = segments[i];
         const Stretch measured = Widened(Stretch{segment.Begin, segment.End}, bytes.size());
         const std::optional<GlyphGrid> grid = FindGrid(bytes, measured.Begin, measured.End, segment.Period);
@@ -157,7 +159,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
     // Neighbouring stretches of other grids meet where their glyphs fit
     // best; each run stops there.
     std::vector<std::size_t> boundaries;
-    for (std::size_t i = 0; i + 1 < stages.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < stages.size() && !stop.stop_requested(); ++i) {
         const PeriodSegment& left = segments[stages[i].Segment];
         const PeriodSegment& right = segments[stages[i + 1].Segment];
         const std::size_t from = (left.Begin + left.End) / 2;
@@ -165,7 +167,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         boundaries.push_back(BoundaryBetween(bytes, stages[i].Grid, stages[i].Margins, stages[i + 1].Grid, stages[i + 1].Margins, from, to));
     }
     std::vector<Piece> pieces;
-    for (std::size_t i = 0; i < stages.size(); ++i) {
+    for (std::size_t i = 0; i < stages.size() && !stop.stop_requested(); ++i) {
         const PeriodSegment& segment = segments[stages[i].Segment];
         const std::size_t lowest = i > 0 ? boundaries[i - 1] : 0;
         const std::size_t highest = i < boundaries.size() ? boundaries[i] : bytes.size();
@@ -186,7 +188,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
             pieces.push_back(OnGridOfItsEnds(bytes, Piece{stage.Grid, stage.Margins, *run}, lowest, highest));
     }
     // Blank glyphs between two runs go to either, never to both.
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < pieces.size() && !stop.stop_requested(); ++i) {
         const std::size_t lowest = i > 0 ? std::min(pieces[i - 1].Run.InkedEnd, pieces[i].Run.InkedBegin) : 0;
         const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, pieces[i].Run.InkedEnd) : bytes.size();
         TakeInBlanks(bytes, pieces[i].Grid, pieces[i].Run, lowest, highest);

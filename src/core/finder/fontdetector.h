@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace kavrel {
@@ -27,9 +28,10 @@ struct FoundFont {
 // found ink there that may be glyphs): its stretches of one row period, the
 // glyph grid of each, the run of glyphs through each with its ends, and the
 // run's score. `offset` is the image offset of bytes[0]. Fonts of different
-// heights back to back come out as one find each.
+// heights back to back come out as one find each. A stop is looked at
+// before each stretch, and leaves the finds incomplete.
 std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t seedBegin,
-                                   std::size_t seedEnd);
+                                   std::size_t seedEnd, std::stop_token stop = {});
 
 // A font found in pieces (on both sides of a chunk's end) looked at again
 // as a whole on its grid, with its run's ends and score found anew. `bytes`

@@ -114,7 +114,7 @@ private:
             const std::int64_t contextEnd = std::min(size, seedEnd + SeedContextBytes);
             const auto context = bytes.subspan(static_cast<std::size_t>(contextBegin), static_cast<std::size_t>(contextEnd - contextBegin));
             for (const FoundFont& font : DetectFonts(context, begin + contextBegin, static_cast<std::size_t>(seedBegin - contextBegin),
-                                                     static_cast<std::size_t>(seedEnd - contextBegin)))
+                                                     static_cast<std::size_t>(seedEnd - contextBegin), m_stop))
                 found.push_back(font);
         };
         // Seeds start in the owned part and run on through the overlap; a

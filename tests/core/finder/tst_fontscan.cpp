@@ -56,11 +56,16 @@ private slots:
     void severalFontsInOneImage();
     void progressReachesTheEnd();
     void cancelStopsTheScan();
+    void stopEndsTheChunksInFlight_data();
+    void stopEndsTheChunksInFlight();
+    void stopIsSeenInsideAChunkOfFonts();
     void emptyImageHasNoFonts();
     void cleanupTestCase();
 
 private:
     FontScanResult ScanBytes(const QByteArray& bytes, unsigned threads = 0);
+    // `bytes` in a file of their own, opened for reading.
+    std::unique_ptr<ImageStream> ImageOf(const QString& name, const QByteArray& bytes);
     // The fixture of that name and its place in the list, which seeds the
     // filler around it; fails the test for a name that is not there.
     std::size_t Place(const QString& name) const;
@@ -119,6 +124,16 @@ FontScanResult TestFontScan::ScanBytes(const QByteArray& bytes, unsigned threads
     if (!image)
         return FontScanResult{FontScanOutcome::ReadFailed, {}};
     return FontScanner::Scan(*image, std::stop_token(), {}, threads);
+}
+
+std::unique_ptr<ImageStream> TestFontScan::ImageOf(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return nullptr;
+    file.close();
+    return ImageStream::OpenForReading(QFile::encodeName(path).toStdString());
 }
 
 void TestFontScan::findsEachFixtureFont_data()
@@ -379,6 +394,99 @@ void TestFontScan::cancelStopsTheScan()
     QCOMPARE(result.Outcome, FontScanOutcome::Cancelled);
     QVERIFY(result.Fonts.empty());
     QVERIFY(lastDone < (std::int64_t{64} << 20));
+}
+
+namespace {
+
+// A VGA BIOS's three fonts back to back, over and over: every chunk is one
+// long seed with a stretch for each font, the slowest bytes to look at.
+QByteArray FontsBackToBack(qsizetype size)
+{
+    QByteArray fonts;
+    for (const QString& name : {QStringLiteral("Lat15-VGA8"), QStringLiteral("Lat15-VGA14"), QStringLiteral("Lat15-VGA16")})
+        fonts += ConsoleFont(name, GlyphLayout::Ordinary, 0, 256).Bytes;
+    QByteArray bytes;
+    while (!fonts.isEmpty() && bytes.size() < size)
+        bytes += fonts;
+    return bytes.left(size);
+}
+
+} // namespace
+
+void TestFontScan::stopEndsTheChunksInFlight_data()
+{
+    QTest::addColumn<bool>("fonts");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("code, one thread") << false << 1;
+    QTest::newRow("code, four threads") << false << 4;
+    QTest::newRow("fonts, one thread") << true << 1;
+    QTest::newRow("fonts, four threads") << true << 4;
+}
+
+// Once a stop is asked for, no thread takes another chunk: past the chunk
+// whose end asked for it, only those the other threads were looking at
+// are counted.
+void TestFontScan::stopEndsTheChunksInFlight()
+{
+    QFETCH(bool, fonts);
+    QFETCH(int, threads);
+    constexpr std::int64_t size = std::int64_t{3} << 20;
+    const QByteArray bytes = fonts ? FontsBackToBack(size) : FillerBytes(Filler::MachineCode, size, 4);
+    QCOMPARE(bytes.size(), size);
+    const auto image = ImageOf(QStringLiteral("stop.bin"), bytes);
+    QVERIFY(image);
+    std::stop_source stop;
+    std::int64_t doneAtStop = -1;
+    std::int64_t lastDone = 0;
+    // Progress comes one call at a time.
+    const FontScanResult result = FontScanner::Scan(*image, stop.get_token(), [&](std::int64_t done, std::int64_t) {
+        lastDone = done;
+        if (doneAtStop < 0 && done >= 2 * FontScanner::ChunkBytes) {
+            doneAtStop = done;
+            stop.request_stop();
+        }
+    }, static_cast<unsigned>(threads));
+    QCOMPARE(result.Outcome, FontScanOutcome::Cancelled);
+    QVERIFY(result.Fonts.empty());
+    QVERIFY(doneAtStop > 0);
+    QVERIFY2(lastDone - doneAtStop <= (threads - 1) * FontScanner::ChunkBytes,
+             qPrintable(QStringLiteral("%1 bytes after the stop").arg(lastDone - doneAtStop)));
+    QVERIFY(lastDone < size);
+}
+
+// A chunk full of fonts takes long to look at; a stop that comes a quarter
+// of the way into one is seen before half of it is through. Both times are
+// measured here, on this machine as loaded as it is.
+void TestFontScan::stopIsSeenInsideAChunkOfFonts()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto oneChunk = ImageOf(QStringLiteral("onechunk.bin"), FontsBackToBack(FontScanner::ChunkBytes));
+    const auto many = ImageOf(QStringLiteral("manychunks.bin"), FontsBackToBack(16 * FontScanner::ChunkBytes));
+    QVERIFY(oneChunk && many);
+    const Clock::time_point start = Clock::now();
+    QCOMPARE(FontScanner::Scan(*oneChunk, std::stop_token(), {}, 1).Outcome, FontScanOutcome::Finished);
+    const Clock::duration chunkTime = Clock::now() - start;
+    Clock::duration fastest = Clock::duration::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::stop_source stop;
+        std::atomic<bool> firstChunkDone = false;
+        Clock::time_point returned;
+        FontScanOutcome outcome = FontScanOutcome::Finished;
+        std::jthread scan([&] {
+            outcome = FontScanner::Scan(*many, stop.get_token(), [&](std::int64_t, std::int64_t) { firstChunkDone = true; }, 1).Outcome;
+            returned = Clock::now();
+        });
+        while (!firstChunkDone)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(chunkTime / 4);
+        const Clock::time_point requested = Clock::now();
+        stop.request_stop();
+        scan.join();
+        QCOMPARE(outcome, FontScanOutcome::Cancelled);
+        fastest = std::min(fastest, returned - requested);
+    }
+    const auto ms = [](Clock::duration time) { return std::chrono::duration<double, std::milli>(time).count(); };
+    QVERIFY2(fastest <= chunkTime / 2, qPrintable(QStringLiteral("stopped in %1 ms, a chunk takes %2 ms").arg(ms(fastest)).arg(ms(chunkTime))));
 }
 
 void TestFontScan::emptyImageHasNoFonts()
