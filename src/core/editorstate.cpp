@@ -4,6 +4,11 @@
 
 namespace kavrel {
 
+GlyphGeometry EditorState::Geometry() const
+{
+    return IsOrdinaryLayout() ? GlyphGeometry::Ordinary(GlyphWidth, GlyphHeight) : GlyphGeometry::Subtitle();
+}
+
 bool OpenImage(EditorState& state, const std::string& path)
 {
     state.ImageStream.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -7,11 +8,6 @@
 #include <string>
 
 namespace kavrel {
-
-// The layouts' names; LayoutName() and LayoutNamed() turn them into the
-// glyph model's layouts and back.
-inline constexpr const char* OrdinaryLayout = "ORD";
-inline constexpr const char* SubtitleLayout = "SUB";
 
 // The editor's variables, owned by the main window for the whole run.
 // Addresses are byte offsets into the image and are never clamped.
@@ -33,6 +29,9 @@ struct EditorState {
 
     // Anything but "ORD" is the subtitle layout.
     bool IsOrdinaryLayout() const { return LayoutMode == OrdinaryLayout; }
+    // The geometry the editor shows: "SUB" ignores the width and height
+    // settings.
+    GlyphGeometry Geometry() const;
 };
 
 // Closes the current image first, so reopening the open file succeeds.

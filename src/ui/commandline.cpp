@@ -131,7 +131,7 @@ bool ApplyStartOptions(TForm1& form, const StartOptions& options)
         return false;
     if (!options.WidthBytes && !options.Height && !options.Subtitle)
         return true;
-    const GlyphGeometry shown = GlyphGeometry::FromState(form.State());
+    const GlyphGeometry shown = form.State().Geometry();
     const GlyphGeometry geometry = options.Subtitle ? GlyphGeometry::Subtitle()
                                                     : GlyphGeometry::Ordinary(options.WidthBytes.value_or(shown.WidthBytes),
                                                                               options.Height.value_or(shown.Height));

@@ -2,7 +2,7 @@
 
 #include "core/image/blocktransfer.h"
 #include "core/image/imageedit.h"
-#include "core/glyphs/glyphlayout.h"
+#include "core/editorlayout.h"
 #include "core/glyphs/hexaddress.h"
 #include "core/glyphs/wrappedaddress.h"
 #include "ui/about.h"
@@ -312,7 +312,7 @@ void TForm1::DrawEditor()
 
 void TForm1::PlaceGridCursor()
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     m_gridCursor.setX(std::clamp(m_gridCursor.x(), 0, geometry.WidthPixels() - 1));
     m_gridCursor.setY(std::clamp(m_gridCursor.y(), 0, geometry.Height - 1));
     Image3->SetFocusFrame(QRect(m_gridCursor * ZoomFactor, QSize(ZoomFactor, ZoomFactor)));

@@ -83,7 +83,7 @@ std::optional<StatusPlace> PlaceOf(const EditorState& state, const std::optional
     if (!state.ImageStream)
         return std::nullopt;
     return StatusPlace{QFileInfo(ImagePath(*state.ImageStream)).fileName(), state.ImageStream->Size(),
-                       state.PageAddress, state.SymbolAddress, GlyphGeometry::FromState(state), chosenFont};
+                       state.PageAddress, state.SymbolAddress, state.Geometry(), chosenFont};
 }
 
 std::optional<std::int64_t> FirstCodeOf(const FoundFont& font)

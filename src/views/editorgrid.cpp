@@ -1,6 +1,6 @@
 #include "views/editorgrid.h"
 
-#include "core/glyphs/glyphlayout.h"
+#include "core/editorlayout.h"
 #include "core/glyphs/glyphmodel.h"
 #include "core/glyphs/hexaddress.h"
 #include "views/imagebytes.h"
@@ -27,7 +27,7 @@ std::optional<QRect> EditorGrid::DrawEditor()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     const std::optional<GlyphBitmap> read = ReadShownGlyph(m_state);
     m_unreadable = !read;
     const int width = Square * geometry.WidthPixels();

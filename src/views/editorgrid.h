@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/editorlayout.h"
 #include "core/editorstate.h"
-#include "core/glyphs/glyphlayout.h"
 #include "views/drawingsurface.h"
 
 #include <QRect>

@@ -24,7 +24,7 @@ std::optional<QRect> GlyphPreview::DrawPreview()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     const std::optional<GlyphBitmap> glyph = ReadShownGlyph(m_state);
     m_unreadable = !glyph;
 

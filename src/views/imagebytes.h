@@ -28,7 +28,7 @@ inline std::optional<std::vector<std::uint8_t>> ReadShownBytes(ImageStream& imag
 // nothing when the read fails.
 inline std::optional<GlyphBitmap> ReadShownGlyph(const EditorState& state)
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(state);
+    const GlyphGeometry geometry = state.Geometry();
     const auto bytes = ReadShownBytes(*state.ImageStream, state.SymbolAddress, geometry.ByteCount());
     if (!bytes)
         return std::nullopt;

@@ -1,6 +1,6 @@
 #include "views/memoryview.h"
 
-#include "core/glyphs/glyphlayout.h"
+#include "core/editorlayout.h"
 #include "views/imagebytes.h"
 
 namespace kavrel {

@@ -577,7 +577,7 @@ void GeometryControlsTest::showGeometrySetsTheControls()
     const std::int32_t address = DefaultPage + 0x123;
     QVERIFY(m_window->ShowGeometry(address, geometry));
     const EditorState& state = m_window->State();
-    QCOMPARE(GlyphGeometry::FromState(state), geometry);
+    QCOMPARE(state.Geometry(), geometry);
     QCOMPARE(m_window->RadioGroup1->ItemIndex(), widthItem);
     QCOMPARE(m_window->RadioGroup2->ItemIndex(), heightItem);
     QCOMPARE(m_window->Edit2->text(), customHeight);
@@ -604,7 +604,7 @@ void GeometryControlsTest::showGeometryRefusesWhatCannotBeShown()
     QFETCH(GlyphGeometry, geometry);
     const EditorState& state = m_window->State();
     QVERIFY(!m_window->ShowGeometry(DefaultPage + 0x40, geometry));
-    QCOMPARE(GlyphGeometry::FromState(state), GlyphGeometry::Ordinary(1, 20));
+    QCOMPARE(state.Geometry(), GlyphGeometry::Ordinary(1, 20));
     QCOMPARE(state.PageAddress, DefaultPage);
     QCOMPARE(state.SymbolAddress, DefaultPage);
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("00060F00"));

@@ -4,7 +4,7 @@
 
 #include "windowfixture.h"
 
-#include "core/glyphs/glyphlayout.h"
+#include "core/editorlayout.h"
 #include "ui/radiogroup.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"

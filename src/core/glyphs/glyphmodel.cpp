@@ -1,7 +1,5 @@
 #include "core/glyphs/glyphmodel.h"
 
-#include "core/editorstate.h"
-
 #include <algorithm>
 
 namespace kavrel {
@@ -36,11 +34,6 @@ GlyphGeometry GlyphGeometry::Ordinary(int widthBytes, int height)
 GlyphGeometry GlyphGeometry::Subtitle()
 {
     return GlyphGeometry{GlyphLayout::Subtitle, SubtitleWidthBytes, SubtitleRows};
-}
-
-GlyphGeometry GlyphGeometry::FromState(const EditorState& state)
-{
-    return state.IsOrdinaryLayout() ? Ordinary(state.GlyphWidth, state.GlyphHeight) : Subtitle();
 }
 
 bool GlyphGeometry::IsValid() const

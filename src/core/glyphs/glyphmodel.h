@@ -9,8 +9,6 @@
 
 namespace kavrel {
 
-struct EditorState;
-
 // The one place that knows how a glyph's pixels lie in its bytes. Every view,
 // import, export, render and scan reads and writes glyph bytes through it.
 // Bit order: one byte holds 8 adjacent pixels, bit 7 the leftmost.
@@ -45,8 +43,12 @@ constexpr bool IsGlyphHeight(int height)
 // The place of `height` among PresetHeights; empty for any other height.
 std::optional<int> PresetHeightIndex(int height);
 
-// The layout's name as the editor state holds it (OrdinaryLayout or
-// SubtitleLayout), which font sheets and the finder's output use too.
+// The layouts' names, as the editor state holds them and font sheets and
+// the finder's output write them.
+inline constexpr const char* OrdinaryLayout = "ORD";
+inline constexpr const char* SubtitleLayout = "SUB";
+
+// The layout's name; LayoutNamed() turns it back.
 const char* LayoutName(GlyphLayout layout);
 // Empty for a name that is neither.
 std::optional<GlyphLayout> LayoutNamed(std::string_view name);
@@ -58,9 +60,6 @@ struct GlyphGeometry {
 
     static GlyphGeometry Ordinary(int widthBytes, int height);
     static GlyphGeometry Subtitle();
-    // The geometry the editor shows for this state: "SUB" ignores the
-    // width and height settings.
-    static GlyphGeometry FromState(const EditorState& state);
 
     // A width and height within the limits above, or exactly the subtitle
     // glyph.

@@ -142,7 +142,7 @@ void GlyphOpsDialog::CreateControls()
 
 void GlyphOpsDialog::Start(GlyphOpChoice choice)
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     RunLabel->setText(tr("From the glyph at %1:").arg(HexText(m_state.SymbolAddress)));
     // Up to the last whole glyph of the image, and no more than one write holds.
     std::int64_t glyphs = 1;
@@ -198,7 +198,7 @@ std::optional<PlannedWrite> GlyphOpsDialog::Plan()
     const std::optional<RunStep> step = Step();
     if (!step)
         return std::nullopt;
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     const int count = CountBox->value();
     const std::int64_t at = m_state.SymbolAddress;
     const std::int64_t length = std::int64_t{count} * geometry.ByteCount();

@@ -119,7 +119,7 @@ void RenderDialog::CreateControls()
 
 void RenderDialog::Start()
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     SymbolLabel->setText(tr("Code of the glyph at %1:")
                              .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
     BaselineBox->setRange(0, geometry.Height - 1);
@@ -134,7 +134,7 @@ void RenderDialog::Start()
 void RenderDialog::FontChanged()
 {
     const QFont font = RenderFont(FontBox->currentFont().family(), SizeBox->value(), BoldBox->isChecked());
-    BaselineBox->setValue(DefaultBaseline(font, GlyphGeometry::FromState(m_state).Height));
+    BaselineBox->setValue(DefaultBaseline(font, m_state.Geometry().Height));
 }
 
 std::optional<char32_t> RenderDialog::TypedCode(const QLineEdit* edit)
@@ -164,7 +164,7 @@ std::optional<RenderRequest> RenderDialog::Request()
     if (!m_state.ImageStream)
         return std::nullopt;
     RenderRequest request;
-    request.Geometry = GlyphGeometry::FromState(m_state);
+    request.Geometry = m_state.Geometry();
     request.SymbolAddress = m_state.SymbolAddress;
     const std::optional<char32_t> symbolCode = TypedCode(SymbolCodeEdit);
     if (!symbolCode)

@@ -30,7 +30,7 @@ const QString SheetMimeType = QStringLiteral("image/png");
 
 FontSheet CurrentGlyphSheet(const EditorState& state)
 {
-    return FontSheet{GlyphGeometry::FromState(state), state.SymbolAddress, 1, 1, 1};
+    return FontSheet{state.Geometry(), state.SymbolAddress, 1, 1, 1};
 }
 
 // The largest picture Paste Glyph reads: one glyph of the largest geometry
@@ -119,7 +119,7 @@ SheetCommands::SheetCommands(QWidget* window, EditorState& state, Dialogs& dialo
 int SheetCommands::GlyphsToTheEnd() const
 {
     const std::int64_t glyphs = WholeGlyphsToTheEnd(m_state.ImageStream->Size().value_or(0), m_state.SymbolAddress,
-                                                    GlyphGeometry::FromState(m_state));
+                                                    m_state.Geometry());
     return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(), glyphs));
 }
 
@@ -135,7 +135,7 @@ void SheetCommands::ExportGlyphs()
 {
     if (!m_state.ImageStream)
         return;
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     const int available = GlyphsToTheEnd();
     if (available == 0) {
         m_dialogs.ShowWarning(tr("No whole glyph lies between %1 and the end of the image.")
@@ -192,7 +192,7 @@ void SheetCommands::ImportGlyphs()
         const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Import Glyphs from PNG"), initial);
         if (!choice)
             return;
-        contents = LoadSheetFile(path, FontSheet{GlyphGeometry::FromState(m_state), m_state.SymbolAddress, choice->Count,
+        contents = LoadSheetFile(path, FontSheet{m_state.Geometry(), m_state.SymbolAddress, choice->Count,
                                                  choice->Columns, choice->Scale});
     }
     if (contents.IsValid())
@@ -227,7 +227,7 @@ void SheetCommands::ExportFont(const SheetChoice& choice)
     if (!chosen)
         return;
     m_fontName = *chosen;
-    const FontSheet sheet{GlyphGeometry::FromState(m_state), m_state.SymbolAddress, choice.Count, 1, 1};
+    const FontSheet sheet{m_state.Geometry(), m_state.SymbolAddress, choice.Count, 1, 1};
     QString error;
     const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
     if (!bytes) {
@@ -267,7 +267,7 @@ void SheetCommands::ImportFont(const QString& path)
     if (!choice)
         return;
     FontImportRequest request;
-    request.Geometry = GlyphGeometry::FromState(m_state);
+    request.Geometry = m_state.Geometry();
     request.SymbolAddress = m_state.SymbolAddress;
     request.SymbolCode = static_cast<char32_t>(choice->FirstCode);
     request.Count = choice->Count;

@@ -89,7 +89,7 @@ void TextPreviewWindow::Redraw()
     const std::optional<char32_t> code = ParseCodePoint(CodeEdit->text().trimmed().toStdString());
     m_picture = QImage();
     if (m_state.ImageStream && code) {
-        const TextPreviewFont font{GlyphGeometry::FromState(m_state),
+        const TextPreviewFont font{m_state.Geometry(),
                                    ParseHexAddress(AddressEdit->text().toStdString()), *code,
                                    m_charMaps.Current()};
         m_picture = DrawTextPreview(*m_state.ImageStream, font, TextEdit->text(), ScaleBox->value());

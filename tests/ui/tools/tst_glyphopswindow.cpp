@@ -133,7 +133,7 @@ void GlyphOpsWindowTest::operationIsOneUndoEntry()
     QFETCH(QString, entry);
     if (subtitle)
         Toggle(m_window->CheckBox1);
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_window->State());
+    const GlyphGeometry geometry = m_window->State().Geometry();
     GlyphOpsDialog* dialog = OpenDialog(choice, count);
     QVERIFY(dialog);
     dialog->AmountBox->setValue(amount);
@@ -217,7 +217,7 @@ void GlyphOpsWindowTest::runShiftedDownThenEmboldenedTakesTwoUndos()
     Write(dialog);
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
 
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_window->State());
+    const GlyphGeometry geometry = m_window->State().Geometry();
     GlyphOp down{GlyphOpKind::ShiftDown};
     GlyphOp bold{GlyphOpKind::Bold};
     bold.Vertical = true;

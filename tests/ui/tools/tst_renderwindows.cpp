@@ -143,7 +143,7 @@ void RenderWindowsTest::textPreviewFollowsEveryEdit()
     QCOMPARE(preview->Picture() != before, changed);
     QCOMPARE(preview->Picture(),
              DrawTextPreview(*m_window->State().ImageStream,
-                             TextPreviewFont{GlyphGeometry::FromState(m_window->State()), DefaultPage, 32}, text,
+                             TextPreviewFont{m_window->State().Geometry(), DefaultPage, 32}, text,
                              preview->ScaleBox->value()));
 }
 

@@ -87,7 +87,7 @@ void TextPreviewWindowTest::Type(QLineEdit* edit, const QString& text)
 
 QImage TextPreviewWindowTest::Expected(const QString& text, int scale)
 {
-    return DrawTextPreview(*m_state.ImageStream, TextPreviewFont{GlyphGeometry::FromState(m_state), Symbol, 32},
+    return DrawTextPreview(*m_state.ImageStream, TextPreviewFont{m_state.Geometry(), Symbol, 32},
                            text, scale);
 }
 
@@ -128,7 +128,7 @@ void TextPreviewWindowTest::codePageChosenRedrawsInItsCodes()
     Type(m_window->CodeEdit, QStringLiteral("0"));
     const QImage unicode = m_window->Picture();
     m_window->CharMapBox->setCurrentText(QStringLiteral("IBM866"));
-    const TextPreviewFont font{GlyphGeometry::FromState(m_state), Symbol, 0,
+    const TextPreviewFont font{m_state.Geometry(), Symbol, 0,
                                *CharacterMap::FromName(QStringLiteral("IBM866"))};
     const QImage expected = DrawTextPreview(*m_state.ImageStream, font, QStringLiteral("ПРИВЕТ, мир"),
                                             m_window->ScaleBox->value());
