@@ -3,6 +3,7 @@
 #include "support/fontfixtures.h"
 #include "support/scratchdevices.h"
 #include "support/sheetfixtures.h"
+#include "support/toolrun.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -69,11 +70,6 @@ private slots:
     void findSkipsTheHolesOfASparseImage();
 
 private:
-    struct Run {
-        int Status = -1;
-        QString Out;
-        QString Error;
-    };
     Run Cli(const QStringList& arguments);
     QString FilePath(const char* name) const { return m_folder->filePath(QString::fromLatin1(name)); }
     // Two console fonts among code and compressed data, at known places.
@@ -141,25 +137,10 @@ void CliTest::init()
     QVERIFY(WriteFileBytes(m_image, m_original));
 }
 
-CliTest::Run CliTest::Cli(const QStringList& arguments)
+Run CliTest::Cli(const QStringList& arguments)
 {
-    QProcess process;
-    // The tool needs no display, whatever the environment says.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // Where Qt's GUI platform keeps its runtime files, or it warns.
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVREL_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Status = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Error = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunTool(QStringLiteral(KAVREL_CLI), arguments, {.Set = {{QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path()}}});
 }
 
 void CliTest::exitsWithItsStatus_data()

@@ -1,5 +1,6 @@
 #include "core/image/checksums.h"
 #include "support/testfiles.h"
+#include "support/toolrun.h"
 
 #include "core/coretestsupport.h"
 
@@ -38,11 +39,6 @@ private slots:
     void importOfASheetThatBelongsElsewhereStops();
 
 private:
-    struct Run {
-        int Status = -1;
-        QString Out;
-        QString Error;
-    };
     Run Cli(const QStringList& arguments);
     QString Path(const QString& name) const { return m_folder->filePath(name); }
     QString CopyRom(const QString& name);
@@ -72,21 +68,9 @@ void CliChecksumTest::init()
     QVERIFY(m_folder->isValid());
 }
 
-CliChecksumTest::Run CliChecksumTest::Cli(const QStringList& arguments)
+Run CliChecksumTest::Cli(const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVREL_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Status = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Error = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunTool(QStringLiteral(KAVREL_CLI), arguments);
 }
 
 QString CliChecksumTest::CopyRom(const QString& name)

@@ -4,6 +4,7 @@
 
 #include "support/testfiles.h"
 #include "support/testimage.h"
+#include "support/toolrun.h"
 
 #include "core/image/imagestream.h"
 #include "pictures/charmap.h"
@@ -29,33 +30,12 @@ constexpr int RunAt = 0x1000;
 const QString ConsoleFont = QStringLiteral("/usr/share/consolefonts/CyrSlav-VGA16.psf.gz");
 const QString VgaBios = QStringLiteral("/usr/share/seabios/vgabios-stdvga.bin");
 
-struct Run {
-    int Status = -1;
-    QByteArray Out;
-    QString Error;
-};
-
-Run Tool(const QString& program, const QStringList& arguments, const QString& folder = QString())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    process.setProcessEnvironment(environment);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    Run run;
-    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
-        run.Status = process.exitCode();
-        run.Out = process.readAllStandardOutput();
-        run.Error = QString::fromUtf8(process.readAllStandardError());
-    }
-    return run;
-}
+using test::Run;
+using test::RunTool;
 
 Run Cli(const QStringList& arguments)
 {
-    return Tool(QStringLiteral(KAVREL_CLI), arguments);
+    return RunTool(QStringLiteral(KAVREL_CLI), arguments);
 }
 
 // psfxtable's table: the characters of each glyph.
@@ -63,7 +43,7 @@ std::map<char32_t, int> PsfxTable(const QString& psf, QString* error)
 {
     QTemporaryDir folder;
     const QString table = folder.filePath(QStringLiteral("table.txt"));
-    const Run run = Tool(QStringLiteral("psfxtable"), {QStringLiteral("-i"), psf, QStringLiteral("-ot"), table});
+    const Run run = RunTool(QStringLiteral("psfxtable"), {QStringLiteral("-i"), psf, QStringLiteral("-ot"), table});
     std::map<char32_t, int> glyphs;
     if (run.Status != 0) {
         *error = run.Error;
@@ -100,7 +80,7 @@ std::optional<char32_t> IconvCharacter(const QString& page, int code)
 
 QByteArray Unpacked(const QString& packed)
 {
-    return Tool(QStringLiteral("zcat"), {packed}).Out;
+    return RunTool(QStringLiteral("zcat"), {packed}).OutBytes;
 }
 
 QStringList Geometry8x16()
@@ -166,7 +146,7 @@ void CliFontsTest::consoleFontLandsWherePsfxtableSaysItsCharactersAre()
     const Run run = Cli(QStringList{QStringLiteral("import"), m_file->Path(), ConsoleFont} + Geometry8x16() +
                         QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM866")});
     QVERIFY2(run.Status == 0, qPrintable(run.Error));
-    QVERIFY2(run.Out.contains("characters: 256,"), run.Out.constData());
+    QVERIFY2(run.OutBytes.contains("characters: 256,"), run.OutBytes.constData());
 
     const QByteArray original = test::PatternBytes(ImageSize, 4);
     const QByteArray image = m_file->Contents();
@@ -242,7 +222,7 @@ void CliFontsTest::exportedBdfIsReadByBdftopcfAndImportsToTheSameBytes()
     const Run exported = Cli(QStringList{QStringLiteral("export"), m_file->Path(), bdf} + options);
     QVERIFY2(exported.Status == 0, qPrintable(exported.Error));
 
-    const Run pcf = Tool(QStringLiteral("bdftopcf"), {QStringLiteral("-o"), m_folder.filePath(QStringLiteral("font.pcf")), bdf});
+    const Run pcf = RunTool(QStringLiteral("bdftopcf"), {QStringLiteral("-o"), m_folder.filePath(QStringLiteral("font.pcf")), bdf});
     QVERIFY2(pcf.Status == 0 && pcf.Error.isEmpty(), qPrintable(pcf.Error));
     QVERIFY(QFile(m_folder.filePath(QStringLiteral("font.pcf"))).size() > bytes);
 
@@ -316,12 +296,12 @@ void CliFontsTest::cSourceCompilesToTheImagesBytes()
     QVERIFY(test::WriteFileBytes(program, "#include <cstdio>\n#include \"vga font.c\"\n"
                                           "int main() { std::fwrite(vga_font, 1, sizeof vga_font, stdout); }\n"));
     const QString binary = m_folder.filePath(QStringLiteral("font-bytes"));
-    const Run compiled = Tool(QStringLiteral(KAVREL_CXX), {QStringLiteral("-Wall"), QStringLiteral("-Werror"),
-                                                           QStringLiteral("-o"), binary, program});
+    const Run compiled = RunTool(QStringLiteral(KAVREL_CXX), {QStringLiteral("-Wall"), QStringLiteral("-Werror"),
+                                                              QStringLiteral("-o"), binary, program});
     QVERIFY2(compiled.Status == 0, qPrintable(compiled.Error));
-    const Run bytes = Tool(binary, {});
+    const Run bytes = RunTool(binary, {});
     QCOMPARE(bytes.Status, 0);
-    QCOMPARE(bytes.Out, test::PatternBytes(ImageSize, 4).mid(RunAt, 256 * 16));
+    QCOMPARE(bytes.OutBytes, test::PatternBytes(ImageSize, 4).mid(RunAt, 256 * 16));
 }
 
 void CliFontsTest::ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem()
@@ -360,18 +340,18 @@ void CliFontsTest::ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem()
 void CliFontsTest::bitmapFontRendersAsItsConsoleTwinDraws()
 {
     const QString twin = QStringLiteral("/usr/share/consolefonts/Lat15-Terminus12x6.psf.gz");
-    const Run probe = Tool(QStringLiteral("fc-list"), {QStringLiteral("Terminus:fontformat=TrueType"), QStringLiteral("file")});
-    if (!probe.Out.contains(".otb"))
+    const Run probe = RunTool(QStringLiteral("fc-list"), {QStringLiteral("Terminus:fontformat=TrueType"), QStringLiteral("file")});
+    if (!probe.OutBytes.contains(".otb"))
         QSKIP("fonts-terminus-otb is not installed");
     const QStringList run{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("8"),
                           QStringLiteral("--height"), QStringLiteral("12"), QStringLiteral("--charmap"),
                           QStringLiteral("IBM437")};
     const TestImage rendered(QByteArray(ImageSize, '\0'));
-    const Run render = Tool(QStringLiteral(KAVREL_CLI),
-                            QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
-                                        QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("12"),
-                                        QStringLiteral("--first"), QStringLiteral("0"), QStringLiteral("--last"),
-                                        QStringLiteral("255")} + run);
+    const Run render = RunTool(QStringLiteral(KAVREL_CLI),
+                               QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
+                                           QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("12"),
+                                           QStringLiteral("--first"), QStringLiteral("0"), QStringLiteral("--last"),
+                                           QStringLiteral("255")} + run);
     QVERIFY2(render.Status == 0, qPrintable(render.Error));
     const TestImage imported(QByteArray(ImageSize, '\0'));
     const Run import = Cli(QStringList{QStringLiteral("import"), imported.Path(), twin} + run);
@@ -381,13 +361,13 @@ void CliFontsTest::bitmapFontRendersAsItsConsoleTwinDraws()
     QVERIFY(rendered.Contents().mid(0x21 * 12, 94 * 12) != QByteArray(94 * 12, '\0'));
 
     // At a size the OTB has but Qt does not draw, the render is refused.
-    const Run other = Tool(QStringLiteral(KAVREL_CLI),
-                           QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
-                                       QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("16"),
-                                       QStringLiteral("--first"), QStringLiteral("65"), QStringLiteral("--last"),
-                                       QStringLiteral("66"), QStringLiteral("--at"), QStringLiteral("0"),
-                                       QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"),
-                                       QStringLiteral("16")});
+    const Run other = RunTool(QStringLiteral(KAVREL_CLI),
+                              QStringList{QStringLiteral("render"), rendered.Path(), QStringLiteral("--font"),
+                                          QStringLiteral("Terminus"), QStringLiteral("--size"), QStringLiteral("16"),
+                                          QStringLiteral("--first"), QStringLiteral("65"), QStringLiteral("--last"),
+                                          QStringLiteral("66"), QStringLiteral("--at"), QStringLiteral("0"),
+                                          QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"),
+                                          QStringLiteral("16")});
     QCOMPARE(other.Status, 1);
     QVERIFY2(other.Error.contains(QStringLiteral("bitmap font")), qPrintable(other.Error));
 }

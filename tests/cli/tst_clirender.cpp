@@ -6,6 +6,7 @@
 
 #include "support/scratchdevices.h"
 #include "support/testfiles.h"
+#include "support/toolrun.h"
 
 #include "core/image/imagestream.h"
 #include "pictures/renderbatch.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,11 +25,7 @@ namespace {
 
 constexpr int ImageSize = 16 * 1024;
 
-struct Run {
-    int Status = -1;
-    QString Out;
-    QString Error;
-};
+using test::Run;
 
 } // namespace
 
@@ -72,21 +68,7 @@ void CliRenderTest::cleanup()
 Run CliRenderTest::Cli(QStringList arguments, const QStringList& unset)
 {
     arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (const QString& name : unset)
-        environment.remove(name);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVREL_CLI), arguments);
-    Run run;
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-        run.Status = process.exitCode();
-        run.Out = QString::fromUtf8(process.readAllStandardOutput());
-        run.Error = QString::fromUtf8(process.readAllStandardError());
-    }
-    return run;
+    return test::RunTool(QStringLiteral(KAVREL_CLI), arguments, {.Unset = unset});
 }
 
 void CliRenderTest::renderWritesTheRange()

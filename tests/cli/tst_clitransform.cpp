@@ -3,10 +3,10 @@
 #include "support/testimage.h"
 
 #include "support/testfiles.h"
+#include "support/toolrun.h"
 
 #include "core/glyphs/glyphops.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -21,11 +21,7 @@ namespace {
 
 constexpr int ImageSize = 4096;
 
-struct Run {
-    int Status = -1;
-    QString Out;
-    QString Error;
-};
+using test::Run;
 
 QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
 {
@@ -70,15 +66,7 @@ void CliTransformTest::cleanup()
 
 Run CliTransformTest::Cli(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(KAVREL_CLI), QStringList{QStringLiteral("transform"), m_file->Path()} + arguments);
-    Run run;
-    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-        run.Status = process.exitCode();
-        run.Out = QString::fromUtf8(process.readAllStandardOutput());
-        run.Error = QString::fromUtf8(process.readAllStandardError());
-    }
-    return run;
+    return test::RunTool(QStringLiteral(KAVREL_CLI), QStringList{QStringLiteral("transform"), m_file->Path()} + arguments);
 }
 
 void CliTransformTest::transformWritesTheRun_data()

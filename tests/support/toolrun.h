@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace kavrel::test {
+
+// What a program run to its end left: Status stays -1 when it could not
+// start, crashed or ran out of time, so no test mistakes that for a status.
+struct Run {
+    int Status = -1;
+    QByteArray OutBytes;
+    QString Out;
+    QString Error;
+};
+
+// How a run's environment differs from the test's.
+struct ToolSetting {
+    // Variables taken out of the environment, or set in it, besides the
+    // display ones every run goes without.
+    QStringList Unset;
+    QList<std::pair<QString, QString>> Set;
+};
+
+// Runs `program` as a script would, without a display whatever the test's
+// environment says (the command-line tool needs none), and waits for it.
+inline Run RunTool(const QString& program, const QStringList& arguments, const ToolSetting& setting = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(display));
+    for (const QString& name : setting.Unset)
+        environment.remove(name);
+    for (const auto& [name, value] : setting.Set)
+        environment.insert(name, value);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Status = process.exitCode();
+    run.OutBytes = process.readAllStandardOutput();
+    run.Out = QString::fromUtf8(run.OutBytes);
+    run.Error = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace kavrel::test
