@@ -128,7 +128,9 @@ bool HasWideCounting()
 // widest instructions. Every load stays inside the block: the last counted
 // part is read from eight bytes earlier, those eight left out, so that its
 // rows below are still the block's own.
-[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline InkCounts CountAvx2(const std::uint8_t* block, InkDetail detail)
+// With `rows` false the neighbour and run counts are left out; with
+// `changes` false the pairs and their changes as well.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline InkCounts CountAvx2(const std::uint8_t* block, bool changes, bool rows)
 {
     static_assert(InkBlockBytes == 8 * 32 && 8 * InkBlockBytes < 0x10000);
     const __m256i zero = _mm256_setzero_si256();
@@ -159,15 +161,17 @@ bool HasWideCounting()
         counts.Zeros += std::popcount(zeros);
         counts.EvenZeros += std::popcount(zeros & 0x55555555U);
         ink = _mm256_add_epi8(ink, BitCounts(row));
-        if (detail == InkDetail::BlankAndInk)
+        if (!changes)
             continue;
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 1));
         const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 2));
-        nextRow = _mm256_add_epi8(nextRow, BitCounts(_mm256_and_si256(row, next)));
-        rowAfter = _mm256_add_epi8(rowAfter, BitCounts(_mm256_and_si256(row, after)));
-        // A run starts at a set bit whose left neighbour in the byte is clear.
-        const __m256i left = _mm256_and_si256(_mm256_srli_epi16(row, 1), low7);
-        runs = _mm256_add_epi8(runs, BitCounts(_mm256_andnot_si256(left, row)));
+        if (rows) {
+            nextRow = _mm256_add_epi8(nextRow, BitCounts(_mm256_and_si256(row, next)));
+            rowAfter = _mm256_add_epi8(rowAfter, BitCounts(_mm256_and_si256(row, after)));
+            // A run starts at a set bit whose left neighbour in the byte is clear.
+            const __m256i left = _mm256_and_si256(_mm256_srli_epi16(row, 1), low7);
+            runs = _mm256_add_epi8(runs, BitCounts(_mm256_andnot_si256(left, row)));
+        }
         const __m256i blank = _mm256_cmpeq_epi8(row, zero);
         const __m256i nextPairs = _mm256_andnot_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(next, zero)), _mm256_cmpeq_epi8(zero, zero));
         const __m256i afterPairs = _mm256_andnot_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(after, zero)), _mm256_cmpeq_epi8(zero, zero));
@@ -179,19 +183,22 @@ bool HasWideCounting()
     counts.AnyInk = !_mm256_testz_si256(any, any);
     counts.Bytes = static_cast<int>(InkBlockBytes - 8);
     counts.Ink = TotalOfBytes(ink);
-    if (detail == InkDetail::BlankAndInk)
+    if (!changes)
+        return counts;
+    counts.NextRowChange = TotalOfBytes(nextChange);
+    counts.RowAfterChange = TotalOfBytes(afterChange);
+    if (!rows)
         return counts;
     counts.NextRow = TotalOfBytes(nextRow);
     counts.RowAfter = TotalOfBytes(rowAfter);
     counts.Runs = TotalOfBytes(runs);
-    counts.NextRowChange = TotalOfBytes(nextChange);
-    counts.RowAfterChange = TotalOfBytes(afterChange);
     return counts;
 }
 
 [[gnu::target("avx2,popcnt")]] InkCounts CountInkAvx2(const std::uint8_t* block, InkDetail detail)
 {
-    return CountAvx2(block, detail);
+    const bool all = detail == InkDetail::All;
+    return CountAvx2(block, all, all);
 }
 
 bool HasAvx2()
@@ -271,6 +278,15 @@ bool BlankAndInkFit(const InkCounts& counts)
     return std::min(counts.EvenZeros, zeros - counts.EvenZeros) * 64 >= n;
 }
 
+// Glyph rows differ from the next one of their column in a few pixels;
+// the set bits of code and of tables are scattered. Of the blocks of code
+// that pass the first rule, all but one in 500 fail this part of the second.
+bool ChangesGradually(const InkCounts& counts)
+{
+    auto gradual = [](int pairs, int change) { return pairs > 0 && change * 10 <= pairs * 27; };
+    return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
+}
+
 // The rule on rows and their neighbours, for the blocks that pass the first.
 bool RowsFit(const InkCounts& counts)
 {
@@ -286,15 +302,12 @@ bool RowsFit(const InkCounts& counts)
     const std::int64_t scattered = 16 * std::int64_t{n} - ink;
     if (20 * shared * scattered < (20 * std::int64_t{ink} + 3 * scattered) * joined)
         return false;
-    // Glyph rows are a stroke or two each, and a row differs from the next
-    // one of its column in a few pixels; the set bits of code and of tables
-    // are scattered.
+    // Glyph rows are a stroke or two each, and change gradually.
     if (counts.Runs * 10 > (n - zeros) * 19)
         return false;
     if (std::max(counts.NextRowPairs, counts.RowAfterPairs) * 10 < (n - zeros) * 7)
         return false;
-    auto gradual = [](int pairs, int change) { return pairs > 0 && change * 10 <= pairs * 27; };
-    return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
+    return ChangesGradually(counts);
 }
 
 #if defined(__x86_64__)
@@ -313,10 +326,13 @@ using WholeBlockSearch = std::size_t (*)(const std::uint8_t* bytes, std::size_t 
     return at;
 }
 
+// The first rule and the changes between rows are counted for every block,
+// the rest only for the few blocks that pass both.
 [[gnu::target("avx2,popcnt")]] std::size_t NextInkBlockAvx2(const std::uint8_t* bytes, std::size_t at, std::size_t end, std::size_t size)
 {
     for (; at < end && at + InkBlockBytes <= size; at += InkBlockBytes) {
-        if (BlankAndInkFit(CountAvx2(bytes + at, InkDetail::BlankAndInk)) && RowsFit(CountAvx2(bytes + at, InkDetail::All)))
+        const InkCounts first = CountAvx2(bytes + at, true, false);
+        if (BlankAndInkFit(first) && ChangesGradually(first) && RowsFit(CountAvx2(bytes + at, true, true)))
             return at;
     }
     return at;
