@@ -1,7 +1,7 @@
 // Measures the font finder against a bare sequential read of the same file
 // from the page cache, on real-content and sparse images of 64 MiB and
 // 2 GiB, then its peak memory in a fresh process and how soon it stops
-// when cancelled.
+// when cancelled, in code and in fonts back to back.
 //   kavrelfont_scanbench [--kavrel_smoke] [benchmark options]
 // --kavrel_smoke runs the same on images of 4 MiB, so that a test run
 // writes no 2 GiB file.
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <iostream>
@@ -128,13 +129,30 @@ int RunPeakChild(const QString& path)
     return result.Outcome == FontScanOutcome::Finished ? 0 : 1;
 }
 
+// A VGA BIOS's three fonts back to back, over and over: the slowest bytes
+// for the finder, whose every chunk is fonts.
+bool CreateFontsImage(const QString& path, std::int64_t bytes)
+{
+    QByteArray fonts;
+    for (const QString& name : {QStringLiteral("Lat15-VGA8"), QStringLiteral("Lat15-VGA14"), QStringLiteral("Lat15-VGA16")})
+        fonts += test::ConsoleFont(name, GlyphLayout::Ordinary, 0, 256).Bytes;
+    QFile file(path);
+    if (fonts.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (std::int64_t at = 0; at < bytes; at += fonts.size()) {
+        if (file.write(fonts.constData(), std::min<std::int64_t>(fonts.size(), bytes - at)) < 0)
+            return false;
+    }
+    return file.flush();
+}
+
 // Milliseconds from the stop request to the scan's return, the worst of a
 // few tries, each cancelled part way through the image.
-double CancelMilliseconds(const ScanImage& image)
+double CancelMilliseconds(const QString& path)
 {
-    const auto stream = ImageStream::OpenForReading(image.Path.toStdString());
+    const auto stream = ImageStream::OpenForReading(path.toStdString());
     double worst = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 5 && stream; ++attempt) {
         std::stop_source stop;
         std::chrono::steady_clock::time_point returned;
         std::jthread scan([&] {
@@ -198,6 +216,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    const QString fontsPath = folder.filePath(QStringLiteral("fonts.img"));
+    const std::int64_t fontsBytes = (isSmoke ? 1 : 16) * MiB;
+    if (!CreateFontsImage(fontsPath, fontsBytes)) {
+        std::cerr << "kavrelfont_scanbench: cannot create the image of fonts back to back\n";
+        return 1;
+    }
     for (const ScanImage& image : images) {
         benchmark::RegisterBenchmark(("BareRead/" + image.Label).c_str(), BareRead, image)->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("FontScan/" + image.Label).c_str(), Scan, image)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -205,7 +229,14 @@ int main(int argc, char** argv)
     MedianReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::cout << "\nFont finder against a bare sequential read from the page cache (target: ratio >= 0.25)\n";
+    // Both figures of a line come from the same minutes, so the other
+    // programs running take from both alike; the load says how many did.
+    double load[1] = {0};
+    const int loads = ::getloadavg(load, 1);
+    std::printf("\nFont finder against a bare sequential read from the page cache (target: ratio >= 0.25), %u threads, "
+                "load average %.1f on %u cores\n",
+                FontScanner::ThreadCount(), loads == 1 ? load[0] : 0.0,
+                std::thread::hardware_concurrency());
     for (const ScanImage& image : images) {
         const double read = Rate(reporter, "BareRead/" + image.Label, image.Bytes);
         const double scan = Rate(reporter, "FontScan/" + image.Label, image.Bytes);
@@ -226,9 +257,12 @@ int main(int argc, char** argv)
     std::printf("Peak memory, scan of %s in a fresh process: idle %ld KiB, after the scan %ld KiB, growth %.1f MiB (target: <= 64) %s\n",
                 largest.Label.c_str(), idle, scanned, growth, child.exitCode() == 0 && growth <= 64 ? "met" : "NOT MET");
 
-    const double cancel = CancelMilliseconds(largest);
+    const double cancel = CancelMilliseconds(largest.Path);
     std::printf("Cancel: worst of 5 stops during a scan of %s took %.1f ms (target: <= 100) %s\n", largest.Label.c_str(),
                 cancel, cancel <= 100 ? "met" : "NOT MET");
+    const double fontsCancel = CancelMilliseconds(fontsPath);
+    std::printf("Cancel: worst of 5 stops during a scan of %lld MiB of fonts back to back took %.1f ms (target: <= 100) %s\n",
+                static_cast<long long>(fontsBytes / MiB), fontsCancel, fontsCancel <= 100 ? "met" : "NOT MET");
     benchmark::Shutdown();
     return reporter.Failures().empty() ? 0 : 1;
 }

@@ -26,7 +26,6 @@ constexpr std::int64_t TrailingBytes = std::int64_t{8} << 10;
 constexpr std::int64_t LeadingBytes = SeedContextBytes;
 // Room around a joined font for its glyph grid and ends to be found again.
 constexpr std::int64_t RefineMarginBytes = std::int64_t{8} << 10;
-constexpr unsigned MaxThreads = 8;
 // A hole is skipped this many chunks (16 MiB) at a time, so that the scan
 // reports progress and sees a stop within a hole of any size.
 constexpr std::int64_t MaxSkippedChunks = 64;
@@ -252,6 +251,11 @@ std::vector<FoundFont> BestFirst(std::vector<FoundFont> fonts)
 
 } // namespace
 
+unsigned FontScanner::ThreadCount(unsigned threads)
+{
+    return std::min(threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads, MaxThreads);
+}
+
 FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const Progress& progress, unsigned threads,
                                  FontScanKeep keep)
 {
@@ -261,9 +265,7 @@ FontScanResult FontScanner::Scan(ImageStream& image, std::stop_token stop, const
         result.Outcome = FontScanOutcome::ReadFailed;
         return result;
     }
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min(threads, MaxThreads);
+    threads = ThreadCount(threads);
 
     ChunkScan scan(*size, stop, progress);
     OnThreads(threads, [&scan, &image](unsigned worker) {

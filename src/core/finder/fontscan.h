@@ -46,7 +46,11 @@ public:
     // processor's cache after the read.
     static constexpr std::int64_t ChunkBytes = std::int64_t{256} << 10;
 
-    // `threads` 0 takes one per core.
+    // More threads only wait for the reads.
+    static constexpr unsigned MaxThreads = 8;
+    // The threads a scan asked for `threads` runs on: 0 takes one per core.
+    static unsigned ThreadCount(unsigned threads = 0);
+
     static FontScanResult Scan(ImageStream& image, std::stop_token stop, const Progress& progress = {},
                                unsigned threads = 0, FontScanKeep keep = FontScanKeep::Likely);
 };
