@@ -3,6 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+// A function whose time goes mostly into counting bits is built twice, with
+// and without the processor's own bit count (Debian's baseline x86-64 has
+// none, and its stand-in is a call per count), and the program takes the
+// one the processor can run when it starts.
+#if defined(__x86_64__)
+#define KAVREL_COUNTS_BITS [[gnu::target_clones("popcnt", "default")]]
+#else
+#define KAVREL_COUNTS_BITS
+#endif
+
 namespace kavrel {
 
 // Eight bytes as one word, wherever they lie.

@@ -1,5 +1,7 @@
 #include "core/finder/fontfeatures.h"
 
+#include "core/finder/bitwords.h"
+
 
 #include <algorithm>
 #include <bit>
@@ -50,7 +52,7 @@ std::string_view FontFeatures::Name(Index index)
     return names[static_cast<std::size_t>(index)];
 }
 
-FontFeatures MeasureFeatures(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+KAVREL_COUNTS_BITS FontFeatures MeasureFeatures(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                              std::size_t first, std::int64_t glyphs)
 {
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);

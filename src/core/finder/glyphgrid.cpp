@@ -1,5 +1,7 @@
 #include "core/finder/glyphgrid.h"
 
+#include "core/finder/bitwords.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -230,7 +232,7 @@ std::size_t GlyphGrid::FirstAtOrAfter(std::size_t index) const
     return Phase + (index - Phase + glyphBytes - 1) / glyphBytes * glyphBytes;
 }
 
-GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+KAVREL_COUNTS_BITS GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
 {
     GridCost cost;
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);

@@ -210,9 +210,8 @@ bool HasAvx2()
 
 } // namespace
 
-// Counting the bits of whole words is most of this look; the processor's
-// own instruction is taken where it has one.
-[[gnu::target_clones("popcnt", "default")]] InkCounts CountInkPortable(std::span<const std::uint8_t> block, InkDetail detail)
+// Counting the bits of whole words is most of this look.
+KAVREL_COUNTS_BITS InkCounts CountInkPortable(std::span<const std::uint8_t> block, InkDetail detail)
 {
     InkCounts counts;
     std::uint64_t any = 0;

@@ -1,5 +1,7 @@
 #include "core/finder/layoutframe.h"
 
+#include "core/finder/bitwords.h"
+
 #include <bit>
 
 namespace kavrel {
@@ -47,7 +49,7 @@ std::uint64_t InkedColumns(const GlyphRows& rows, int height)
     return mask;
 }
 
-int InnerGaps(std::uint64_t mask)
+KAVREL_COUNTS_BITS int InnerGaps(std::uint64_t mask)
 {
     if (mask == 0)
         return 0;
