@@ -286,15 +286,12 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
                                                             KindName(result.File.FileKind), Csv(result.File.Path));
         for (std::size_t i = 0; i < result.Finds.size(); ++i) {
             const FoundFont& find = result.Finds[i];
+            // One arg() for all: a path may hold "%3" (a Debian epoch, escaped).
             finds += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
-                         .arg(file)
-                         .arg(find.Offset)
-                         .arg(LayoutText(find.Geometry))
-                         .arg(find.Geometry.WidthPixels())
-                         .arg(find.Geometry.Height)
-                         .arg(find.Glyphs)
-                         .arg(find.Score, 0, 'f', 4)
-                         .arg(LabelName(result.Labels[i]))
+                         .arg(file, QString::number(find.Offset), LayoutText(find.Geometry),
+                              QString::number(find.Geometry.WidthPixels()), QString::number(find.Geometry.Height),
+                              QString::number(find.Glyphs), QString::number(find.Score, 'f', 4),
+                              LabelName(result.Labels[i]))
                          .toUtf8();
             for (const double value : find.Features.Values)
                 finds += ',' + QByteArray::number(value, 'f', 5);
@@ -302,18 +299,12 @@ bool WriteCsv(const QString& prefix, const std::vector<FileResult>& results)
         }
         for (const FontResult& font : result.Fonts) {
             fonts += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13\n")
-                         .arg(file, Csv(font.Truth.Name))
-                         .arg(font.Truth.Offset)
-                         .arg(LayoutText(font.Truth.Geometry))
-                         .arg(font.Truth.Geometry.WidthPixels())
-                         .arg(font.Truth.Geometry.Height)
-                         .arg(font.Truth.Glyphs)
-                         .arg(int(font.Exact))
-                         .arg(font.Covered)
-                         .arg(font.Outside)
-                         .arg(font.Rank)
-                         .arg(font.FalseAbove)
-                         .arg(int(font.Met()))
+                         .arg(file, Csv(font.Truth.Name), QString::number(font.Truth.Offset),
+                              LayoutText(font.Truth.Geometry), QString::number(font.Truth.Geometry.WidthPixels()),
+                              QString::number(font.Truth.Geometry.Height), QString::number(font.Truth.Glyphs),
+                              QString::number(int(font.Exact)), QString::number(font.Covered),
+                              QString::number(font.Outside), QString::number(font.Rank),
+                              QString::number(font.FalseAbove), QString::number(int(font.Met())))
                          .toUtf8();
         }
     }

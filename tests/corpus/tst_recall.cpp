@@ -1,5 +1,9 @@
 // How finds are matched against the fonts a file is known to hold.
 #include "recall.h"
+#include "recalltable.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -38,6 +42,8 @@ private slots:
     void matchesFindsAgainstTheFont_data();
     void matchesFindsAgainstTheFont();
     void countsLikelyFalseFindsOnly();
+    void writesPathsAsTheyAre_data();
+    void writesPathsAsTheyAre();
 };
 
 void TestRecall::matchesFindsAgainstTheFont_data()
@@ -119,6 +125,39 @@ void TestRecall::countsLikelyFalseFindsOnly()
     QCOMPARE(result.FalseFindsLikely(), 2);
     QCOMPARE(result.TopFalseScore(), 0.99);
     QCOMPARE(result.Fonts.front().FalseAbove, 1);
+}
+
+void TestRecall::writesPathsAsTheyAre_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << QStringLiteral("/cache/vgabios.bin") << QStringLiteral("/cache/vgabios.bin");
+    // apt's file names escape a version's epoch as %3a.
+    QTest::newRow("escaped epoch") << QStringLiteral("/cache/qemu-system-data_1%3a7.2/hppa-firmware.img")
+                                   << QStringLiteral("/cache/qemu-system-data_1%3a7.2/hppa-firmware.img");
+    QTest::newRow("comma") << QStringLiteral("/cache/a,b.bin") << QStringLiteral("\"/cache/a,b.bin\"");
+}
+
+void TestRecall::writesPathsAsTheyAre()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, written);
+    CorpusFile file = OneFontFile();
+    file.Path = path;
+    file.FilePart = Part::Tune;
+    const std::vector<FileResult> results{Evaluate(file, {Find(0x1000, Font8x16, 256, 0.9), Find(0x4000, Font8x8, 64, 0.6)})};
+    QTemporaryDir folder;
+    QVERIFY(WriteCsv(folder.filePath(QStringLiteral("recall")), results));
+    const QString prefix = QStringLiteral("tune,real,%1,").arg(written);
+    for (const char* table : {"finds", "fonts"}) {
+        QFile csv(folder.filePath(QStringLiteral("recall-%1.csv").arg(QLatin1String(table))));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        const int rows = QByteArray(table) == "finds" ? 2 : 1;
+        QCOMPARE(lines.size(), rows + 2); // the header, the rows, nothing after the last line end
+        for (int i = 1; i <= rows; ++i)
+            QVERIFY2(QString::fromUtf8(lines[i]).startsWith(prefix), lines[i].constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecall)
