@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 """Fits the font finder's score: logistic regression over the features of
-the finds that the recall table writes (build/corpus/recall-finds.csv), on
-the tuning part of the corpus only, and prints the weights as the C++
-constants of src/core/finder/fontscore.cpp.
+every candidate the recall table looked at, on the tuning part of the
+corpus only, and prints the weights as the C++ constants of
+src/core/finder/fontscore.cpp.
 
-    bash tests/corpus/recall.sh            # writes build/corpus/recall-finds.csv
-    python3 tools/fitfontscore.py build/corpus/recall-finds.csv
+    build/tests/corpus/kavrelfont_recall --part tune --every-candidate --csv build/corpus/candidates
+    python3 tools/fitfontscore.py build/corpus/candidates-finds.csv
 
-A find labelled "font" overlaps a font of the truth lists and is a positive;
-"false" finds are negatives; "unshowable" ones (fonts the editor cannot show)
-are left out. Fonts and false finds are weighed so that each class counts as
-much in all, and a small ridge penalty keeps weights of features the data
-does not need near zero. Standard library only.
+A candidate labelled "font" lies on a font of the truth lists in its
+geometry and is a positive; "false" ones are negatives, also a font's bytes
+read at a wrong geometry; "unshowable" ones (fonts the editor cannot show)
+are left out. Each candidate counts once and each font FONT_WEIGHT times,
+so the score is a probability calibrated on the tuning part with that
+share of fonts: of its candidates scoring about p, about p are fonts (the
+table printed last shows how closely). Besides each feature
+the model weighs a few named products of two (PRODUCTS): a font's strokes
+continue and its rows mirror together, which a line alone cannot say. A
+small ridge penalty keeps weights the data does not need near zero.
+Standard library only; the fit is deterministic.
 """
 
 import argparse
@@ -20,9 +26,25 @@ import math
 import sys
 
 FIRST_FEATURE = "vertical"
+# How many times each font counts. How many false candidates the tuning part
+# holds per font is set by how many negatives it takes in (2.5 GB of /usr/bin
+# and /usr/lib); counting each font three times calibrates the score for a
+# third of them, about 850 MB of negatives for the part's 133 fonts. Counted
+# once, rendered fonts of 95 glyphs alone in an image scored about 0.33.
+FONT_WEIGHT = 3.0
+# Products of two features the model weighs too, as (first, second).
+PRODUCTS = [
+    ("symmetry", "vertical"),
+    ("symmetry", "symmetry"),
+    ("gaps", "gaps"),
+    ("vertical", "vertical"),
+    ("runs_per_row", "runs_per_row"),
+    ("same_place", "symmetry"),
+]
 
 
 def read(path, parts):
+    """The features and labels of the candidates of `parts`, and the names."""
     rows = []
     with open(path, newline="") as stream:
         reader = csv.reader(stream)
@@ -35,6 +57,12 @@ def read(path, parts):
                 continue
             rows.append(([float(value) for value in row[start:]], 1.0 if record["label"] == "font" else 0.0))
     return names, rows
+
+
+def terms(names, features, products):
+    """The features followed by the named products."""
+    index = {name: i for i, name in enumerate(names)}
+    return features + [features[index[a]] * features[index[b]] for a, b in products]
 
 
 def solve(matrix, vector):
@@ -54,24 +82,29 @@ def solve(matrix, vector):
     return [a[i][n] / a[i][i] if abs(a[i][i]) > 1e-12 else 0.0 for i in range(n)]
 
 
-def fit(rows, ridge, iterations=50):
+def probability(beta, x):
+    z = beta[0] + sum(b * v for b, v in zip(beta[1:], x))
+    return 1 / (1 + math.exp(-max(-30.0, min(30.0, z))))
+
+
+def fit(rows, ridge, font_weight=1.0, iterations=50):
+    """Newton's method on the ridge-penalised log likelihood, each font
+    counted `font_weight` times."""
     dimension = len(rows[0][0]) + 1
-    positives = sum(label for _, label in rows)
-    negatives = len(rows) - positives
-    weight_of = {1.0: len(rows) / (2 * positives), 0.0: len(rows) / (2 * negatives)}
     beta = [0.0] * dimension
     for _ in range(iterations):
         gradient = [0.0] * dimension
         hessian = [[0.0] * dimension for _ in range(dimension)]
         for features, label in rows:
             x = [1.0] + features
-            z = sum(b * v for b, v in zip(beta, x))
-            p = 1 / (1 + math.exp(-max(-30.0, min(30.0, z))))
-            w = weight_of[label]
+            p = probability(beta, features)
+            weight = font_weight if label > 0.5 else 1.0
             for i in range(dimension):
-                gradient[i] += w * (label - p) * x[i]
+                gradient[i] += weight * (label - p) * x[i]
+                curvature = weight * p * (1 - p) * x[i]
+                row = hessian[i]
                 for j in range(i, dimension):
-                    hessian[i][j] += w * p * (1 - p) * x[i] * x[j]
+                    row[j] += curvature * x[j]
         for i in range(dimension):
             for j in range(i):
                 hessian[i][j] = hessian[j][i]
@@ -85,28 +118,56 @@ def fit(rows, ridge, iterations=50):
     return beta
 
 
+def calibration(beta, rows, font_weight=1.0, bins=10):
+    """Per band of the score: candidates, fonts among them (each counted
+    `font_weight` times), mean score."""
+    table = [[0, 0, 0.0] for _ in range(bins)]
+    for features, label in rows:
+        p = probability(beta, features)
+        band = table[min(bins - 1, int(p * bins))]
+        weight = font_weight if label > 0.5 else 1.0
+        band[0] += weight
+        band[1] += weight * label
+        band[2] += weight * p
+    return table
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("finds", help="recall-finds.csv of the recall table")
+    parser.add_argument("finds", help="PREFIX-finds.csv of kavrelfont_recall --every-candidate --csv PREFIX")
     parser.add_argument("--part", action="append", help="the parts to fit on (default: tune)")
-    parser.add_argument("--ridge", type=float, default=1.0)
+    parser.add_argument("--ridge", type=float, default=0.1)
+    parser.add_argument("--font-weight", type=float, default=FONT_WEIGHT)
     options = parser.parse_args()
     parts = set(options.part or ["tune"])
     names, rows = read(options.finds, parts)
     positives = int(sum(label for _, label in rows))
     if positives == 0 or positives == len(rows):
         sys.exit("need both fonts and false finds in the parts %s" % sorted(parts))
-    beta = fit(rows, options.ridge)
-    correct = sum((1 / (1 + math.exp(-(beta[0] + sum(b * v for b, v in zip(beta[1:], f))))) > 0.5) == (label > 0.5)
-                  for f, label in rows)
-    print("// Fitted by tools/fitfontscore.py on the parts %s: %d fonts and %d false finds,"
-          % ("+".join(sorted(parts)), positives, len(rows) - positives))
-    print("// %d of them on the right side of 0.5." % correct)
+    rows = [(terms(names, features, PRODUCTS), label) for features, label in rows]
+    beta = fit(rows, options.ridge, options.font_weight)
+    correct = sum((probability(beta, f) > 0.5) == (label > 0.5) for f, label in rows)
+    falseAbove = sum(probability(beta, f) > 0.5 and label < 0.5 for f, label in rows)
+    print("// Fitted by tools/fitfontscore.py --ridge %g --font-weight %g on the parts %s: %d fonts and %d false finds,"
+          % (options.ridge, options.font_weight, "+".join(sorted(parts)), positives, len(rows) - positives))
+    print("// %d of them on the right side of 0.5, %d false finds above it." % (correct, falseAbove))
     print("constexpr double Intercept = %.4f;" % beta[0])
     print("constexpr std::array<double, FontFeatures::Count> Weights = {")
     for name, value in zip(names, beta[1:]):
         print("    %.4f, // %s" % (value, name))
     print("};")
+    print("constexpr std::array<Product, %d> Products = {{" % len(PRODUCTS))
+    for (a, b), value in zip(PRODUCTS, beta[1 + len(names):]):
+        print("    {FontFeatures::%s, FontFeatures::%s, %.4f}," % (camel(a), camel(b), value))
+    print("}};")
+    print("// Calibration on the same candidates: score band, candidates, fonts, mean score.")
+    for band, (count, fonts, total) in enumerate(calibration(beta, rows, options.font_weight)):
+        if count:
+            print("//   %.1f-%.1f %8.0f %5.0f %.3f" % (band / 10, (band + 1) / 10, count, fonts, total / count))
+
+
+def camel(name):
+    return "".join(part.capitalize() for part in name.split("_"))
 
 
 if __name__ == "__main__":

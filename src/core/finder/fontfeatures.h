@@ -25,11 +25,15 @@ struct FontFeatures {
         Variety,       // distinct inked glyphs, of all inked glyphs
         Change,        // bits that differ from one inked glyph to the next
         CommonestBit,  // use of the bit set most often in inked bytes: text sets one in nearly all
-        Pointers,      // words whose high half repeats in the next word: addresses and offsets
+        Pointers,      // words whose high half repeats in one of the few before: addresses and offsets
         RepeatedBytes, // bytes equal to the one a glyph before: records of a table
         Blank,         // blank glyphs, of all
         Gaps,          // blank rows and columns inside a glyph's ink, per inked glyph, over 4
         InkCentre,     // where the ink sits across the cell, 0 left to 1 right
+        SamePlace,     // inked bytes equal to the commonest at their place in the glyph: fields of records
+        ByteEntropy,   // entropy of the inked bytes' values, over 8 bits: compressed data uses them all
+        BlankChanges,  // changes between blank and inked from a glyph to the next, of all: records read at half size
+        Symmetry,      // inked rows that read the same mirrored across the glyph's ink: letters, digits, signs
         LogGlyphs,     // log2 of the glyph count, over 10
         Count,
     };
