@@ -29,7 +29,7 @@ FIRST_FEATURE = "vertical"
 # How many times each font counts. How many false candidates the tuning part
 # holds per font is set by how many negatives it takes in (2.5 GB of /usr/bin
 # and /usr/lib); counting each font three times calibrates the score for a
-# third of them, about 850 MB of negatives for the part's 133 fonts. Counted
+# third of them, as if the part held about 850 MB of negatives. Counted
 # once, rendered fonts of 95 glyphs alone in an image scored about 0.33.
 FONT_WEIGHT = 3.0
 # Products of two features the model weighs too, as (first, second).
@@ -37,7 +37,6 @@ PRODUCTS = [
     ("symmetry", "vertical"),
     ("symmetry", "symmetry"),
     ("gaps", "gaps"),
-    ("vertical", "vertical"),
     ("runs_per_row", "runs_per_row"),
     ("same_place", "symmetry"),
 ]

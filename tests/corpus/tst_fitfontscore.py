@@ -21,7 +21,7 @@ spec.loader.exec_module(fitfontscore)
 NAMES = ["vertical", "symmetry", "gaps", "runs_per_row", "same_place", "density"]
 TRUE_INTERCEPT = -2.0
 TRUE_WEIGHTS = [3.0, 2.0, -4.0, 0.0, -1.5, 1.0]
-TRUE_PRODUCTS = [1.5, 0.0, 0.0, -2.0, 0.0, 0.0]  # in the order of fitfontscore.PRODUCTS
+TRUE_PRODUCTS = [1.5, 0.0, 0.0, -2.0, 0.0]  # in the order of fitfontscore.PRODUCTS
 
 
 def true_probability(features):
@@ -54,7 +54,7 @@ class FitTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         cls.path = os.path.join(cls.folder.name, "candidates-finds.csv")
-        write_candidates(cls.path, 6000, noise_rows=3000)
+        write_candidates(cls.path, 20000, noise_rows=3000)
         cls.names, cls.rows = fitfontscore.read(cls.path, {"tune"})
         cls.expanded = [(fitfontscore.terms(cls.names, f, fitfontscore.PRODUCTS), label) for f, label in cls.rows]
         cls.beta = fitfontscore.fit(cls.expanded, ridge=0.01)
@@ -65,19 +65,32 @@ class FitTest(unittest.TestCase):
 
     def test_reads_the_tune_parts_fonts_and_false_finds_only(self):
         self.assertEqual(self.names, NAMES)
-        self.assertEqual(len(self.rows), 6000)
+        self.assertEqual(len(self.rows), 20000)
 
     def test_finds_the_models_weights_again(self):
         expected = [TRUE_INTERCEPT] + TRUE_WEIGHTS + TRUE_PRODUCTS
-        for name, fitted, true in zip(["intercept"] + NAMES + ["product %d" % i for i in range(6)], self.beta, expected):
+        for name, fitted, true in zip(["intercept"] + NAMES + ["product %d" % i for i in range(len(TRUE_PRODUCTS))], self.beta, expected):
             with self.subTest(term=name):
                 self.assertAlmostEqual(fitted, true, delta=1.2)
 
     def test_score_is_calibrated(self):
         for band, (count, fonts, total) in enumerate(fitfontscore.calibration(self.beta, self.expanded)):
             if count >= 300:
+                # Three standard deviations of the share of fonts in a band that size.
+                mean = total / count
                 with self.subTest(band=band):
-                    self.assertAlmostEqual(fonts / count, total / count, delta=0.06)
+                    self.assertAlmostEqual(fonts / count, mean, delta=3 * math.sqrt(mean * (1 - mean) / count) + 0.01)
+
+    def test_score_counting_fonts_more_is_calibrated_as_counted(self):
+        beta = fitfontscore.fit(self.expanded, ridge=0.01, font_weight=3.0)
+        bands = fitfontscore.calibration(beta, self.expanded, font_weight=3.0)
+        for band, (count, fonts, total) in enumerate(bands):
+            if count >= 300:
+                mean = total / count
+                with self.subTest(band=band):
+                    self.assertAlmostEqual(fonts / count, mean, delta=3 * math.sqrt(mean * (1 - mean) / count) + 0.01)
+        # Counted three times, fonts score higher than counted once.
+        self.assertGreater(beta[0], self.beta[0])
 
     def test_ranks_as_the_model_does(self):
         # Pairs of a font and a false find that the fitted score orders as the true one does.
