@@ -122,6 +122,18 @@ int FileResult::FalseFindsLikely() const
     return count;
 }
 
+int FileResult::MisreadsLikely() const
+{
+    int count = 0;
+    for (std::size_t i = 0; i < Finds.size(); ++i) {
+        if (Labels[i] != FindLabel::False || Finds[i].Score <= LikelyScore)
+            continue;
+        count += std::any_of(File.Fonts.begin(), File.Fonts.end(),
+                             [&](const TruthFont& font) { return OverlapBytes(Finds[i], font) > 0; });
+    }
+    return count;
+}
+
 double FileResult::TopFalseScore() const
 {
     double top = 0;

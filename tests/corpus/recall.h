@@ -48,6 +48,9 @@ struct FileResult {
     std::vector<FontResult> Fonts;
 
     int FalseFindsLikely() const; // false finds above LikelyScore
+    // Of those, the ones on a font's bytes, read at another geometry or off
+    // its grid: the font is there, but shown so its glyphs come out cut.
+    int MisreadsLikely() const;
     double TopFalseScore() const;
 };
 

@@ -58,6 +58,7 @@ void Add(PartTotals& totals, const FileResult& result)
     }
     const int falseLikely = result.FalseFindsLikely();
     totals.FalseLikely += falseLikely;
+    totals.MisreadsLikely += result.MisreadsLikely();
     totals.FilesWithFalseLikely += falseLikely > 0;
     totals.TopFalseScore = std::max(totals.TopFalseScore, result.TopFalseScore());
 }
@@ -189,7 +190,7 @@ void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
                .arg(QStringLiteral("met targets"), 13)
                .arg(QStringLiteral("glyphs covered"), 14)
                .arg(QStringLiteral("outside"), 8)
-               .arg(QStringLiteral("false>0.5 (files, top)"));
+               .arg(QStringLiteral("false>0.5 (files, top; on fonts)"));
     for (const PartTotals& totals : Totals(results)) {
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                    .arg(totals.Name, -16)
@@ -200,10 +201,11 @@ void PrintTable(QTextStream& out, const std::vector<FileResult>& results)
                    .arg(QStringLiteral("%1 %2").arg(totals.Met).arg(Percent(totals.Met, totals.Fonts), 6), 13)
                    .arg(Percent(totals.Covered, totals.Glyphs), 14)
                    .arg(totals.Outside, 8)
-                   .arg(QStringLiteral("%1 (%2, %3)")
+                   .arg(QStringLiteral("%1 (%2, %3; %4)")
                             .arg(totals.FalseLikely)
                             .arg(totals.FilesWithFalseLikely)
-                            .arg(totals.TopFalseScore, 0, 'f', 2));
+                            .arg(totals.TopFalseScore, 0, 'f', 2)
+                            .arg(totals.MisreadsLikely));
         if (totals.Unmeasured > 0)
             out << QStringLiteral("%1 %2 files not measured\n").arg(QString(), -16).arg(totals.Unmeasured, 6);
     }
@@ -263,6 +265,7 @@ bool WriteJson(const QString& path, const std::vector<FileResult>& results)
                                   {QStringLiteral("covered"), qint64(part.Covered)},
                                   {QStringLiteral("outside"), qint64(part.Outside)},
                                   {QStringLiteral("false_likely"), part.FalseLikely},
+                                  {QStringLiteral("misreads_likely"), part.MisreadsLikely},
                                   {QStringLiteral("top_false_score"), part.TopFalseScore}});
     }
     const QJsonObject root{{QStringLiteral("likely_score"), LikelyScore},

@@ -22,6 +22,7 @@ struct PartTotals {
     std::int64_t Covered = 0;
     std::int64_t Outside = 0;
     int FalseLikely = 0;         // false finds above LikelyScore
+    int MisreadsLikely = 0;      // of them, on a font's bytes at another geometry or off its grid
     int FilesWithFalseLikely = 0;
     double TopFalseScore = 0;
 };

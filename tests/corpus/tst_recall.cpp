@@ -31,7 +31,7 @@ CorpusFile OneFontFile()
 
 FoundFont Find(std::int64_t offset, const GlyphGeometry& geometry, std::int64_t glyphs, double score)
 {
-    return {offset, geometry, glyphs, score};
+    return {offset, geometry, glyphs, score, {}};
 }
 
 } // namespace
@@ -120,9 +120,12 @@ void TestRecall::countsLikelyFalseFindsOnly()
 {
     const FileResult result = Evaluate(OneFontFile(), {Find(0x4000, Font8x8, 64, 0.5), Find(0x5000, Font8x8, 64, 0.51),
                                                        Find(0x6000, Font8x16, 30, 0.99), Find(0x8100, Font8x8, 9, 0.99),
-                                                       Find(0x1000, Font8x16, 256, 0.97)});
+                                                       Find(0x1000, Font8x16, 256, 0.97), Find(0x1800, Font8x8, 32, 0.8),
+                                                       Find(0x1fff, Font8x16, 4, 0.4)});
     // 0.5 itself is not above the line; the find in the unshowable font is not false.
-    QCOMPARE(result.FalseFindsLikely(), 2);
+    QCOMPARE(result.FalseFindsLikely(), 3);
+    // The font read as 8x8 is a misread of it; the one off its grid scores too low to count.
+    QCOMPARE(result.MisreadsLikely(), 1);
     QCOMPARE(result.TopFalseScore(), 0.99);
     QCOMPARE(result.Fonts.front().FalseAbove, 1);
 }
