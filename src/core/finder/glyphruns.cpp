@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kavrel {
@@ -159,20 +160,44 @@ namespace {
 // The log likelihood ratio of `count` places blank as `blankMask` shows,
 // each blank with its own share, against each blank with their mean share.
 // Shares are kept off 0 and 1: one glyph unlike the others must not
-// outweigh all.
+// outweigh all. Each place's two terms are logarithms of the shares alone,
+// so they are worked out once for the shares that a run's glyphs are
+// weighed on one after the other.
 template <std::size_t Size>
-double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>& blank, int count)
+struct PlaceTerms {
+    std::array<double, Size> Shares{}; // what the terms were worked out from
+    int Count = -1;
+    std::array<double, Size> IfInked{};
+    std::array<double, Size> IfBlank{};
+};
+
+template <std::size_t Size>
+const PlaceTerms<Size>& TermsOf(const std::array<double, Size>& blank, int count, PlaceTerms<Size>& terms)
 {
+    if (terms.Count == count && std::memcmp(terms.Shares.data(), blank.data(), sizeof blank) == 0)
+        return terms;
     constexpr double least = 0.02;
     double mean = 0;
     for (int i = 0; i < count; ++i)
         mean += blank[static_cast<std::size_t>(i)] / count;
     mean = std::clamp(mean, least, 1 - least);
-    double ratio = 0;
     for (int i = 0; i < count; ++i) {
         const double share = std::clamp(blank[static_cast<std::size_t>(i)], least, 1 - least);
-        ratio += (inkedMask >> i) & 1 ? std::log((1 - share) / (1 - mean)) : std::log(share / mean);
+        terms.IfInked[static_cast<std::size_t>(i)] = std::log((1 - share) / (1 - mean));
+        terms.IfBlank[static_cast<std::size_t>(i)] = std::log(share / mean);
     }
+    terms.Shares = blank;
+    terms.Count = count;
+    return terms;
+}
+
+template <std::size_t Size>
+double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>& blank, int count, PlaceTerms<Size>& cache)
+{
+    const PlaceTerms<Size>& terms = TermsOf(blank, count, cache);
+    double ratio = 0;
+    for (int i = 0; i < count; ++i)
+        ratio += (inkedMask >> i) & 1 ? terms.IfInked[static_cast<std::size_t>(i)] : terms.IfBlank[static_cast<std::size_t>(i)];
     return ratio;
 }
 
@@ -180,9 +205,12 @@ double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>&
 
 double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
 {
+    // One set of terms a thread: the scan's threads weigh glyphs at once.
+    thread_local PlaceTerms<MaxGlyphHeight> rowTerms;
+    thread_local PlaceTerms<8 * MaxGlyphWidthBytes> columnTerms;
     const int height = grid.Frame.Geometry.Height;
-    return PlacesLikelihood(InkedRows(rows, height), margins.RowBlank, height)
-        + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels());
+    return PlacesLikelihood(InkedRows(rows, height), margins.RowBlank, height, rowTerms)
+        + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels(), columnTerms);
 }
 
 std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
