@@ -17,38 +17,6 @@ LayoutFrame LayoutFrame::Of(const GlyphGeometry& geometry)
     return frame;
 }
 
-void ReadGlyphRows(const LayoutFrame& frame, const std::uint8_t* glyph, GlyphRows& rows)
-{
-    const GlyphGeometry& geometry = frame.Geometry;
-    if (geometry.WidthBytes == 1) {
-        for (int row = 0; row < geometry.Height; ++row)
-            rows[static_cast<std::size_t>(row)] = glyph[row];
-        return;
-    }
-    for (int row = 0; row < geometry.Height; ++row) {
-        std::uint64_t word = 0;
-        for (int column = 0; column < geometry.WidthBytes; ++column)
-            word = word << 8 | glyph[geometry.ByteIndex(column, row)];
-        rows[static_cast<std::size_t>(row)] = word;
-    }
-}
-
-std::uint64_t InkedRows(const GlyphRows& rows, int height)
-{
-    std::uint64_t mask = 0;
-    for (int row = 0; row < height; ++row)
-        mask |= static_cast<std::uint64_t>(rows[static_cast<std::size_t>(row)] != 0) << row;
-    return mask;
-}
-
-std::uint64_t InkedColumns(const GlyphRows& rows, int height)
-{
-    std::uint64_t mask = 0;
-    for (int row = 0; row < height; ++row)
-        mask |= rows[static_cast<std::size_t>(row)];
-    return mask;
-}
-
 KAVREL_COUNTS_BITS int InnerGaps(std::uint64_t mask)
 {
     if (mask == 0)

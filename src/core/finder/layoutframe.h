@@ -32,12 +32,42 @@ struct LayoutFrame {
 using GlyphRows = std::array<std::uint64_t, MaxGlyphHeight>;
 
 // Reads the glyph at `glyph` (GlyphBytes bytes) into the first Height rows.
-void ReadGlyphRows(const LayoutFrame& frame, const std::uint8_t* glyph, GlyphRows& rows);
+// The stages call these for every glyph they look at, so they are inline.
+inline void ReadGlyphRows(const LayoutFrame& frame, const std::uint8_t* glyph, GlyphRows& rows)
+{
+    const GlyphGeometry& geometry = frame.Geometry;
+    if (geometry.WidthBytes == 1) {
+        for (int row = 0; row < geometry.Height; ++row)
+            rows[static_cast<std::size_t>(row)] = glyph[row];
+        return;
+    }
+    // Where GlyphGeometry::ByteIndex puts a row's byte columns: a column's
+    // height apart in the ordinary layout, side by side in the subtitle one.
+    const int columnStride = geometry.Layout == GlyphLayout::Ordinary ? geometry.Height : 1;
+    for (int row = 0; row < geometry.Height; ++row) {
+        std::uint64_t word = 0;
+        for (int column = 0; column < geometry.WidthBytes; ++column)
+            word = word << 8 | glyph[column * columnStride + row * frame.RowStride];
+        rows[static_cast<std::size_t>(row)] = word;
+    }
+}
 
 // The rows of a glyph that hold any ink, row 0 in bit 0.
-std::uint64_t InkedRows(const GlyphRows& rows, int height);
+inline std::uint64_t InkedRows(const GlyphRows& rows, int height)
+{
+    std::uint64_t mask = 0;
+    for (int row = 0; row < height; ++row)
+        mask |= static_cast<std::uint64_t>(rows[static_cast<std::size_t>(row)] != 0) << row;
+    return mask;
+}
 // The pixel columns any row of a glyph inks, as the rows hold them.
-std::uint64_t InkedColumns(const GlyphRows& rows, int height);
+inline std::uint64_t InkedColumns(const GlyphRows& rows, int height)
+{
+    std::uint64_t mask = 0;
+    for (int row = 0; row < height; ++row)
+        mask |= rows[static_cast<std::size_t>(row)];
+    return mask;
+}
 
 // Blank places strictly between the first and the last set bit of `mask`:
 // ink that is cut in two by a wrong grid shows as such a gap.
