@@ -126,14 +126,17 @@ void TestFontFinder::pictureShowsTheFirstGlyphs()
 }
 
 // Cancel ends the scan, which runs off the window's thread: the window
-// handles events all the while.
+// handles events all the while. The image is fonts back to back, the
+// slowest bytes to scan (seconds for these), so that the scan is still
+// running when Cancel is clicked; a hole of any size is skipped in
+// milliseconds.
 void TestFontFinder::cancelStopsTheScan()
 {
-    const QString path = m_fixture->MakeFile(QStringLiteral("large.img"), QByteArray());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.resize(qint64{4} << 30));
-    file.close();
+    QByteArray fonts;
+    for (const QString& name : {QStringLiteral("Lat15-VGA8"), QStringLiteral("Lat15-VGA14"), QStringLiteral("Lat15-VGA16")})
+        fonts += ConsoleFont(name, GlyphLayout::Ordinary, 0, 256).Bytes;
+    QVERIFY(!fonts.isEmpty());
+    const QString path = m_fixture->MakeFile(QStringLiteral("large.img"), fonts.repeated((32 << 20) / fonts.size()));
     QVERIFY(m_fixture->Open(path));
     m_window->FindFonts();
     FontFinderWindow* finder = m_window->FontFinder();
