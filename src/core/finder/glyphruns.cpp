@@ -1,5 +1,7 @@
 #include "core/finder/glyphruns.h"
 
+#include "core/finder/bitwords.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -213,7 +215,7 @@ double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMa
         + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels(), columnTerms);
 }
 
-std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+KAVREL_COUNTS_BITS std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                                   std::size_t coreBegin, std::size_t coreEnd, std::size_t lowest, std::size_t highest)
 {
     highest = std::min(highest, bytes.size());
