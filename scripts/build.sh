@@ -12,7 +12,7 @@ shift || true
 packages=(
     build-essential cmake qt6-base-dev fonts-dejavu-core fonts-wine
     libbenchmark-dev zlib1g-dev console-setup-linux kbd xfonts-utils seabios fonts-terminus-otb
-    xvfb xauth xdotool x11-utils imagemagick openbox
+    xvfb xauth xdotool x11-utils imagemagick openbox libx11-dev libxdamage-dev libxtst-dev
     desktop-file-utils appstream
     lintian file python3
     xfonts-base unifont pcf2bdf xz-utils bzip2

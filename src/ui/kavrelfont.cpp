@@ -541,8 +541,8 @@ void TForm1::Image3Click()
         return;
     }
     const GridToggle toggle = m_grid->Image3Click();
-    Image3->update(toggle.Repainted);
     if (!toggle.OnPixel) {
+        Image3->update(toggle.Repainted);
         DrawPreview();
         return;
     }
@@ -550,8 +550,9 @@ void TForm1::Image3Click()
     m_gridCursor = QPoint(m_state.EditorPointerX / ZoomFactor, m_state.EditorPointerY / ZoomFactor);
     PlaceGridCursor();
     // The square the grid has just turned reaches the screen before the
-    // write waits for the disk; a failed write redraws it from the file.
-    Image3->repaint();
+    // write waits for the disk, and only that square: the whole grid takes
+    // longer to draw and to send. A failed write redraws it from the file.
+    Image3->repaint(toggle.Repainted);
     const std::int32_t offset = m_state.EditorByteAddress;
     const std::optional<std::uint8_t> value = PixelEditByte(*m_state.ImageStream, offset, m_state.EditorBit, toggle.Ink);
     const QString text = tr("Pixel at %1 bit %2").arg(QString::fromStdString(FormatHexAddress(offset))).arg(m_state.EditorBit);
