@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ private slots:
     void findSaysWhenItFoundNothing();
     void findSkipsTheHolesOfASparseImage_data();
     void findSkipsTheHolesOfASparseImage();
+    void findEndsAtCtrlC();
 
 private:
     Run Cli(const QStringList& arguments);
@@ -961,6 +963,39 @@ void CliTest::findSkipsTheHolesOfASparseImage()
     } else {
         QCOMPARE(run.Error, QString());
     }
+}
+
+// Ctrl+C ends a scan at once: find only reads, so SIGINT ends it as it
+// would any program. The image is fonts back to back, seconds to scan.
+void CliTest::findEndsAtCtrlC()
+{
+    QByteArray fonts;
+    for (const QString& name : {QStringLiteral("Lat15-VGA8"), QStringLiteral("Lat15-VGA14"), QStringLiteral("Lat15-VGA16")})
+        fonts += ConsoleFont(name, GlyphLayout::Ordinary, 0, 256).Bytes;
+    QVERIFY(!fonts.isEmpty());
+    const QString image = FilePath("fonts.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = fonts.repeated((32 << 20) / fonts.size());
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QProcess find;
+    find.start(QStringLiteral(KAVREL_CLI), {QStringLiteral("find"), image, QStringLiteral("--progress")});
+    QVERIFY(find.waitForStarted());
+    // The first progress line: the scan is running.
+    find.setReadChannel(QProcess::StandardError);
+    QVERIFY(find.waitForReadyRead(30000));
+    QCOMPARE(find.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(static_cast<pid_t>(find.processId()), SIGINT), 0);
+    QVERIFY(find.waitForFinished(10000));
+    const qint64 stoppedMs = clock.elapsed();
+    QCOMPARE(find.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(find.exitCode(), SIGINT);
+    // No list: the scan did not run on to its end.
+    QCOMPARE(find.readAllStandardOutput(), QByteArray());
+    QVERIFY2(stoppedMs < 2000, qPrintable(QStringLiteral("%1 ms").arg(stoppedMs)));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
