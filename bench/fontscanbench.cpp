@@ -146,12 +146,19 @@ bool CreateFontsImage(const QString& path, std::int64_t bytes)
     return file.flush();
 }
 
-// Milliseconds from the stop request to the scan's return, the worst of a
-// few tries, each cancelled part way through the image.
-double CancelMilliseconds(const QString& path)
+// Milliseconds from the stop request to the scan's return, over a few
+// tries, each cancelled part way through the image: the median and the
+// worst (on a loaded machine the worst is mostly a thread waiting for a
+// processor).
+struct CancelTimes {
+    double Median = 0;
+    double Worst = 0;
+};
+
+CancelTimes CancelMilliseconds(const QString& path)
 {
     const auto stream = ImageStream::OpenForReading(path.toStdString());
-    double worst = 0;
+    std::vector<double> times;
     for (int attempt = 0; attempt < 5 && stream; ++attempt) {
         std::stop_source stop;
         std::chrono::steady_clock::time_point returned;
@@ -163,9 +170,13 @@ double CancelMilliseconds(const QString& path)
         const auto requested = std::chrono::steady_clock::now();
         stop.request_stop();
         scan.join();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(returned - requested).count());
+        // A scan that ended before the stop (a small image) took no time to stop.
+        times.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(returned - requested).count()));
     }
-    return worst;
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
 }
 
 double Rate(const MedianReporter& results, const std::string& name, std::int64_t bytes)
@@ -257,12 +268,12 @@ int main(int argc, char** argv)
     std::printf("Peak memory, scan of %s in a fresh process: idle %ld KiB, after the scan %ld KiB, growth %.1f MiB (target: <= 64) %s\n",
                 largest.Label.c_str(), idle, scanned, growth, child.exitCode() == 0 && growth <= 64 ? "met" : "NOT MET");
 
-    const double cancel = CancelMilliseconds(largest.Path);
-    std::printf("Cancel: worst of 5 stops during a scan of %s took %.1f ms (target: <= 100) %s\n", largest.Label.c_str(),
-                cancel, cancel <= 100 ? "met" : "NOT MET");
-    const double fontsCancel = CancelMilliseconds(fontsPath);
-    std::printf("Cancel: worst of 5 stops during a scan of %lld MiB of fonts back to back took %.1f ms (target: <= 100) %s\n",
-                static_cast<long long>(fontsBytes / MiB), fontsCancel, fontsCancel <= 100 ? "met" : "NOT MET");
+    const auto printCancel = [](const std::string& label, const CancelTimes& cancel) {
+        std::printf("Cancel: 5 stops during a scan of %s took %.1f ms in the median, %.1f ms at worst (target: <= 100) %s\n",
+                    label.c_str(), cancel.Median, cancel.Worst, cancel.Worst <= 100 ? "met" : "NOT MET");
+    };
+    printCancel(largest.Label, CancelMilliseconds(largest.Path));
+    printCancel(std::to_string(fontsBytes / MiB) + " MiB of fonts back to back", CancelMilliseconds(fontsPath));
     benchmark::Shutdown();
     return reporter.Failures().empty() ? 0 : 1;
 }
