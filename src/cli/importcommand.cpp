@@ -82,6 +82,8 @@ int RunImport(const QStringList& words)
                              Tr("Glyphs in a row of a PNG without sheet text, 16 by default."));
     arguments.AddValueOption(QStringLiteral("scale"), QStringLiteral("K"),
                              Tr("Scale of a PNG without sheet text, 1 to 8, 1 by default."));
+    arguments.AddThresholdOption(Tr("For a PNG: takes grey pixels, such as an antialiased drawing's, as ink or blank "
+                                    "instead of refusing them."));
     arguments.AddCharMapOption();
     arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
                              Tr("For a font: code of the glyph at --at, 0 in a code page and U+0020 in Unicode "
@@ -99,6 +101,7 @@ int RunImport(const QStringList& words)
     const auto count = arguments.Number(QStringLiteral("count"), 1, std::numeric_limits<int>::max());
     const auto columns = arguments.Number(QStringLiteral("columns"), 1, std::numeric_limits<int>::max());
     const auto scale = arguments.Number(QStringLiteral("scale"), 1, FontSheet::MaxScale);
+    const auto threshold = arguments.Threshold();
 
     // Only a PNG without sheet text reads with the given geometry, and it
     // has no address of its own.
@@ -107,7 +110,7 @@ int RunImport(const QStringList& words)
         fallback = FontSheet{*geometry, *at, count.value_or(FontSheet::DefaultCount),
                              columns.value_or(FontSheet::DefaultColumns), scale.value_or(1)};
     }
-    SheetContents contents = LoadSheetFile(arguments.Positional(1), fallback);
+    SheetContents contents = LoadSheetFile(arguments.Positional(1), fallback, threshold);
     if (contents.LacksGeometry)
         throw CommandFailure(contents.Error + Tr(" Give --at and --width with --height, or --subtitle."));
     if (!contents.IsValid())

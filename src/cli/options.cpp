@@ -4,6 +4,7 @@
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imageedit.h"
 #include "core/image/journal.h"
+#include "pictures/inkthreshold.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +24,7 @@ const QString HeightOption = QStringLiteral("height");
 const QString SubtitleOption = QStringLiteral("subtitle");
 const QString CharMapOption = QStringLiteral("charmap");
 const QString DiscardJournalOption = QStringLiteral("discard-journal");
+const QString ThresholdOption = QStringLiteral("threshold");
 
 } // namespace
 
@@ -89,6 +91,21 @@ CharacterMap Arguments::CharMap() const
         throw UsageError(Tr("--charmap \"%1\" is not Unicode or one of %2.")
                              .arg(name, CharacterMap::Names().mid(1).join(QStringLiteral(", "))));
     return *map;
+}
+
+void Arguments::AddThresholdOption(const QString& description)
+{
+    AddValueOption(ThresholdOption, QStringLiteral("T"),
+                   description + QLatin1Char(' ')
+                       + Tr("A pixel is ink when its darkness (0 white to 255 black, over white where it is "
+                            "transparent) is T or more; T is %1 to %2.")
+                             .arg(LowestInkThreshold)
+                             .arg(HighestInkThreshold));
+}
+
+std::optional<int> Arguments::Threshold() const
+{
+    return Number(ThresholdOption, LowestInkThreshold, HighestInkThreshold);
 }
 
 void Arguments::AddJournalOption()

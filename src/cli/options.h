@@ -57,6 +57,9 @@ public:
     void AddGeometryOptions();
     // --charmap, read by CharMap().
     void AddCharMapOption();
+    // --threshold, read by Threshold(); `description` says what it turns
+    // into ink.
+    void AddThresholdOption(const QString& description);
     // --discard-journal, for every command that writes into the image.
     void AddJournalOption();
     bool DiscardsJournal() const;
@@ -84,6 +87,9 @@ public:
     // Unicode when --charmap is not given; throws UsageError for a name
     // that is no map.
     CharacterMap CharMap() const;
+    // Empty when --threshold is not given; throws UsageError for a value
+    // outside the ink threshold's range.
+    std::optional<int> Threshold() const;
 
 private:
     QString m_command;

@@ -32,6 +32,7 @@ int RunRender(const QStringList& words)
                              Tr("The row letters stand on; by default the font's ascent and descent are centred."));
     arguments.AddFlag(QStringLiteral("centre"), Tr("Centre each character's ink in its cell."));
     arguments.AddFlag(QStringLiteral("bold"), Tr("Use the font's bold face."));
+    arguments.AddThresholdOption(Tr("How dark a drawn pixel must be to be ink; %1 by default.").arg(DefaultInkThreshold));
     ChecksumReview::AddOption(arguments);
     if (!arguments.Parse(words))
         return ExitDone;
@@ -52,6 +53,7 @@ int RunRender(const QStringList& words)
     if (last.has_value() == arguments.IsSet(QStringLiteral("chars")))
         throw UsageError(Tr("render needs either --last or --chars."));
     const auto baseline = arguments.Number(QStringLiteral("baseline"), 0, geometry->Height - 1);
+    const auto threshold = arguments.Threshold();
     if (!QFontDatabase::hasFamily(family))
         throw CommandFailure(Tr("The font family \"%1\" is not installed.").arg(family));
 
@@ -66,6 +68,7 @@ int RunRender(const QStringList& words)
     request.Options.PixelSize = *size;
     request.Options.Bold = arguments.IsSet(QStringLiteral("bold"));
     request.Options.Horizontal = arguments.IsSet(QStringLiteral("centre")) ? Placement::Centred : Placement::Left;
+    request.Options.Threshold = threshold.value_or(DefaultInkThreshold);
     request.Options.Baseline =
         baseline.value_or(DefaultBaseline(RenderFont(family, *size, request.Options.Bold), geometry->Height));
 

@@ -20,6 +20,8 @@ constexpr std::int64_t ChunkFraming = 12; // length, type and CRC
 constexpr std::int64_t HeaderLength = 13; // IHDR's data
 // The PNG format's own limit on a length, a width and a height.
 constexpr std::uint32_t LargestPngNumber = 0x7FFFFFFF;
+// IHDR's colour type of a picture of palette indices.
+constexpr char PaletteColourType = 3;
 
 std::uint32_t BigEndian(const QByteArray& bytes, qsizetype at)
 {
@@ -89,7 +91,7 @@ DecodedPng DecodePng(const QByteArray& png, QSize largest, std::int64_t largestP
         if (type == "PLTE") {
             decoded.PaletteColours = static_cast<int>(length / 3);
             const int depth = static_cast<unsigned char>(png[Signature.size() + 16]);
-            const bool indexed = png[Signature.size() + 17] == 3;
+            const bool indexed = png[Signature.size() + 17] == PaletteColourType;
             const qsizetype full = qsizetype{3} << std::clamp(depth, 1, 8);
             if (indexed && length % 3 == 0 && length < full) {
                 const QByteArray data = png.mid(at + 8, length) + QByteArray(full - length, '\0');
@@ -121,6 +123,11 @@ DecodedPng DecodePng(const QByteArray& png, QSize largest, std::int64_t largestP
     QImageReader reader(&buffer, "png");
     if (!reader.read(&decoded.Picture) || decoded.Picture.size() != decoded.Size)
         return Refused(damaged);
+    // Only a palette's indices can point past its colours: the table Qt
+    // makes for a grey picture of 1 to 8 bits (as ImageMagick writes a
+    // black and white one) holds only real greys.
+    if (png[Signature.size() + 17] != PaletteColourType)
+        decoded.PaletteColours = static_cast<int>(decoded.Picture.colorCount());
     return decoded;
 }
 

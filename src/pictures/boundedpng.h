@@ -14,8 +14,9 @@ namespace kavrel {
 // chunks or header claim.
 struct DecodedPng {
     QImage Picture;
-    // The colours the file's palette really gives (0 without one); Qt pads
-    // a short palette, so indices past these are not colours at all.
+    // The colours of the picture's table that are real: those the file's
+    // palette gives (Qt pads a short palette, so indices past these are not
+    // colours at all), or for a grey picture all of the table Qt makes.
     int PaletteColours = 0;
     // The size the header declares, read before decoding.
     QSize Size;

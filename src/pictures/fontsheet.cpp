@@ -6,6 +6,7 @@
 #include "core/image/imagestream.h"
 #include "pictures/boundedpng.h"
 #include "pictures/counttext.h"
+#include "pictures/inkthreshold.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -75,11 +76,14 @@ Tone ToneOver(QRgb colour, int background)
     return Tone::Unclear;
 }
 
-// Ink and blank must each be clearly so, so a smoothed or tinted pixel is
-// never guessed at; nor is one so transparent that it would be ink over a
-// dark background and blank over a light one.
-Tone ToneOf(QRgb colour)
+// Without a threshold, ink and blank must each be clearly so, so a smoothed
+// or tinted pixel is never guessed at; nor is one so transparent that it
+// would be ink over a dark background and blank over a light one. With one,
+// the user has said where grey turns to ink.
+Tone ToneOf(QRgb colour, std::optional<int> threshold)
 {
+    if (threshold)
+        return IsInk(colour, *threshold) ? Tone::Ink : Tone::Blank;
     const Tone overWhite = ToneOver(colour, 255);
     return overWhite == ToneOver(colour, 0) ? overWhite : Tone::Unclear;
 }
@@ -222,11 +226,14 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
 
 // The tone of every picture pixel, row by row. An indexed picture, as
 // sheets mostly are, is looked up through the `paletteColours` colours of
-// its table; any other is converted a band of rows at a time, so reading
-// never needs a second copy of the whole picture. Empty, with the reason in
-// `error`, when memory runs out.
-std::optional<std::vector<Tone>> TonesOf(const QImage& picture, int paletteColours, QString* error)
+// its table (an index past them is unclear under any threshold); any other
+// is converted a band of rows at a time, so reading never needs a second
+// copy of the whole picture. Empty, with the reason in `error`, when memory
+// runs out.
+std::optional<std::vector<Tone>> TonesOf(const QImage& picture, int paletteColours, std::optional<int> threshold,
+                                         QString* error)
 {
+    const auto toneOf = [threshold](QRgb colour) { return ToneOf(colour, threshold); };
     const auto width = static_cast<std::size_t>(picture.width());
     std::vector<Tone> tones;
     try {
@@ -241,7 +248,7 @@ std::optional<std::vector<Tone>> TonesOf(const QImage& picture, int paletteColou
         table.fill(Tone::Unclear);
         const QList<QRgb> colours = picture.colorTable();
         for (qsizetype index = 0; index < std::min<qsizetype>({colours.size(), paletteColours, 256}); ++index)
-            table[static_cast<std::size_t>(index)] = ToneOf(colours.at(index));
+            table[static_cast<std::size_t>(index)] = toneOf(colours.at(index));
         if (picture.format() == QImage::Format_Indexed8) {
             for (int y = 0; y < picture.height(); ++y) {
                 const uchar* line = picture.constScanLine(y);
@@ -264,7 +271,7 @@ std::optional<std::vector<Tone>> TonesOf(const QImage& picture, int paletteColou
         }
         for (int y = 0; y < band.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
-            std::transform(line, line + width, row(top + y), ToneOf);
+            std::transform(line, line + width, row(top + y), toneOf);
         }
     }
     return tones;
@@ -317,7 +324,8 @@ SheetContents Refused(const QString& error)
 
 // `paletteColours`: how many colours of an indexed picture's table its
 // file really gives; Qt pads a short palette.
-SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet>& fallback, int paletteColours)
+SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet>& fallback, int paletteColours,
+                             std::optional<int> threshold)
 {
     if (source.isNull())
         return Refused(Tr("The picture is empty."));
@@ -352,7 +360,7 @@ SheetContents ReadSheetImage(const QImage& source, const std::optional<FontSheet
                            .arg(sheet.PictureSize().height()));
     }
 
-    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, &contents.Error);
+    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, threshold, &contents.Error);
     if (!tones)
         return contents;
     contents.Bytes.reserve(static_cast<std::size_t>(sheet.ByteCount()));
@@ -447,12 +455,13 @@ bool HasSheetText(const QImage& picture)
                                [&keys](const QString& key) { return keys.contains(key); });
 }
 
-SheetContents ReadSheetPicture(const QImage& source, const std::optional<FontSheet>& fallback)
+SheetContents ReadSheetPicture(const QImage& source, const std::optional<FontSheet>& fallback,
+                               std::optional<int> threshold)
 {
-    return ReadSheetImage(source, fallback, static_cast<int>(source.colorCount()));
+    return ReadSheetImage(source, fallback, static_cast<int>(source.colorCount()), threshold);
 }
 
-SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback)
+SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback, std::optional<int> threshold)
 {
     const DecodedPng decoded = DecodePng(png, QSize(MaxPictureSide, MaxPictureSide), MaxSheetPixels);
     if (decoded.TooLarge) {
@@ -465,17 +474,17 @@ SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>
     }
     if (!decoded.Error.isEmpty())
         return Refused(decoded.Error);
-    return ReadSheetImage(decoded.Picture, fallback, decoded.PaletteColours);
+    return ReadSheetImage(decoded.Picture, fallback, decoded.PaletteColours, threshold);
 }
 
-std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error)
+std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error, std::optional<int> threshold)
 {
     if (source.isNull()) {
         *error = Tr("The picture is empty.");
         return std::nullopt;
     }
     const int paletteColours = static_cast<int>(source.colorCount());
-    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, error);
+    const std::optional<std::vector<Tone>> tones = TonesOf(source, paletteColours, threshold, error);
     if (!tones)
         return std::nullopt;
     GlyphBitmap bitmap(source.width(), source.height());
@@ -533,7 +542,7 @@ std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, cons
     return bytes;
 }
 
-SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback)
+SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback, std::optional<int> threshold)
 {
     const auto failure = [&path] { return Tr("Cannot read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))); };
     // Non-blocking, as Merge Block opens its source: a FIFO without a
@@ -555,7 +564,7 @@ SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>&
         return Refused(failure());
     // A file cut meanwhile is read as far as it goes, and then refused as cut short.
     png.truncate(static_cast<qsizetype>(read));
-    return ReadSheetPng(png, fallback);
+    return ReadSheetPng(png, fallback, threshold);
 }
 
 } // namespace kavrel

@@ -75,16 +75,23 @@ struct SheetContents {
 };
 
 // The layout comes from the picture's text; `fallback` stands in for a
-// picture without it, and without either the picture is refused.
-SheetContents ReadSheetPicture(const QImage& picture, const std::optional<FontSheet>& fallback);
+// picture without it, and without either the picture is refused. Without a
+// `threshold` every pixel must be clearly ink or clearly blank; with one, a
+// pixel is ink when it is as dark as the threshold (IsInk), and each block
+// of a scaled sheet must still be all ink or all blank.
+SheetContents ReadSheetPicture(const QImage& picture, const std::optional<FontSheet>& fallback,
+                               std::optional<int> threshold = std::nullopt);
 // The same for the bytes of a PNG file, which may be anything.
-SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback);
+SheetContents ReadSheetPng(const QByteArray& png, const std::optional<FontSheet>& fallback,
+                           std::optional<int> threshold = std::nullopt);
 // True when the PNG carries a sheet's text.
 bool HasSheetText(const QImage& picture);
 
-// A plain picture of one glyph, one picture pixel per glyph pixel; every
-// pixel must be clearly ink or clearly blank.
-std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& picture, QString* error);
+// A plain picture, one picture pixel per glyph pixel, as one bitmap of its
+// size; every pixel must be clearly ink or clearly blank, or be taken by
+// `threshold` as ReadSheetPicture does.
+std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& picture, QString* error,
+                                            std::optional<int> threshold = std::nullopt);
 
 // Glyphs from `offset` on up to the end of the image, at most the default
 // count; 0 when not even one fits.
@@ -97,6 +104,7 @@ QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize);
 std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, const FontSheet& sheet,
                                                         QString* error);
 // Reads and checks a sheet file.
-SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback);
+SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback,
+                            std::optional<int> threshold = std::nullopt);
 
 } // namespace kavrel

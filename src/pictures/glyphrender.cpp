@@ -1,5 +1,7 @@
 #include "pictures/glyphrender.h"
 
+#include "pictures/inkthreshold.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -60,9 +62,8 @@ RenderedGlyph GlyphRenderer::Render(char32_t character)
     painter.setPen(Qt::black);
     painter.drawText(origin, text);
 
-    const int threshold = std::clamp(m_options.Threshold, 1, 255);
     auto isInk = [&](int x, int y) {
-        return 255 - qGray(reinterpret_cast<const QRgb*>(m_canvas.constScanLine(y))[x]) >= threshold;
+        return IsInk(reinterpret_cast<const QRgb*>(m_canvas.constScanLine(y))[x], m_options.Threshold);
     };
     int inkLeft = m_canvas.width();
     int inkRight = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/glyphs/glyphmodel.h"
+#include "pictures/inkthreshold.h"
 
 #include <QFont>
 #include <QImage>
@@ -22,8 +23,8 @@ struct RenderOptions {
     int Baseline = 12;
     Placement Horizontal = Placement::Left;
     bool Bold = false;
-    // Darkness (1 to 255) from which a drawn pixel counts as ink.
-    int Threshold = 128;
+    // Darkness from which a drawn pixel counts as ink (IsInk).
+    int Threshold = DefaultInkThreshold;
 };
 
 struct RenderedGlyph {

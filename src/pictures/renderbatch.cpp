@@ -47,26 +47,35 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request)
 
 RenderBatch PlanGlyphs(ImageStream& image, const RenderRequest& request, const DrawCharacter& draw)
 {
-    RenderBatch batch;
-    // Each character with the index of its glyph in the run.
-    std::vector<std::pair<char32_t, std::int64_t>> placed;
+    std::vector<PlacedGlyph> placed;
+    int notInMap = 0;
     for (const char32_t character : request.Characters) {
         if (const auto index = request.Map.IndexOf(character, request.SymbolCode))
-            placed.emplace_back(character, *index);
+            placed.push_back(PlacedGlyph{character, *index});
         else
-            ++batch.NotInMap;
+            ++notInMap;
     }
-    if (placed.empty()) {
+    RenderBatch batch;
+    if (placed.empty())
         batch.Problem = request.Characters.empty() ? RenderProblem::NoCharacters : RenderProblem::NoneInCodePage;
-        return batch;
-    }
-    const auto [lowest, highest] = std::ranges::minmax(placed | std::views::values);
+    else
+        batch = PlanPlacedGlyphs(image, request.Geometry, request.SymbolAddress, placed,
+                                 [&draw](const PlacedGlyph& glyph) { return draw(glyph.Character); });
+    batch.NotInMap = notInMap;
+    return batch;
+}
+
+RenderBatch PlanPlacedGlyphs(ImageStream& image, const GlyphGeometry& geometry, std::int64_t symbolAddress,
+                             const std::vector<PlacedGlyph>& placed, const DrawPlaced& draw)
+{
+    RenderBatch batch;
+    const auto [lowest, highest] = std::ranges::minmax(placed | std::views::transform(&PlacedGlyph::Index));
     if (highest - lowest >= MaximumRenderGlyphs) {
         batch.Problem = RenderProblem::TooMany;
         return batch;
     }
-    const std::int64_t glyphBytes = request.Geometry.ByteCount();
-    auto offsetOf = [&](std::int64_t index) { return GlyphOffsetInRun(request.SymbolAddress, index, request.Geometry); };
+    const std::int64_t glyphBytes = geometry.ByteCount();
+    auto offsetOf = [&](std::int64_t index) { return GlyphOffsetInRun(symbolAddress, index, geometry); };
     batch.Offset = offsetOf(lowest);
     const std::int64_t end = offsetOf(highest) + glyphBytes;
     const std::optional<std::int64_t> size = image.Size();
@@ -89,19 +98,19 @@ RenderBatch PlanGlyphs(ImageStream& image, const RenderRequest& request, const D
     }
     batch.After = batch.Before;
 
-    for (const auto& [character, index] : placed) {
+    for (const PlacedGlyph& glyph : placed) {
         RenderItem item;
-        item.Character = character;
-        item.Offset = offsetOf(index);
+        item.Character = glyph.Character;
+        item.Offset = offsetOf(glyph.Index);
         const auto at = static_cast<std::size_t>(item.Offset - batch.Offset);
         const std::span<const std::uint8_t> current(batch.Before.data() + at, static_cast<std::size_t>(glyphBytes));
-        item.Current = DecodeGlyph(request.Geometry, current);
-        item.Rendered = draw(character);
+        item.Current = DecodeGlyph(geometry, current);
+        item.Rendered = draw(glyph);
         if (item.Rendered.Missing) {
             ++batch.Missing;
         } else {
             batch.Clipped += item.Rendered.Clipped ? 1 : 0;
-            const std::vector<std::uint8_t> bytes = EncodeGlyph(request.Geometry, item.Rendered.Bitmap);
+            const std::vector<std::uint8_t> bytes = EncodeGlyph(geometry, item.Rendered.Bitmap);
             std::copy(bytes.begin(), bytes.end(), batch.After.begin() + static_cast<std::ptrdiff_t>(at));
         }
         batch.Items.push_back(std::move(item));

@@ -72,6 +72,19 @@ RenderBatch PlanRender(ImageStream& image, const RenderRequest& request);
 using DrawCharacter = std::function<RenderedGlyph(char32_t)>;
 RenderBatch PlanGlyphs(ImageStream& image, const RenderRequest& request, const DrawCharacter& draw);
 
+// One glyph of a run: `Index` glyphs on from the glyph at the run's
+// address, drawn for `Character` (0 where it stands for no character).
+struct PlacedGlyph {
+    char32_t Character = 0;
+    std::int64_t Index = 0;
+};
+using DrawPlaced = std::function<RenderedGlyph(const PlacedGlyph&)>;
+// What PlanGlyphs does once each character has its place: one read of the
+// bytes from the first to the last glyph, each drawn and encoded, and the
+// same refusals; `placed` holds at least one glyph.
+RenderBatch PlanPlacedGlyphs(ImageStream& image, const GlyphGeometry& geometry, std::int64_t symbolAddress,
+                             const std::vector<PlacedGlyph>& placed, const DrawPlaced& draw);
+
 // What the user is told about a render refused for `problem`.
 QString RenderProblemText(RenderProblem problem);
 // How many characters a render covers, clipped and missing.

@@ -41,6 +41,8 @@ private slots:
     void roundTripsAnImage();
     void importsAtAnotherAddress();
     void importsAPngWithoutTextByTheGivenGeometry();
+    void importTakesGreyAtTheThresholdImageMagickWould_data();
+    void importTakesGreyAtTheThresholdImageMagickWould();
     void exportsUpToTheEndOfTheImageByDefault();
     void refusesBadSheets_data();
     void refusesBadSheets();
@@ -199,6 +201,12 @@ void CliTest::exitsWithItsStatus_data()
         << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--at"), QStringLiteral("12G4")} << 2
         << QStringLiteral("kavrelfont-cli: --at \"12G4\" is not a hexadecimal address.\n"
                           "Try 'kavrelfont-cli import --help'.\n");
+    QTest::newRow("import threshold 0")
+        << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--threshold"), QStringLiteral("0")} << 2
+        << QStringLiteral("kavrelfont-cli: --threshold \"0\" is not a number from 1 to 255.\n");
+    QTest::newRow("import threshold 256")
+        << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--threshold"), QStringLiteral("256")} << 2
+        << QStringLiteral("kavrelfont-cli: --threshold \"256\" is not a number from 1 to 255.\n");
     QTest::newRow("import geometry incomplete")
         << QStringList{QStringLiteral("import"), image, sheet, QStringLiteral("--width"), QStringLiteral("16")} << 2
         << QStringLiteral("kavrelfont-cli: The glyph geometry needs both --width and --height, or --subtitle.\n");
@@ -361,6 +369,63 @@ void CliTest::importsAtAnotherAddress()
     QByteArray expected = m_original;
     expected.replace(0x8000, 36, m_original.mid(0x100, 36));
     QCOMPARE(FileBytes(m_image), expected);
+}
+
+void CliTest::importTakesGreyAtTheThresholdImageMagickWould_data()
+{
+    QTest::addColumn<int>("threshold");
+    // ImageMagick's own threshold, on grey level: darkness T or more is a
+    // grey level of 255 - T or less, which stays black below this share.
+    QTest::addColumn<QString>("magickThreshold");
+    QTest::newRow("128") << 128 << QStringLiteral("50%");
+    QTest::newRow("200") << 200 << QStringLiteral("21.7647%");
+    QTest::newRow("40") << 40 << QStringLiteral("84.5098%");
+}
+
+// A sheet blurred by ImageMagick is antialiased grey: refused as it is, and
+// with --threshold read exactly as ImageMagick's own threshold of the same
+// picture is read without one.
+void CliTest::importTakesGreyAtTheThresholdImageMagickWould()
+{
+    QFETCH(int, threshold);
+    QFETCH(QString, magickThreshold);
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    const QString sheet = FilePath("sheet.png");
+    const QString grey = FilePath("grey.png");
+    const QString blackAndWhite = FilePath("bw.png");
+    QCOMPARE(Cli({QStringLiteral("export"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"),
+                  QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--count"), QStringLiteral("32")})
+                 .Status,
+             0);
+    QCOMPARE(RunTool(convert, {sheet, QStringLiteral("-colorspace"), QStringLiteral("Gray"), QStringLiteral("-blur"),
+                               QStringLiteral("0x0.7"), grey})
+                 .Status,
+             0);
+    QCOMPARE(RunTool(convert, {grey, QStringLiteral("-threshold"), magickThreshold, blackAndWhite}).Status, 0);
+
+    // Each into the glyphs at 8000, a copy of the same image.
+    const QStringList into{QStringLiteral("--at"), QStringLiteral("8000")};
+    const Run refused = Cli(QStringList{QStringLiteral("import"), m_image, grey} + into);
+    QCOMPARE(refused.Status, 1);
+    QVERIFY2(refused.Error.contains(QStringLiteral("neither clearly dark (ink) nor clearly light (blank)")), qPrintable(refused.Error));
+    QCOMPARE(FileBytes(m_image), m_original);
+
+    const Run taken = Cli(QStringList{QStringLiteral("import"), m_image, grey, QStringLiteral("--threshold"),
+                                      QString::number(threshold)} + into);
+    QCOMPARE(taken.Error, QString());
+    QCOMPARE(taken.Status, 0);
+    const QByteArray thresholded = FileBytes(m_image);
+    QVERIFY(thresholded != m_original);
+    QCOMPARE(thresholded.left(0x8000), m_original.left(0x8000));
+    QCOMPARE(thresholded.mid(0x8000 + 32 * 16), m_original.mid(0x8000 + 32 * 16));
+
+    QVERIFY(WriteFileBytes(m_image, m_original));
+    const Run oracle = Cli(QStringList{QStringLiteral("import"), m_image, blackAndWhite} + into);
+    QCOMPARE(oracle.Error, QString());
+    QCOMPARE(oracle.Status, 0);
+    QCOMPARE(FileBytes(m_image).toHex(), thresholded.toHex());
 }
 
 void CliTest::importsAPngWithoutTextByTheGivenGeometry()

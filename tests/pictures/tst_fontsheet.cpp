@@ -32,6 +32,9 @@ private slots:
     void oneEditedPixelChangesExactlyItsBit_data();
     void oneEditedPixelChangesExactlyItsBit();
     void readsASheetDrawnOnByImageMagick();
+    void readsABlackAndWhiteSheetImageMagickWroteInGrey();
+    void readsAGreySheetAtAThreshold_data();
+    void readsAGreySheetAtAThreshold();
     void readsAPictureWithoutTextByTheFallback();
     void refusesAPictureWithoutTextOrFallback();
     void refusesBadSheets_data();
@@ -231,6 +234,95 @@ void FontSheetTest::readsASheetDrawnOnByImageMagick()
     QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
     std::vector<std::uint8_t> expected = bytes;
     expected[byte] ^= bit;
+    QCOMPARE(contents.Bytes, expected);
+}
+
+// ImageMagick writes a picture of two colours as 1-bit grey, without a
+// palette; Qt reads it as indexed, with a table of its own.
+void FontSheetTest::readsABlackAndWhiteSheetImageMagickWroteInGrey()
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 16), 0x100, 16, 16, 1};
+    const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
+    const QString sheetPath = folder.filePath(QStringLiteral("sheet.png"));
+    const QString greyPath = folder.filePath(QStringLiteral("grey.png"));
+    QVERIFY(WriteFileBytes(sheetPath, PngBytes(BuildSheet(sheet, bytes))));
+    // The blue grid goes to black or white with the rest.
+    QProcess magick;
+    magick.start(convert, {sheetPath, QStringLiteral("-threshold"), QStringLiteral("50%"), greyPath});
+    QVERIFY(magick.waitForFinished(60000));
+    QCOMPARE(magick.exitCode(), 0);
+    const QByteArray png = FileBytes(greyPath);
+    QCOMPARE(static_cast<int>(png.at(24)), 1); // IHDR: bit depth 1
+    QCOMPARE(static_cast<int>(png.at(25)), 0); // colour type 0, grey
+
+    const SheetContents contents = LoadSheetFile(greyPath, std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QCOMPARE(contents.Sheet, sheet);
+    QCOMPARE(contents.Bytes, bytes);
+}
+
+void FontSheetTest::readsAGreySheetAtAThreshold_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("threshold"); // 0: none given
+    // How the glyph pixel painted dark grey comes back, or what refuses it.
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("no threshold") << 1 << 0
+                                  << QStringLiteral("Glyph 3 at 0000013C, pixel (2, 5), picture pixel (29, 5) is #606060, "
+                                                    "neither clearly dark (ink) nor clearly light (blank).");
+    QTest::newRow("128: dark grey is ink, light grey blank") << 1 << 128 << QStringLiteral("ink");
+    QTest::newRow("170: dark grey is blank") << 1 << 170 << QStringLiteral("blank");
+    QTest::newRow("60: light grey is ink too") << 1 << 60 << QStringLiteral("both ink");
+    QTest::newRow("scale 3, whole block grey") << 3 << 128 << QStringLiteral("ink");
+    QTest::newRow("scale 3, one pixel of a block grey")
+        << -3 << 170
+        << QStringLiteral("Glyph 3 at 0000013C, pixel (2, 5), picture pixel (82, 15) differs from the rest of its 3 × 3 block.");
+}
+
+// One glyph pixel painted dark grey (#606060, darkness 159) where it was
+// ink, and the pixel beside it light grey (#A0A0A0, darkness 95) where it
+// was blank.
+void FontSheetTest::readsAGreySheetAtAThreshold()
+{
+    QFETCH(int, scale);
+    QFETCH(int, threshold);
+    QFETCH(QString, outcome);
+    const bool wholeBlock = scale > 0;
+    scale = std::abs(scale);
+    const FontSheet sheet{GlyphGeometry::Ordinary(1, 20), 0x100, 8, 8, scale};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sheet.ByteCount()), 0);
+    const int glyph = 3;
+    const auto [byte, bit] = BitOf(sheet, glyph, 2, 5);
+    const auto [besideByte, besideBit] = BitOf(sheet, glyph, 3, 5);
+    bytes[byte] |= bit;
+    QImage picture = BuildSheet(sheet, bytes).convertToFormat(QImage::Format_ARGB32);
+    const QPoint dark = SheetPixel(sheet, glyph, 2, 5);
+    const QPoint light = SheetPixel(sheet, glyph, 3, 5);
+    const int painted = wholeBlock ? scale : 1;
+    for (int dy = 0; dy < painted; ++dy)
+        for (int dx = 0; dx < painted; ++dx) {
+            picture.setPixel(dark + QPoint(dx, dy), qRgb(0x60, 0x60, 0x60));
+            picture.setPixel(light + QPoint(dx, dy), qRgb(0xA0, 0xA0, 0xA0));
+        }
+
+    const SheetContents contents =
+        ReadSheetPng(PngBytes(picture), std::nullopt, threshold == 0 ? std::nullopt : std::optional<int>(threshold));
+    if (outcome.startsWith(QLatin1String("Glyph"))) {
+        QCOMPARE(contents.Error, outcome);
+        QVERIFY(contents.Bytes.empty());
+        return;
+    }
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    std::vector<std::uint8_t> expected(bytes.size(), 0);
+    if (outcome != QLatin1String("blank"))
+        expected[byte] |= bit;
+    if (outcome == QLatin1String("both ink"))
+        expected[besideByte] |= besideBit;
     QCOMPARE(contents.Bytes, expected);
 }
 

@@ -74,10 +74,12 @@ void PreviewWritePanel::Show(const RenderBatch& glyphs, const QString& result)
                              : result);
 }
 
-void PreviewWritePanel::PreviewClick()
+bool PreviewWritePanel::PreviewClick()
 {
-    if (const std::optional<PlannedWrite> planned = m_plan())
+    const std::optional<PlannedWrite> planned = m_plan();
+    if (planned)
         Show(planned->Glyphs, tr("Preview: %1").arg(planned->Summary));
+    return planned.has_value();
 }
 
 void PreviewWritePanel::WriteClick()

@@ -65,7 +65,8 @@ signals:
     void CloseClicked();
 
 public slots:
-    void PreviewClick();
+    // False when there was nothing to show, after the plan's warning.
+    bool PreviewClick();
     void WriteClick();
 
 private:

@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/previewwrite.h"
+#include "ui/tools/thresholdbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,9 +95,6 @@ void RenderDialog::CreateControls()
     BaselineBox = new QSpinBox(this);
     PlacementBox = new QComboBox(this);
     PlacementBox->addItems({tr("Left"), tr("Centred")});
-    ThresholdBox = new QSpinBox(this);
-    ThresholdBox->setRange(1, 255);
-    ThresholdBox->setValue(RenderOptions().Threshold);
 
     Panel = new PreviewWritePanel(m_state, m_dialogs, m_writer, [this] { return Plan(); }, this);
 
@@ -111,7 +109,7 @@ void RenderDialog::CreateControls()
     form->addRow(tr("Co&de page:"), CharMapBox);
     form->addRow(tr("Base&line row:"), BaselineBox);
     form->addRow(tr("Pl&acement:"), PlacementBox);
-    form->addRow(tr("Ink &threshold:"), ThresholdBox);
+    ThresholdBox = AddThresholdRow(form, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Panel, 1);

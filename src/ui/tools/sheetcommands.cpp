@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/tools/pastepicturedialog.h"
 #include "pictures/boundedpng.h"
 #include "pictures/counttext.h"
 #include "pictures/fontimport.h"
@@ -33,10 +34,10 @@ FontSheet CurrentGlyphSheet(const EditorState& state)
     return FontSheet{state.Geometry(), state.SymbolAddress, 1, 1, 1};
 }
 
-// The largest picture Paste Glyph reads: one glyph of the largest geometry
-// at the largest sheet scale. Checked against the picture's header before
-// anything is decoded.
-constexpr QSize LargestPaste(8 * MaximumWidthBytes * FontSheet::MaxScale, MaximumHeight * FontSheet::MaxScale);
+// The largest picture Paste Glyph reads: a run as wide as a sheet may be,
+// as high as the tallest glyph at the largest sheet scale. Checked against
+// the picture's header before anything is decoded.
+constexpr QSize LargestPaste(FontSheet::MaxSide, MaximumHeight * FontSheet::MaxScale);
 
 QString TooLargeToPaste(QSize size)
 {
@@ -65,9 +66,26 @@ std::optional<QSize> DeclaredSize(const QMimeData& mime)
     return std::nullopt;
 }
 
-// The glyph a clipboard picture gives, before its size is checked against
-// the current glyph: a sheet this program copied, or any plain picture.
-std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
+// What the clipboard holds to paste: a sheet this program copied, or any
+// plain picture, and its pixels when they are all clearly ink or blank (a
+// sheet's always are).
+struct ClipboardPicture {
+    QImage Picture;
+    std::optional<GlyphBitmap> Exact;
+};
+
+std::optional<ClipboardPicture> PlainPicture(const QImage& picture, QString* error)
+{
+    QString unclear;
+    ClipboardPicture pasted{picture, ReadGlyphPicture(picture, &unclear)};
+    if (picture.isNull()) {
+        *error = unclear;
+        return std::nullopt;
+    }
+    return pasted;
+}
+
+std::optional<ClipboardPicture> ReadClipboard(const QMimeData* mime, QString* error)
 {
     if (mime && mime->hasFormat(SheetMimeType)) {
         const QByteArray png = mime->data(SheetMimeType);
@@ -78,7 +96,7 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
             return std::nullopt;
         }
         if (!HasSheetText(decoded.Picture))
-            return ReadGlyphPicture(decoded.Picture, error);
+            return PlainPicture(decoded.Picture, error);
         const SheetContents contents = ReadSheetPng(png, std::nullopt);
         if (!contents.IsValid()) {
             *error = contents.Error;
@@ -89,7 +107,7 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
                          .arg(contents.Sheet.Count);
             return std::nullopt;
         }
-        return DecodeGlyph(contents.Sheet.Geometry, contents.Bytes);
+        return ClipboardPicture{QImage(), DecodeGlyph(contents.Sheet.Geometry, contents.Bytes)};
     }
     if (mime && mime->hasImage()) {
         const std::optional<QSize> declared = DeclaredSize(*mime);
@@ -97,7 +115,7 @@ std::optional<GlyphBitmap> ClipboardGlyph(const QMimeData* mime, QString* error)
             *error = TooLargeToPaste(*declared);
             return std::nullopt;
         }
-        return ReadGlyphPicture(qvariant_cast<QImage>(mime->imageData()), error);
+        return PlainPicture(qvariant_cast<QImage>(mime->imageData()), error);
     }
     *error = QCoreApplication::translate("SheetCommands", "The clipboard holds no picture.");
     return std::nullopt;
@@ -313,19 +331,21 @@ void SheetCommands::PasteGlyph()
     if (!m_state.ImageStream)
         return;
     QString error;
-    const auto pasted = ClipboardGlyph(QGuiApplication::clipboard()->mimeData(), &error);
+    const auto pasted = ReadClipboard(QGuiApplication::clipboard()->mimeData(), &error);
     if (!pasted) {
         m_dialogs.ShowWarning(error);
         return;
     }
     const FontSheet sheet = CurrentGlyphSheet(m_state);
     const GlyphGeometry& geometry = sheet.Geometry;
-    if (pasted->Width() > geometry.WidthPixels() || pasted->Height() > geometry.Height) {
-        m_dialogs.ShowWarning(tr("The picture is %1 × %2 pixels, larger than the glyph's %3 × %4.")
-                                  .arg(pasted->Width())
-                                  .arg(pasted->Height())
-                                  .arg(geometry.WidthPixels())
-                                  .arg(geometry.Height));
+    const std::optional<GlyphBitmap>& exact = pasted->Exact;
+    if (!exact || exact->Width() > geometry.WidthPixels() || exact->Height() > geometry.Height) {
+        // Grey, wider or taller than the glyph: the glyphs it makes are
+        // shown before anything is written.
+        if (!m_pasteDialog)
+            m_pasteDialog = new PastePictureDialog(m_state, m_dialogs, m_writer, m_window);
+        if (m_pasteDialog->Start(pasted->Picture, exact))
+            m_pasteDialog->open();
         return;
     }
     if (const QString outside = CheckSheetFits(sheet, m_state.ImageStream->Size().value_or(0)); !outside.isEmpty()) {
@@ -333,7 +353,7 @@ void SheetCommands::PasteGlyph()
         return;
     }
     // A smaller picture sits at the top left; EncodeGlyph leaves the rest blank.
-    Write(sheet.Offset, EncodeGlyph(geometry, *pasted),
+    Write(sheet.Offset, EncodeGlyph(geometry, *exact),
           tr("Paste Glyph at %1").arg(QString::fromStdString(FormatHexAddress(sheet.Offset))));
 }
 

@@ -13,6 +13,7 @@ class QWidget;
 namespace kavrel {
 
 class CharacterMapChoice;
+class PastePictureDialog;
 struct SheetChoice;
 class Dialogs;
 class ImageWriter;
@@ -28,6 +29,10 @@ public:
     SheetCommands(QWidget* window, EditorState& state, Dialogs& dialogs, const CharacterMapChoice& charMaps,
                   ImageWriter& writer);
 
+    // Where a picture that is not one 1-bit glyph is previewed before it is
+    // pasted; made on the first such paste.
+    PastePictureDialog* PasteWindow() const { return m_pasteDialog; }
+
 signals:
     // A command's result the views do not show ("Exported 256 glyphs to font.png").
     void CommandDone(const QString& result);
@@ -36,6 +41,8 @@ public slots:
     void ExportGlyphs();
     void ImportGlyphs();
     void CopyGlyph();
+    // A 1-bit picture of one glyph goes straight into the current glyph, at
+    // its top left; any other is previewed in the PasteWindow first.
     void PasteGlyph();
 
 private:
@@ -53,6 +60,7 @@ private:
     // The sheet file chosen last, where the next sheet dialog starts.
     QString m_sheetName;
     QString m_fontName;
+    PastePictureDialog* m_pasteDialog = nullptr;
 };
 
 } // namespace kavrel

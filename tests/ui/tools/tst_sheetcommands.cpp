@@ -5,6 +5,8 @@
 #include "support/sheetfixtures.h"
 #include "ui/mainmenu.h"
 #include "ui/tools/charmapchoice.h"
+#include "ui/tools/pastepicturedialog.h"
+#include "ui/tools/previewwrite.h"
 #include "ui/tools/sheetcommands.h"
 #include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
@@ -54,6 +56,10 @@ private slots:
     void copiesTheGlyphAsPictureAndSheet();
     void pastesACopiedGlyphElsewhere();
     void pastesASmallerPictureAtTheTopLeft();
+    void pastesAPictureThroughItsPreview_data();
+    void pastesAPictureThroughItsPreview();
+    void enterInThePastePreviewWritesNothing();
+    void pastePreviewRefusesARunPastTheEnd();
     void refusesPastes_data();
     void refusesPastes();
     void refusesHostilePastesBeforeDecoding_data();
@@ -359,6 +365,8 @@ void SheetCommandsTest::pastesACopiedGlyphElsewhere()
     QCOMPARE(m_window->State().SymbolAddress, next);
     Sheets().PasteGlyph();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    // A glyph of one bit a pixel goes straight in, as it always did.
+    QVERIFY(!Sheets().PasteWindow());
     QByteArray expected = m_fixture->Original;
     expected.replace(next, GlyphBytes, m_fixture->Original.mid(DefaultPage, GlyphBytes));
     QVERIFY(m_fixture->ImageBytes() == expected);
@@ -375,6 +383,7 @@ void SheetCommandsTest::pastesASmallerPictureAtTheTopLeft()
     QGuiApplication::clipboard()->setImage(picture);
     Sheets().PasteGlyph();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QVERIFY(!Sheets().PasteWindow());
     QByteArray glyph(GlyphBytes, '\0');
     glyph[0] = static_cast<char>(0x80);
     glyph[1] = 0x20;
@@ -383,21 +392,145 @@ void SheetCommandsTest::pastesASmallerPictureAtTheTopLeft()
     QVERIFY(m_fixture->ImageBytes() == expected);
 }
 
+namespace {
+
+// A white picture with black and grey pixels at the places given.
+QImage WhitePicture(int width, int height, const QList<std::pair<QPoint, int>>& greys)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (const auto& [at, grey] : greys)
+        picture.setPixel(at, qRgb(grey, grey, grey));
+    return picture;
+}
+
+// Glyph bytes of 8 x 20 with the bytes given from row 0 on.
+QByteArray Glyph(std::initializer_list<int> rows)
+{
+    QByteArray glyph(GlyphBytes, '\0');
+    int row = 0;
+    for (const int byte : rows)
+        glyph[row++] = static_cast<char>(byte);
+    return glyph;
+}
+
+} // namespace
+
+void SheetCommandsTest::pastesAPictureThroughItsPreview_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<bool>("thresholdApplies");
+    QTest::addColumn<QByteArray>("glyphs"); // what the run from the current glyph holds afterwards
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("summary");
+    const QString one = QStringLiteral("Paste Glyph at 00060F00");
+    // #707070 is darkness 143, #909090 darkness 111.
+    const QImage antialiased = WhitePicture(4, 4, {{QPoint(0, 0), 0}, {QPoint(1, 0), 0x70}, {QPoint(2, 0), 0x90},
+                                                   {QPoint(3, 3), 0}});
+    QTest::newRow("antialiased at the default 128") << antialiased << 128 << true << Glyph({0xC0, 0, 0, 0x10}) << one
+                                                    << QStringLiteral("glyphs: 1, clipped: 0");
+    QTest::newRow("antialiased at 100") << antialiased << 100 << true << Glyph({0xE0, 0, 0, 0x10}) << one
+                                        << QStringLiteral("glyphs: 1, clipped: 0");
+    QTest::newRow("antialiased at 200") << antialiased << 200 << true << Glyph({0x80, 0, 0, 0x10}) << one
+                                        << QStringLiteral("glyphs: 1, clipped: 0");
+    QTest::newRow("three cells wide")
+        << WhitePicture(24, 20, {{QPoint(0, 0), 0}, {QPoint(9, 1), 0}, {QPoint(23, 19), 0}}) << 128 << false
+        << Glyph({0x80}) + Glyph({0, 0x40}) + Glyph({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01})
+        << QStringLiteral("Paste 3 glyphs at 00060F00") << QStringLiteral("glyphs: 3, clipped: 0");
+    QTest::newRow("a remainder with ink")
+        << WhitePicture(10, 20, {{QPoint(0, 0), 0}, {QPoint(9, 2), 0}}) << 128 << false
+        << Glyph({0x80}) + Glyph({0, 0, 0x40}) << QStringLiteral("Paste 2 glyphs at 00060F00")
+        << QStringLiteral("glyphs: 2, clipped: 0; the last glyph holds the 2 columns past the last whole glyph, "
+                          "blank on its right");
+    QTest::newRow("a blank column past the glyph")
+        << WhitePicture(9, 20, {{QPoint(7, 0), 0}}) << 128 << false << Glyph({0x01}) << one
+        << QStringLiteral("glyphs: 1, clipped: 0; the 1 column past the last whole glyph, all blank, is left out");
+    QTest::newRow("taller than the glyph, grey")
+        << WhitePicture(8, 22, {{QPoint(0, 19), 0x50}, {QPoint(1, 21), 0x50}}) << 128 << true
+        << Glyph({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}) << one
+        << QStringLiteral("glyphs: 1, clipped: 1");
+}
+
+// A picture that is not one 1-bit glyph is shown before it is written:
+// nothing changes until Write, which is one undo entry that Undo takes back.
+void SheetCommandsTest::pastesAPictureThroughItsPreview()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, threshold);
+    QFETCH(bool, thresholdApplies);
+    QFETCH(QByteArray, glyphs);
+    QFETCH(QString, entry);
+    QFETCH(QString, summary);
+    QGuiApplication::clipboard()->setImage(picture);
+    Sheets().PasteGlyph();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    PastePictureDialog* dialog = Sheets().PasteWindow();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->ThresholdBox->isEnabled(), thresholdApplies);
+    QCOMPARE(dialog->ThresholdBox->value(), 128);
+    dialog->ThresholdBox->setValue(threshold);
+    QCOMPARE(dialog->Panel->ResultLabel->text(), QStringLiteral("Preview: ") + summary);
+    QVERIFY(!dialog->Panel->PreviewPicture->pixmap().isNull());
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+
+    QTest::mouseClick(dialog->Panel->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QByteArray expected = m_fixture->Original;
+    expected.replace(DefaultPage, glyphs.size(), glyphs);
+    QCOMPARE(m_fixture->ImageBytes().mid(DefaultPage, glyphs.size()).toHex(), glyphs.toHex());
+    QVERIFY(m_fixture->ImageBytes() == expected);
+    QCOMPARE(dialog->Panel->ResultLabel->text(), QStringLiteral("Written: ") + summary);
+    QCOMPARE(m_window->History().Stack().count(), 1);
+    QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo ") + entry);
+    QString views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+
+    m_window->EditActions().Undo->trigger();
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+    views = m_fixture->CheckViews();
+    QVERIFY2(views.isEmpty(), qPrintable(views));
+}
+
+void SheetCommandsTest::enterInThePastePreviewWritesNothing()
+{
+    QGuiApplication::clipboard()->setImage(WhitePicture(16, 20, {{QPoint(0, 0), 0x30}, {QPoint(8, 0), 0x30}}));
+    Sheets().PasteGlyph();
+    PastePictureDialog* dialog = Sheets().PasteWindow();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->Panel->PreviewButton->isDefault());
+    dialog->activateWindow();
+    dialog->ThresholdBox->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(dialog->ThresholdBox, key);
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->Panel->ResultLabel->text(), QStringLiteral("Preview: glyphs: 2, clipped: 0"));
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+    QTest::mouseClick(dialog->Panel->CloseButton, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+}
+
+void SheetCommandsTest::pastePreviewRefusesARunPastTheEnd()
+{
+    // Two glyphs' room: the last whole glyph of the image is current.
+    OpenAt(static_cast<std::int32_t>(TestImageSize - GlyphBytes));
+    QGuiApplication::clipboard()->setImage(WhitePicture(16, 20, {{QPoint(0, 0), 0}, {QPoint(8, 0), 0}}));
+    Sheets().PasteGlyph();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("The glyphs would reach past the end of the image.")});
+    QVERIFY(!Sheets().PasteWindow()->isVisible());
+    QCOMPARE(m_fixture->ImageBytes(), m_fixture->Original);
+    QVERIFY(!m_window->EditActions().Undo->isEnabled());
+}
+
 void SheetCommandsTest::refusesPastes_data()
 {
     QTest::addColumn<QImage>("picture");
     QTest::addColumn<QString>("message");
-    QImage wide(9, 20, QImage::Format_RGB32);
-    wide.fill(Qt::white);
-    QTest::newRow("one pixel too wide") << wide << QStringLiteral("The picture is 9 × 20 pixels, larger than the glyph's 8 × 20.");
-    QImage tall(8, 21, QImage::Format_RGB32);
-    tall.fill(Qt::white);
-    QTest::newRow("one row too tall") << tall << QStringLiteral("The picture is 8 × 21 pixels, larger than the glyph's 8 × 20.");
-    QImage grey(4, 4, QImage::Format_RGB32);
-    grey.fill(Qt::white);
-    grey.setPixel(1, 3, qRgb(0x90, 0x90, 0x90));
-    QTest::newRow("grey pixel")
-        << grey << QStringLiteral("Pixel (1, 3) of the picture is #909090, neither clearly dark (ink) nor clearly light (blank).");
     QTest::newRow("no picture") << QImage() << QStringLiteral("The clipboard holds no picture.");
 }
 
@@ -422,7 +555,7 @@ void SheetCommandsTest::refusesHostilePastesBeforeDecoding_data()
     QImage large(8000, 4000, QImage::Format_Mono);
     large.fill(0);
     QTest::newRow("an 8000 x 4000 picture")
-        << PngBytes(large) << QStringLiteral("The picture is 8000 × 4000 pixels, too large to paste: Paste Glyph takes at most 256 × 336.");
+        << PngBytes(large) << QStringLiteral("The picture is 8000 × 4000 pixels, too large to paste: Paste Glyph takes at most 32767 × 336.");
     const test::BadSheet hostile = test::HostileSheets().constFirst();
     QTest::newRow(hostile.Name) << hostile.Png << hostile.Message;
 }
