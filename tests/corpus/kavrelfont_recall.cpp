@@ -1,6 +1,7 @@
 // Prints how well the font finder finds the fonts of the corpus, part by
 // part, and writes the same as data to fit on.
 #include "corpusfile.h"
+#include "extentdata.h"
 #include "negativecorpus.h"
 #include "plantedcorpus.h"
 #include "recall.h"
@@ -64,7 +65,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("Scan this many files at once, each on one thread (default 4)."),
                                   QStringLiteral("count"), QStringLiteral("4"));
-    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv, everyCandidate, part, jobs});
+    const QCommandLineOption extents(
+        QStringLiteral("extents"),
+        QStringLiteral("Write the ends each found font's run could have, with their features, for the tune part and "
+                       "the development set: the data the extent model is fitted on (tools/fitrunextent.py)."),
+        QStringLiteral("file"));
+    parser.addOptions({cache, list, machine, noPlanted, noNegatives, seed, keep, json, csv, everyCandidate, part, jobs, extents});
     parser.process(app);
     QTextStream err(stderr);
     QElapsedTimer clock;
@@ -163,6 +169,10 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(csv) && !WriteCsv(parser.value(csv), results)) {
         err << QStringLiteral("could not write %1-*.csv\n").arg(parser.value(csv));
+        return 1;
+    }
+    if (parser.isSet(extents) && !WriteExtentData(parser.value(extents), results)) {
+        err << QStringLiteral("could not write %1\n").arg(parser.value(extents));
         return 1;
     }
     return 0;

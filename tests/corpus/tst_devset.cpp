@@ -45,7 +45,7 @@ void TestDevSet::eachFontFoundWhole_data()
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<bool>("reached");
 
-    QTest::newRow("vgabios 8x8") << QStringLiteral("vgabios.bin") << qint64(0x0F78) << false;
+    QTest::newRow("vgabios 8x8") << QStringLiteral("vgabios.bin") << qint64(0x0F78) << true;
     QTest::newRow("vgabios 8x14") << QStringLiteral("vgabios.bin") << qint64(0x1778) << true;
     QTest::newRow("vgabios 8x16") << QStringLiteral("vgabios.bin") << qint64(0x2578) << true;
     QTest::newRow("seabios 8x8 lower half") << QStringLiteral("bios.bin") << qint64(0x1FA6E) << true;
@@ -53,7 +53,7 @@ void TestDevSet::eachFontFoundWhole_data()
     QTest::newRow("memtest86+ 8x16") << QStringLiteral("memtest86+x64.bin") << qint64(0x141A0) << true;
     QTest::newRow("hppa sti 6x13") << QStringLiteral("hppa-firmware.img") << qint64(0x22010) << true;
     QTest::newRow("hppa sti 8x16") << QStringLiteral("hppa-firmware.img") << qint64(0x22D30) << true;
-    QTest::newRow("slof ascii 8x16") << QStringLiteral("slof.bin") << qint64(0xE4AC8) << false;
+    QTest::newRow("slof ascii 8x16") << QStringLiteral("slof.bin") << qint64(0xE4AC8) << true;
     QTest::newRow("grub unifont ascii 8x16") << QStringLiteral("grubx64.efi") << qint64(0xAF188) << false;
     QTest::newRow("bochs vga 8x16") << QStringLiteral("bochs-bin") << qint64(0x31A680) << true;
 }

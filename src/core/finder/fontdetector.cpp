@@ -4,6 +4,7 @@
 #include "core/finder/glyphgrid.h"
 #include "core/finder/glyphruns.h"
 #include "core/finder/periodstatistics.h"
+#include "core/finder/runextent.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,9 +33,13 @@ Stretch Widened(Stretch stretch, std::size_t size)
 }
 
 FoundFont Found(std::span<const std::uint8_t> bytes, std::int64_t offset, const GlyphGrid& grid, const FontMargins& margins,
-                const GridRun& run)
+                const GridRun& run, std::size_t lowest, std::size_t highest)
 {
     FoundFont font;
+    font.InkedBegin = offset + static_cast<std::int64_t>(run.InkedBegin);
+    font.InkedEnd = offset + static_cast<std::int64_t>(run.InkedEnd);
+    font.Lowest = offset + static_cast<std::int64_t>(lowest);
+    font.Highest = offset + static_cast<std::int64_t>(highest);
     font.Offset = offset + static_cast<std::int64_t>(run.First);
     font.Geometry = grid.Frame.Geometry;
     font.Glyphs = run.Glyphs;
@@ -187,12 +192,18 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         if (run)
             pieces.push_back(OnGridOfItsEnds(bytes, Piece{stage.Grid, stage.Margins, *run}, lowest, highest));
     }
-    // Blank glyphs between two runs go to either, never to both.
+    // Each run's ends are chosen between the end chosen for the run before
+    // and the inked glyphs of the run after, so that glyphs between two
+    // runs go to either, never to both, and the boundary between them,
+    // which glyphs of both heights can mislead, does not cut a font short.
+    std::size_t previousEnd = 0;
     for (std::size_t i = 0; i < pieces.size() && !stop.stop_requested(); ++i) {
-        const std::size_t lowest = i > 0 ? std::min(pieces[i - 1].Run.InkedEnd, pieces[i].Run.InkedBegin) : 0;
-        const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, pieces[i].Run.InkedEnd) : bytes.size();
-        TakeInBlanks(bytes, pieces[i].Grid, pieces[i].Run, lowest, highest);
-        fonts.push_back(Found(bytes, offset, pieces[i].Grid, pieces[i].Margins, pieces[i].Run));
+        Piece& piece = pieces[i];
+        const std::size_t lowest = std::min(previousEnd, piece.Run.InkedBegin);
+        const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, piece.Run.InkedEnd) : bytes.size();
+        ChooseExtent(bytes, piece.Grid, piece.Run, lowest, highest);
+        previousEnd = piece.Run.End(piece.Grid);
+        fonts.push_back(Found(bytes, offset, piece.Grid, piece.Margins, piece.Run, lowest, highest));
     }
     return fonts;
 }
@@ -209,8 +220,8 @@ std::optional<FoundFont> RefineFont(std::span<const std::uint8_t> bytes, std::in
     std::optional<GridRun> run = FollowRun(bytes, grid, margins, begin, end, 0, bytes.size());
     if (!run)
         return std::nullopt;
-    TakeInBlanks(bytes, grid, *run, 0, bytes.size());
-    return Found(bytes, offset, grid, margins, *run);
+    ChooseExtent(bytes, grid, *run, 0, bytes.size());
+    return Found(bytes, offset, grid, margins, *run, 0, bytes.size());
 }
 
 } // namespace kavrel

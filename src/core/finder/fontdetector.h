@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/finder/fontfeatures.h"
+#include "core/finder/runextent.h"
 #include "core/glyphs/glyphmodel.h"
 
 #include <cstddef>
@@ -19,6 +20,13 @@ struct FoundFont {
     std::int64_t Glyphs = 0;
     double Score = 0; // 0 to 1: how sure the finder is that this is a font
     FontFeatures Features;
+    // The run's inked glyphs, [InkedBegin, InkedEnd), and the room its ends
+    // were chosen in, [Lowest, Highest) (image offsets): what the extent
+    // model's alternatives are made from (runextent.h).
+    std::int64_t InkedBegin = 0;
+    std::int64_t InkedEnd = 0;
+    std::int64_t Lowest = 0;
+    std::int64_t Highest = 0;
 
     std::int64_t End() const { return Offset + Glyphs * Geometry.ByteCount(); }
     bool operator==(const FoundFont&) const = default;

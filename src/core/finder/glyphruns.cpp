@@ -29,14 +29,6 @@ constexpr std::int64_t MaxBlankRun = 40;
 // A glyph inks one of every this many of its font's margins at most, and
 // one in any case: a descender or an accent inks one or two of them.
 constexpr int MarginsPerViolation = 3;
-// Glyphs that fill their cells taken in at a run's ends to make its count
-// a whole number of 32 (the C-BIOS and SeaBIOS fonts' glyphs 1 and 2, the
-// Lat15 fonts' glyphs 0 and 1).
-// One place short is a font that stops before its last place (ASCII
-// without DEL: 95 glyphs), not one with a filled glyph left out.
-constexpr std::int64_t MinFilledGlyphsTakenIn = 2;
-constexpr std::int64_t MaxFilledGlyphsTakenIn = 3;
-
 struct Slots {
     std::span<const std::uint8_t> Bytes;
     const GlyphGrid& Grid;
@@ -288,42 +280,6 @@ std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid
         afterSum -= startingVotes[i];
     }
     return boundary;
-}
-
-void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest, std::size_t highest)
-{
-    highest = std::min(highest, bytes.size());
-    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
-    const auto blank = [&](std::size_t at) {
-        return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + glyphBytes),
-                           [](std::uint8_t value) { return value == 0; });
-    };
-    const std::int64_t inked = static_cast<std::int64_t>((run.InkedEnd - run.InkedBegin) / glyphBytes);
-    const std::int64_t needed = (GlyphCountUnit - inked % GlyphCountUnit) % GlyphCountUnit;
-    std::int64_t before = 0;
-    while (before < needed && run.InkedBegin >= lowest + (before + 1) * glyphBytes
-           && blank(run.InkedBegin - (before + 1) * glyphBytes))
-        ++before;
-    std::int64_t after = 0;
-    while (after < needed && run.InkedEnd + (after + 1) * glyphBytes <= highest && blank(run.InkedEnd + after * glyphBytes))
-        ++after;
-    std::int64_t lead = std::min(before, std::max<std::int64_t>(1, needed - after));
-    std::int64_t trail = std::min(after, needed - lead);
-    // The first glyphs of a code page (smileys, or the copyright and
-    // registered signs) fill their cells and ink the margins: a few glyphs
-    // of any kind right before the run, then right after it, complete the
-    // count.
-    const std::int64_t missing = needed - lead - trail;
-    if (missing >= MinFilledGlyphsTakenIn && missing <= MaxFilledGlyphsTakenIn) {
-        const std::int64_t room = static_cast<std::int64_t>((run.InkedBegin - lead * glyphBytes - std::min(lowest, run.InkedBegin - lead * glyphBytes)) / glyphBytes);
-        const std::int64_t more = std::min(missing, room);
-        lead += more;
-        const std::size_t end = run.InkedEnd + static_cast<std::size_t>(trail) * glyphBytes;
-        const std::int64_t roomAfter = end < highest ? static_cast<std::int64_t>((highest - end) / glyphBytes) : 0;
-        trail += std::min(missing - more, roomAfter);
-    }
-    run.First = run.InkedBegin - static_cast<std::size_t>(lead) * glyphBytes;
-    run.Glyphs = inked + lead + trail;
 }
 
 } // namespace kavrel

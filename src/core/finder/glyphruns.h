@@ -39,7 +39,7 @@ GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins
 double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins);
 
 // A run of glyphs on a grid: the inked glyphs that fit, with the glyphs
-// between them, and the blank glyphs taken in at its ends.
+// between them, and the ends chosen for the font around them (runextent).
 struct GridRun {
     std::size_t First = 0;      // index in the bytes of its glyph 0
     std::int64_t Glyphs = 0;
@@ -57,21 +57,12 @@ struct GridRun {
 std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                                   std::size_t coreBegin, std::size_t coreEnd, std::size_t lowest, std::size_t highest);
 
-// Takes in the blank glyphs at the run's ends inside [lowest, highest):
-// fonts hold a whole number of 32 glyphs far more often than not, and a
-// font's glyph 0 is blank more often than its last, so the blanks needed
-// to round the count up are taken before the first inked glyph first, one
-// at least where there is one.
-void TakeInBlanks(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest, std::size_t highest);
-
 // Where one run of glyphs gives way to another of another grid between
 // `from` and `to`: the place that leaves the most glyphs fitting and the
 // fewest misfitting on either side, each read on its own grid.
 std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid& before, const FontMargins& beforeMargins,
                             const GlyphGrid& after, const FontMargins& afterMargins, std::size_t from, std::size_t to);
 
-// Fonts hold a multiple of this many glyphs far more often than not.
-inline constexpr std::int64_t GlyphCountUnit = 32;
 // No run is followed further: a longer one is a table, not a font.
 inline constexpr std::int64_t MaxFollowedGlyphs = 4096;
 

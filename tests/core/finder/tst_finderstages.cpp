@@ -3,6 +3,7 @@
 #include "core/finder/glyphruns.h"
 #include "core/finder/layoutframe.h"
 #include "core/finder/periodstatistics.h"
+#include "core/finder/runextent.h"
 #include "support/fontfixtures.h"
 
 #include <QTest>
@@ -73,8 +74,9 @@ private slots:
     void segmentsOfFontsBackToBack();
     void gridOfAPlacedFont_data();
     void gridOfAPlacedFont();
-    void takeInBlanks_data();
-    void takeInBlanks();
+    void chooseExtent_data();
+    void chooseExtent();
+    void extentAlternativesStayInTheRoom();
     void fontsBackToBackComeOutWhole_data();
     void fontsBackToBackComeOutWhole();
     void fontInATallerCellFromItsGlyph0_data();
@@ -206,7 +208,7 @@ void TestFinderStages::gridOfAPlacedFont()
     QCOMPARE(grid->Phase, static_cast<std::size_t>(offset) % static_cast<std::size_t>(fixture.Geometry.ByteCount()));
 }
 
-void TestFinderStages::takeInBlanks_data()
+void TestFinderStages::chooseExtent_data()
 {
     QTest::addColumn<int>("blanksBefore");
     QTest::addColumn<int>("inked");
@@ -222,9 +224,9 @@ void TestFinderStages::takeInBlanks_data()
     QTest::newRow("no room") << 0 << 100 << 0 << 0 << 100;
 }
 
-// Blanks at a run's ends are taken in to round its count to whole 32,
-// before its first glyph first.
-void TestFinderStages::takeInBlanks()
+// The ends of a run of inked glyphs among blanks and other bytes: blanks
+// are taken in to make a count fonts hold, glyph 0 rather than the last.
+void TestFinderStages::chooseExtent()
 {
     QFETCH(int, blanksBefore);
     QFETCH(int, inked);
@@ -241,9 +243,44 @@ void TestFinderStages::takeInBlanks()
     image += QByteArray(blanksAfter * height, '\0') + QByteArray(16, '\xAA');
     const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), static_cast<std::size_t>(inkedBegin % height)};
     GridRun run{static_cast<std::size_t>(inkedBegin), inked, static_cast<std::size_t>(inkedBegin), static_cast<std::size_t>(inkedEnd)};
-    TakeInBlanks(Bytes(image), grid, run, 0, static_cast<std::size_t>(image.size()));
+    ChooseExtent(Bytes(image), grid, run, 0, static_cast<std::size_t>(image.size()));
     QCOMPARE(static_cast<qsizetype>(run.First), inkedBegin - lead * height);
     QCOMPARE(run.Glyphs, glyphs);
+}
+
+// Every alternative lies on the grid inside the room given, starts before
+// the inked run's end and ends after its start, and no more than
+// ExtentReach glyphs from the run's ends.
+void TestFinderStages::extentAlternativesStayInTheRoom()
+{
+    constexpr int height = 8;
+    const QByteArray image = FillerBytes(Filler::MachineCode, 1000, 4)
+        + ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 0, 256).Bytes + FillerBytes(Filler::MachineCode, 1000, 5);
+    const std::size_t inkedBegin = 1000 + 40 * height;
+    const std::size_t inkedEnd = 1000 + 200 * height;
+    const std::size_t lowest = 1000 + 10 * height + 3;
+    const std::size_t highest = 1000 + 256 * height;
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), inkedBegin % height};
+    const GridRun run{inkedBegin, 160, inkedBegin, inkedEnd};
+    const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(Bytes(image), grid, run, lowest, highest);
+    QVERIFY(!alternatives.empty());
+    std::size_t firstSeen = inkedBegin;
+    std::size_t endSeen = inkedEnd;
+    for (const ExtentAlternative& alternative : alternatives) {
+        const std::size_t end = alternative.First + static_cast<std::size_t>(alternative.Glyphs) * height;
+        QCOMPARE(alternative.First % height, inkedBegin % height);
+        QVERIFY(alternative.First >= lowest);
+        QVERIFY(end <= highest);
+        QVERIFY(alternative.First < inkedEnd);
+        QVERIFY(end > inkedBegin);
+        firstSeen = std::min(firstSeen, alternative.First);
+        endSeen = std::max(endSeen, end);
+    }
+    // The room ends the alternatives before they reach that far: 29 whole
+    // glyphs before the run, 56 after it.
+    QCOMPARE(firstSeen, inkedBegin - 29 * height);
+    QCOMPARE(endSeen, highest);
+    QCOMPARE(alternatives.front().Glyphs > 0, true);
 }
 
 void TestFinderStages::fontsBackToBackComeOutWhole_data()
@@ -265,10 +302,6 @@ void TestFinderStages::fontsBackToBackComeOutWhole()
     QCOMPARE(found.size(), fonts.Offsets.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         QCOMPARE(found[i].Geometry, GlyphGeometry::Ordinary(1, fonts.Heights[i]));
-        if (i > 0)
-            QEXPECT_FAIL("", "the 8 x 16 font's first glyphs (the copyright sign, a rule, dots) fit the 8 x 14 grid "
-                             "as well as their own: the 8 x 14 run takes three of them and the 8 x 16 one starts four late",
-                         Continue);
         QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found[i].Offset).arg(found[i].Glyphs),
                  QStringLiteral("%1: 256 glyphs").arg(fonts.Offsets[i]));
     }

@@ -1,0 +1,261 @@
+#include "core/finder/runextent.h"
+
+#include "core/finder/fontfeatures.h"
+#include "core/finder/fontscore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace kavrel {
+
+namespace {
+
+// The weights, as fitted on the tuning part of the corpus and the
+// development set, each run's alternatives against its true extent (a
+// conditional logit):
+//   build/tests/corpus/kavrelfont_recall --no-negatives --part dev --part tune --extents build/corpus/extents.csv
+//   python3 tools/fitrunextent.py build/corpus/extents.csv
+// A font whose ends come out wrong is mended by adding it to the corpus and
+// fitting again, not by changing a weight by hand.
+// Fitted by tools/fitrunextent.py on the parts dev+tune: 150 runs (41 more without their true extent
+// among the alternatives), 134 of them given their true extent.
+constexpr std::array<double, ExtentFeatures::Count> Weights = {
+    -0.6670, // taken_fits
+    -2.3777, // taken_misfits
+    -1.7946, // taken_blanks
+    4.2275, // taken_likelihood
+    -0.7848, // taken_repeats
+    0.9527, // taken_font_like
+    -4.1716, // cut_fits
+    0.0632, // cut_misfits
+    1.5099, // cut_blanks
+    -4.4495, // cut_likelihood
+    2.1107, // first_blank
+    0.7652, // last_blank
+    0.6012, // first_misfit
+    -0.2016, // last_misfit
+    0.0362, // blank_before
+    -0.5474, // blank_after
+    4.2066, // whole256
+    4.2088, // whole128
+    1.2760, // whole32
+    -0.7495, // whole16
+    -1.3451, // one_short
+};
+
+// Glyph counts are given to the model as log2(1 + count) over this, so
+// that 31 glyphs are 1: the first glyph taken in or cut off tells more
+// than the thirtieth.
+constexpr double CountScale = 5;
+
+double CountValue(std::int64_t glyphs)
+{
+    return std::log2(1 + static_cast<double>(glyphs)) / CountScale;
+}
+
+struct SlotSums {
+    std::int64_t Fits = 0;
+    std::int64_t Misfits = 0;
+    std::int64_t Blanks = 0;
+    double Likelihood = 0;
+    std::int64_t RepeatedBytes = 0;
+    std::int64_t InkedBytes = 0;
+
+    void Add(const SlotSums& other)
+    {
+        Fits += other.Fits;
+        Misfits += other.Misfits;
+        Blanks += other.Blanks;
+        Likelihood += other.Likelihood;
+        RepeatedBytes += other.RepeatedBytes;
+        InkedBytes += other.InkedBytes;
+    }
+};
+
+void SetCountFeatures(std::int64_t glyphs, ExtentFeatures& features)
+{
+    const auto set = [&features](ExtentFeatures::Index index, bool on) { features.Values[index] = on ? 1 : 0; };
+    set(ExtentFeatures::Whole256, glyphs % 256 == 0);
+    set(ExtentFeatures::Whole128, glyphs % 128 == 0 && glyphs % 256 != 0);
+    set(ExtentFeatures::Whole32, glyphs % 32 == 0 && glyphs % 128 != 0);
+    set(ExtentFeatures::Whole16, glyphs % 16 == 0 && glyphs % 32 != 0);
+    set(ExtentFeatures::OneShort, (glyphs + 1) % 32 == 0);
+}
+
+double ScoreOf(const ExtentFeatures& features)
+{
+    double score = 0;
+    for (std::size_t i = 0; i < Weights.size(); ++i)
+        score += Weights[i] * features.Values[i];
+    return score;
+}
+
+} // namespace
+
+std::string_view ExtentFeatures::Name(Index index)
+{
+    static constexpr std::array<std::string_view, Count> names = {
+        "taken_fits", "taken_misfits", "taken_blanks", "taken_likelihood", "taken_repeats", "taken_font_like",
+        "cut_fits", "cut_misfits", "cut_blanks", "cut_likelihood", "first_blank", "last_blank",
+        "first_misfit", "last_misfit", "blank_before", "blank_after",
+        "whole256", "whole128", "whole32", "whole16", "one_short",
+    };
+    return names[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+// Calls `visit` with every alternative of the run.
+template <typename Visit>
+void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const GridRun& run,
+                       std::size_t lowest, std::size_t highest, const Visit& visit)
+{
+    highest = std::min(highest, bytes.size());
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    if (run.InkedEnd <= run.InkedBegin || run.InkedBegin < lowest || run.InkedEnd > highest)
+        return;
+    // The margins of the run's own glyphs, not of the bytes the run was
+    // first seen among.
+    const FontMargins margins = MarginsOf(bytes, run.InkedBegin, run.InkedEnd, grid);
+    const auto inked = static_cast<std::int64_t>((run.InkedEnd - run.InkedBegin) / glyphBytes);
+    // Slot k is the glyph at InkedBegin + k glyphs; the inked run is [0, inked).
+    const std::int64_t lowestSlot = -std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((run.InkedBegin - lowest) / glyphBytes));
+    const std::int64_t highestSlot = inked + std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((highest - run.InkedEnd) / glyphBytes));
+    const double places = grid.Frame.Geometry.Height + grid.Frame.Geometry.WidthPixels();
+    std::vector<SlotSums> slots(static_cast<std::size_t>(highestSlot - lowestSlot));
+    GlyphRows rows;
+    for (std::int64_t k = lowestSlot; k < highestSlot; ++k) {
+        const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + k * static_cast<std::int64_t>(glyphBytes));
+        SlotSums& slot = slots[static_cast<std::size_t>(k - lowestSlot)];
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        const GlyphKind kind = KindOf(rows, grid, margins);
+        slot.Blanks = kind == GlyphKind::Blank;
+        slot.Fits = kind == GlyphKind::Fit;
+        slot.Misfits = kind == GlyphKind::Misfit;
+        if (kind == GlyphKind::Blank)
+            continue;
+        slot.Likelihood = FontLikelihood(rows, grid, margins);
+        slot.InkedBytes = static_cast<std::int64_t>(glyphBytes);
+        if (at >= glyphBytes) {
+            for (std::size_t i = 0; i < glyphBytes; ++i)
+                slot.RepeatedBytes += bytes[at + i] == bytes[at + i - glyphBytes];
+        }
+    }
+    const auto slotAt = [&](std::int64_t k) -> const SlotSums& { return slots[static_cast<std::size_t>(k - lowestSlot)]; };
+
+    // Each side's part of the features depends on its own end alone, so the
+    // sides are summed once each and put together for every pair.
+    struct Side {
+        SlotSums Taken;
+        SlotSums Cut;
+        double TakenFontLike = 0;
+    };
+    // The glyphs a side takes in, scored as a font of their own, weighed by
+    // how many are inked: code, text or records taken in to round a count
+    // score low, a code page's graphics and control pictures high.
+    const auto fontLike = [&](std::int64_t fromSlot, std::int64_t toSlot, const SlotSums& taken) {
+        const std::int64_t inkedGlyphs = taken.Fits + taken.Misfits;
+        if (inkedGlyphs == 0)
+            return 0.0;
+        const auto from = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + fromSlot * static_cast<std::int64_t>(glyphBytes));
+        const double score = ScoreFont(MeasureFeatures(bytes, grid, margins, from, toSlot - fromSlot));
+        return CountValue(inkedGlyphs) * (2 * score - 1);
+    };
+    const auto addSide = [](const Side& side, ExtentFeatures& features) {
+        features.Values[ExtentFeatures::TakenFits] += CountValue(side.Taken.Fits);
+        features.Values[ExtentFeatures::TakenMisfits] += CountValue(side.Taken.Misfits);
+        features.Values[ExtentFeatures::TakenBlanks] += CountValue(side.Taken.Blanks);
+        features.Values[ExtentFeatures::CutFits] += CountValue(side.Cut.Fits);
+        features.Values[ExtentFeatures::CutMisfits] += CountValue(side.Cut.Misfits);
+        features.Values[ExtentFeatures::CutBlanks] += CountValue(side.Cut.Blanks);
+    };
+    const std::int64_t firstStart = lowestSlot;
+    const std::int64_t lastStart = std::min(ExtentReach, inked - 1);
+    std::vector<Side> starts(static_cast<std::size_t>(lastStart - firstStart + 1));
+    for (std::int64_t s = -1; s >= firstStart; --s) {
+        starts[static_cast<std::size_t>(s - firstStart)] = starts[static_cast<std::size_t>(s + 1 - firstStart)];
+        starts[static_cast<std::size_t>(s - firstStart)].Taken.Add(slotAt(s));
+        Side& start = starts[static_cast<std::size_t>(s - firstStart)];
+        start.TakenFontLike = fontLike(s, 0, start.Taken);
+    }
+    for (std::int64_t s = 1; s <= lastStart; ++s) {
+        starts[static_cast<std::size_t>(s - firstStart)] = starts[static_cast<std::size_t>(s - 1 - firstStart)];
+        starts[static_cast<std::size_t>(s - firstStart)].Cut.Add(slotAt(s - 1));
+    }
+    const std::int64_t firstEnd = std::max<std::int64_t>(1, inked - ExtentReach);
+    const std::int64_t lastEnd = highestSlot;
+    std::vector<Side> ends(static_cast<std::size_t>(lastEnd - firstEnd + 1));
+    for (std::int64_t e = inked + 1; e <= lastEnd; ++e) {
+        ends[static_cast<std::size_t>(e - firstEnd)] = ends[static_cast<std::size_t>(e - 1 - firstEnd)];
+        ends[static_cast<std::size_t>(e - firstEnd)].Taken.Add(slotAt(e - 1));
+        Side& end = ends[static_cast<std::size_t>(e - firstEnd)];
+        end.TakenFontLike = fontLike(inked, e, end.Taken);
+    }
+    for (std::int64_t e = inked - 1; e >= firstEnd; --e) {
+        ends[static_cast<std::size_t>(e - firstEnd)] = ends[static_cast<std::size_t>(e + 1 - firstEnd)];
+        ends[static_cast<std::size_t>(e - firstEnd)].Cut.Add(slotAt(e));
+    }
+    for (std::int64_t s = firstStart; s <= lastStart; ++s) {
+        const Side& start = starts[static_cast<std::size_t>(s - firstStart)];
+        for (std::int64_t e = std::max(firstEnd, s + 1); e <= lastEnd; ++e) {
+            const Side& end = ends[static_cast<std::size_t>(e - firstEnd)];
+            ExtentAlternative alternative;
+            alternative.First = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + s * static_cast<std::int64_t>(glyphBytes));
+            alternative.Glyphs = e - s;
+            ExtentFeatures& features = alternative.Features;
+            addSide(start, features);
+            addSide(end, features);
+            // Means over the inked glyphs, per place (row or column) of a
+            // glyph: one glyph unlike all others does not outweigh them.
+            const auto meanLikelihood = [places](const SlotSums& a, const SlotSums& b) {
+                const std::int64_t inkedGlyphs = a.Fits + a.Misfits + b.Fits + b.Misfits;
+                return inkedGlyphs > 0 ? (a.Likelihood + b.Likelihood) / static_cast<double>(inkedGlyphs) / places : 0;
+            };
+            features.Values[ExtentFeatures::TakenLikelihood] = meanLikelihood(start.Taken, end.Taken);
+            features.Values[ExtentFeatures::CutLikelihood] = meanLikelihood(start.Cut, end.Cut);
+            const std::int64_t takenInked = start.Taken.InkedBytes + end.Taken.InkedBytes;
+            features.Values[ExtentFeatures::TakenRepeats] = takenInked > 0
+                ? static_cast<double>(start.Taken.RepeatedBytes + end.Taken.RepeatedBytes) / static_cast<double>(takenInked)
+                : 0;
+            features.Values[ExtentFeatures::FirstBlank] = static_cast<double>(slotAt(s).Blanks);
+            features.Values[ExtentFeatures::LastBlank] = static_cast<double>(slotAt(e - 1).Blanks);
+            features.Values[ExtentFeatures::TakenFontLike] = start.TakenFontLike + end.TakenFontLike;
+            features.Values[ExtentFeatures::FirstMisfit] = static_cast<double>(slotAt(s).Misfits);
+            features.Values[ExtentFeatures::LastMisfit] = static_cast<double>(slotAt(e - 1).Misfits);
+            features.Values[ExtentFeatures::BlankBefore] = s > lowestSlot ? static_cast<double>(slotAt(s - 1).Blanks) : 0;
+            features.Values[ExtentFeatures::BlankAfter] = e < highestSlot ? static_cast<double>(slotAt(e).Blanks) : 0;
+            SetCountFeatures(alternative.Glyphs, features);
+            alternative.Score = ScoreOf(features);
+            visit(alternative);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<ExtentAlternative> ExtentAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid,
+                                                  const GridRun& run, std::size_t lowest,
+                                                  std::size_t highest)
+{
+    std::vector<ExtentAlternative> alternatives;
+    VisitAlternatives(bytes, grid, run, lowest, highest,
+                      [&alternatives](const ExtentAlternative& alternative) { alternatives.push_back(alternative); });
+    return alternatives;
+}
+
+void ChooseExtent(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest,
+                  std::size_t highest)
+{
+    std::optional<ExtentAlternative> best;
+    VisitAlternatives(bytes, grid, run, lowest, highest, [&best](const ExtentAlternative& alternative) {
+        if (!best || alternative.Score > best->Score)
+            best = alternative;
+    });
+    if (!best)
+        return;
+    run.First = best->First;
+    run.Glyphs = best->Glyphs;
+}
+
+} // namespace kavrel

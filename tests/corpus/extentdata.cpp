@@ -1,0 +1,88 @@
+#include "extentdata.h"
+
+#include "core/finder/fontdetector.h"
+#include "core/image/imagestream.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kavrel::corpus {
+
+namespace {
+
+// Alternatives this many glyphs or fewer from both true ends are all kept,
+// and those of a count fonts hold (a multiple of RoundCount or one short of
+// it); of the others one in ThinnedOut. The data so does not depend on the
+// weights it is fitted for.
+constexpr std::int64_t NearGlyphs = 2;
+constexpr std::int64_t RoundCount = 16;
+constexpr std::int64_t ThinnedOut = 23;
+
+} // namespace
+
+bool WriteExtentData(const QString& path, const std::vector<FileResult>& results)
+{
+    QByteArray data = "group,part,kind,file,truth_offset,offset,glyphs,label";
+    for (int feature = 0; feature < ExtentFeatures::Count; ++feature)
+        data += ',' + QByteArray(ExtentFeatures::Name(static_cast<ExtentFeatures::Index>(feature)).data());
+    data += '\n';
+    int group = 0;
+    for (const FileResult& result : results) {
+        if (result.File.FilePart == Part::Report || !result.File.Missing.isEmpty())
+            continue;
+        const auto image = ImageStream::OpenForReading(result.File.Path.toStdString());
+        if (!image)
+            continue;
+        for (const FontResult& found : result.Fonts) {
+            if (!found.Best)
+                continue;
+            const TruthFont& font = found.Truth;
+            const FoundFont& find = *found.Best;
+            // From a glyph before the room on, as the scan had it: glyphs
+            // taken in are compared with the glyph before them.
+            const std::int64_t begin = std::max<std::int64_t>(0, find.Lowest - find.Geometry.ByteCount());
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(find.Highest - begin));
+            if (!image->Read(begin, bytes))
+                return false;
+            const LayoutFrame frame = LayoutFrame::Of(find.Geometry);
+            const GlyphGrid grid{frame, static_cast<std::size_t>((find.InkedBegin - begin) % frame.GlyphBytes)};
+            GridRun run;
+            run.InkedBegin = static_cast<std::size_t>(find.InkedBegin - begin);
+            run.InkedEnd = static_cast<std::size_t>(find.InkedEnd - begin);
+            const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(
+                bytes, grid, run, static_cast<std::size_t>(find.Lowest - begin), bytes.size());
+            const std::int64_t glyphBytes = font.Geometry.ByteCount();
+            ++group;
+            std::int64_t seen = 0;
+            for (const ExtentAlternative& alternative : alternatives) {
+                const std::int64_t offset = begin + static_cast<std::int64_t>(alternative.First);
+                const std::int64_t alternativeEnd = offset + alternative.Glyphs * glyphBytes;
+                const bool truth = offset == font.Offset && alternativeEnd == font.End();
+                const bool near = std::abs(offset - font.Offset) <= NearGlyphs * glyphBytes
+                    && std::abs(alternativeEnd - font.End()) <= NearGlyphs * glyphBytes;
+                // Counts fonts hold are what a wrong choice mostly is.
+                const bool round = alternative.Glyphs % RoundCount == 0 || (alternative.Glyphs + 1) % RoundCount == 0;
+                if (!truth && !near && !round && seen++ % ThinnedOut != 0)
+                    continue;
+                data += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+                            .arg(group)
+                            .arg(PartName(result.File.FilePart), KindName(result.File.FileKind))
+                            .arg(QString(result.File.Path).replace(QLatin1Char(','), QLatin1Char('_')))
+                            .arg(font.Offset)
+                            .arg(offset)
+                            .arg(alternative.Glyphs)
+                            .arg(int(truth))
+                            .toUtf8();
+                for (const double value : alternative.Features.Values)
+                    data += ',' + QByteArray::number(value, 'f', 5);
+                data += '\n';
+            }
+        }
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() && out.flush();
+}
+
+} // namespace kavrel::corpus
