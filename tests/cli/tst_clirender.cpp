@@ -104,6 +104,8 @@ void CliRenderTest::renderRefuses_data()
     QTest::newRow("range and text") << QStringList{QStringLiteral("--chars"), QStringLiteral("AB")} << 2;
     QTest::newRow("baseline outside the cell") << QStringList{QStringLiteral("--baseline"), QStringLiteral("16")} << 2;
     QTest::newRow("unknown code page") << QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM999")} << 2;
+    QTest::newRow("threshold 0") << QStringList{QStringLiteral("--threshold"), QStringLiteral("0")} << 2;
+    QTest::newRow("threshold not a number") << QStringList{QStringLiteral("--threshold"), QStringLiteral("half")} << 2;
     QTest::newRow("none of the characters in the page")
         << QStringList{QStringLiteral("--charmap"), QStringLiteral("IBM866"), QStringLiteral("--chars"),
                        QStringLiteral("éü"), QStringLiteral("--last"), QString()}

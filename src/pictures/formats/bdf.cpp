@@ -1,5 +1,7 @@
 #include "pictures/formats/bdf.h"
 
+#include "pictures/counttext.h"
+
 #include <QCoreApplication>
 #include <QList>
 
@@ -221,7 +223,8 @@ std::optional<FontFile> ReadBdf(const QByteArray& bytes, QString* error)
     if (!boxSeen)
         return fail(lines.size() - 1, Tr("The font has no FONTBOUNDINGBOX."));
     if (declared >= 0 && declared != std::ssize(chars))
-        return fail(lines.size() - 1, Tr("CHARS says %1 glyphs, the file holds %2.").arg(declared).arg(chars.size()));
+        return fail(lines.size() - 1, Tr("CHARS says %1, the file holds %2.")
+                                              .arg(GlyphCountText(declared), QString::number(chars.size())));
 
     // The codes stand for Unicode characters or for a code page's.
     CharacterMap map;

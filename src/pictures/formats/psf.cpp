@@ -1,5 +1,7 @@
 #include "pictures/formats/psf.h"
 
+#include "pictures/counttext.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -108,9 +110,9 @@ QByteArray WritePsf2(const FontRun& run)
 std::optional<QByteArray> WritePsf1(const FontRun& run, QString* error)
 {
     if (run.Geometry.WidthPixels() != 8 || (run.Count() != 256 && run.Count() != 512)) {
-        *error = Tr("PSF 1 holds 256 or 512 glyphs 8 pixels wide; this run is %1 glyphs %2 pixels wide. "
+        *error = Tr("PSF 1 holds 256 or 512 glyphs 8 pixels wide; this run is %1 %2 pixels wide. "
                     "Choose PSF 2.")
-                     .arg(run.Count())
+                     .arg(GlyphCountText(run.Count()))
                      .arg(run.Geometry.WidthPixels());
         return std::nullopt;
     }
@@ -197,7 +199,7 @@ std::optional<FontFile> ReadPsf(const QByteArray& bytes, const CharacterMap& tab
         hasTable = (mode & (Psf1HasTable | 0x04)) != 0;
     }
     if (glyphsAt + count * charSize > bytes.size()) {
-        *error = Tr("The file ends before its %1 glyphs.").arg(count);
+        *error = Tr("The file ends before its %1.").arg(GlyphCountText(static_cast<std::int64_t>(count)));
         return std::nullopt;
     }
     font.Glyphs.resize(static_cast<std::size_t>(count));

@@ -232,7 +232,9 @@ void FontFormatsTest::brokenFilesAreRefused_data()
     QTest::newRow("empty") << QByteArray() << "not a BDF or PSF";
     QTest::newRow("text") << QByteArray("hello\n") << "not a BDF or PSF";
     QTest::newRow("psf2 header cut") << Psf2Header(32, 0, 4, 8, 8, 8).left(20) << "header";
-    QTest::newRow("psf2 glyphs cut") << Psf2Header(32, 0, 4, 8, 8, 8) + glyphs.left(20) << "ends before";
+    QTest::newRow("psf2 glyphs cut") << Psf2Header(32, 0, 4, 8, 8, 8) + glyphs.left(20) << "The file ends before its 4 glyphs.";
+    QTest::newRow("psf2 its one glyph cut") << Psf2Header(32, 0, 1, 8, 8, 8) + glyphs.left(5)
+                                            << "The file ends before its 1 glyph.";
     QTest::newRow("psf2 huge count") << Psf2Header(32, 0, 0xFFFFFFFF, 8, 8, 8) + glyphs << "claims";
     QTest::newRow("psf2 zero width") << Psf2Header(32, 0, 4, 8, 8, 0) + glyphs << "pixels";
     QTest::newRow("psf2 huge glyphs") << Psf2Header(32, 0, 4, 0x7FFFFFFF, 0x7FFFFFFF, 8) + glyphs << "pixels";
@@ -253,7 +255,7 @@ void FontFormatsTest::brokenFilesAreRefused_data()
     QTest::newRow("bdf rows cut") << head + "STARTCHAR a\nENCODING 65\nBITMAP\nFF\n" << "fewer";
     QTest::newRow("bdf no ENDCHAR") << head + "STARTCHAR a\nENCODING 65\nBITMAP\nFF\nFF\nFF\nENDCHAR\n" << "ENDCHAR";
     QTest::newRow("bdf no BITMAP") << head + "STARTCHAR a\nENCODING 65\nENDCHAR\n" << "BITMAP";
-    QTest::newRow("bdf count differs") << head + "ENDFONT\n" << "CHARS says 1";
+    QTest::newRow("bdf count differs") << head + "ENDFONT\n" << "CHARS says 1 glyph, the file holds 0.";
     QTest::newRow("bdf bad encoding") << head + "STARTCHAR a\nENCODING x\nBITMAP\nFF\nFF\nENDCHAR\n" << "ENCODING";
     QTest::newRow("bdf unknown charset")
         << QByteArray("STARTFONT 2.1\nFONTBOUNDINGBOX 8 2 0 0\nSTARTPROPERTIES 2\nCHARSET_REGISTRY \"ADOBE\"\n"
