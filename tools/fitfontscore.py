@@ -39,6 +39,7 @@ PRODUCTS = [
     ("gaps", "gaps"),
     ("runs_per_row", "runs_per_row"),
     ("same_place", "symmetry"),
+    ("row_variety", "row_variety"),
 ]
 
 

@@ -17,11 +17,13 @@ spec = importlib.util.spec_from_file_location("fitfontscore", os.path.join(HERE,
 fitfontscore = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(fitfontscore)
 
-# Every feature the products name, and one more.
-NAMES = ["vertical", "symmetry", "gaps", "runs_per_row", "same_place", "density"]
+# The first feature column, every feature the products name, and one more.
+NAMES = ["vertical"] + sorted({name for pair in fitfontscore.PRODUCTS for name in pair} - {"vertical"}) + ["density"]
 TRUE_INTERCEPT = -2.0
-TRUE_WEIGHTS = [3.0, 2.0, -4.0, 0.0, -1.5, 1.0]
-TRUE_PRODUCTS = [1.5, 0.0, 0.0, -2.0, 0.0]  # in the order of fitfontscore.PRODUCTS
+_weights = {"vertical": 3.0, "symmetry": 2.0, "gaps": -4.0, "same_place": -1.5, "density": 1.0}
+TRUE_WEIGHTS = [_weights.get(name, 0.0) for name in NAMES]
+_products = {("symmetry", "vertical"): 1.5, ("runs_per_row", "runs_per_row"): -2.0}
+TRUE_PRODUCTS = [_products.get(pair, 0.0) for pair in fitfontscore.PRODUCTS]
 
 
 def true_probability(features):
@@ -69,7 +71,9 @@ class FitTest(unittest.TestCase):
 
     def test_finds_the_models_weights_again(self):
         expected = [TRUE_INTERCEPT] + TRUE_WEIGHTS + TRUE_PRODUCTS
-        for name, fitted, true in zip(["intercept"] + NAMES + ["product %d" % i for i in range(len(TRUE_PRODUCTS))], self.beta, expected):
+        terms = ["intercept"] + NAMES + ["%s*%s" % pair for pair in fitfontscore.PRODUCTS]
+        self.assertEqual(len(self.beta), len(terms))
+        for name, fitted, true in zip(terms, self.beta, expected):
             with self.subTest(term=name):
                 self.assertAlmostEqual(fitted, true, delta=1.2)
 

@@ -72,6 +72,19 @@ std::pair<int, int> MirroredRows(const GlyphRows& rows, int height, std::uint64_
     return {mirrored, inked};
 }
 
+// How many different inked rows a glyph has.
+int DistinctInkedRows(const GlyphRows& rows, int height)
+{
+    std::array<std::uint64_t, MaxGlyphHeight> seen{};
+    int distinct = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint64_t row = rows[static_cast<std::size_t>(y)];
+        if (row != 0 && std::find(seen.begin(), seen.begin() + distinct, row) == seen.begin() + distinct)
+            seen[static_cast<std::size_t>(distinct++)] = row;
+    }
+    return distinct;
+}
+
 // Of the nonzero bytes at each place of the glyphs (`glyphs` of
 // `glyphBytes` bytes each, one after another in `sampled`), those equal to
 // the commonest nonzero byte at their place.
@@ -122,7 +135,7 @@ std::string_view FontFeatures::Name(Index index)
     static constexpr std::array<std::string_view, Count> names = {
         "vertical", "horizontal", "density", "fitting", "margins", "runs_per_row", "variety", "change",
         "commonest_bit", "pointers", "repeated_bytes", "blank", "gaps", "ink_centre", "same_place", "byte_entropy",
-        "blank_changes", "symmetry", "log_glyphs",
+        "blank_changes", "symmetry", "row_variety", "log_glyphs",
     };
     return names[static_cast<std::size_t>(index)];
 }
@@ -139,7 +152,7 @@ KAVREL_COUNTS_BITS FontFeatures MeasureFeatures(std::span<const std::uint8_t> by
     std::int64_t inked = 0, blank = 0, fitting = 0, ink = 0, verticalShared = 0, verticalJoined = 0;
     std::int64_t horizontalShared = 0, inkedRows = 0, runs = 0, gaps = 0, changed = 0, changeable = 0;
     std::int64_t inkedBytes = 0, sameAsBefore = 0, comparedBytes = 0;
-    std::int64_t blankChanges = 0, mirroredRows = 0, lookedAtRows = 0;
+    std::int64_t blankChanges = 0, mirroredRows = 0, lookedAtRows = 0, distinctRows = 0;
     std::array<std::int64_t, 8> bitUse{};
     std::array<std::int64_t, 256> valueUse{};
     std::vector<std::uint8_t> sampled; // the inked glyphs' bytes, one glyph after another
@@ -202,6 +215,7 @@ KAVREL_COUNTS_BITS FontFeatures MeasureFeatures(std::span<const std::uint8_t> by
         const auto [mirrored, lookedAt] = MirroredRows(rows, height, columns);
         mirroredRows += mirrored;
         lookedAtRows += lookedAt;
+        distinctRows += DistinctInkedRows(rows, height);
         distinct.push_back(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), glyphBytes)));
         current ^= 1;
         hasPrevious = true;
@@ -239,6 +253,7 @@ KAVREL_COUNTS_BITS FontFeatures MeasureFeatures(std::span<const std::uint8_t> by
     const std::int64_t measured = inked + blank;
     v[FontFeatures::BlankChanges] = Share(static_cast<double>(blankChanges), static_cast<double>(measured - 1));
     v[FontFeatures::Symmetry] = Share(static_cast<double>(mirroredRows), static_cast<double>(lookedAtRows));
+    v[FontFeatures::RowVariety] = Share(static_cast<double>(distinctRows), static_cast<double>(inkedRows));
     v[FontFeatures::LogGlyphs] = std::log2(static_cast<double>(std::max<std::int64_t>(1, glyphs))) / 10;
     return features;
 }

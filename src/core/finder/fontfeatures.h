@@ -34,6 +34,7 @@ struct FontFeatures {
         ByteEntropy,   // entropy of the inked bytes' values, over 8 bits: compressed data uses them all
         BlankChanges,  // changes between blank and inked from a glyph to the next, of all: records read at half size
         Symmetry,      // inked rows that read the same mirrored across the glyph's ink: letters, digits, signs
+        RowVariety,    // distinct inked rows of a glyph, of its inked rows: tables of counters and masks repeat one
         LogGlyphs,     // log2 of the glyph count, over 10
         Count,
     };

@@ -25,47 +25,49 @@ struct Product {
 // by adding it to the corpus and fitting again, not by changing a weight by
 // hand.
 // Fitted by tools/fitfontscore.py --ridge 0.1 --font-weight 3 on the parts tune: 184 fonts and 23897 false finds,
-// 24012 of them on the right side of 0.5, 62 false finds above it.
-constexpr double Intercept = 2.9855;
+// 24013 of them on the right side of 0.5, 62 false finds above it.
+constexpr double Intercept = 2.8085;
 constexpr std::array<double, FontFeatures::Count> Weights = {
-    2.9020, // vertical
-    0.6304, // horizontal
-    -4.6133, // density
-    -8.5998, // fitting
-    -4.5985, // margins
-    -5.3296, // runs_per_row
-    7.3277, // variety
-    5.0890, // change
-    -7.8997, // commonest_bit
-    -0.1778, // pointers
-    5.8187, // repeated_bytes
-    -5.1470, // blank
-    -7.3760, // gaps
-    -3.1971, // ink_centre
-    -3.8967, // same_place
-    -3.1241, // byte_entropy
-    -4.0546, // blank_changes
-    12.4444, // symmetry
-    3.3909, // log_glyphs
+    2.8169, // vertical
+    0.4146, // horizontal
+    -4.4823, // density
+    -8.7886, // fitting
+    -4.5081, // margins
+    -5.1252, // runs_per_row
+    7.0890, // variety
+    4.7975, // change
+    -7.7580, // commonest_bit
+    -0.2229, // pointers
+    5.5537, // repeated_bytes
+    -5.1888, // blank
+    -7.1825, // gaps
+    -3.0685, // ink_centre
+    -4.0799, // same_place
+    -3.0364, // byte_entropy
+    -3.9589, // blank_changes
+    11.4732, // symmetry
+    4.3120, // row_variety
+    3.4672, // log_glyphs
 };
-constexpr std::array<Product, 5> Products = {{
-    {FontFeatures::Symmetry, FontFeatures::Vertical, 1.3600},
-    {FontFeatures::Symmetry, FontFeatures::Symmetry, -0.0794},
-    {FontFeatures::Gaps, FontFeatures::Gaps, -2.9323},
-    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -5.4034},
-    {FontFeatures::SamePlace, FontFeatures::Symmetry, -5.9913},
+constexpr std::array<Product, 6> Products = {{
+    {FontFeatures::Symmetry, FontFeatures::Vertical, 1.5793},
+    {FontFeatures::Symmetry, FontFeatures::Symmetry, 0.1576},
+    {FontFeatures::Gaps, FontFeatures::Gaps, -2.9515},
+    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -5.1088},
+    {FontFeatures::SamePlace, FontFeatures::Symmetry, -5.3505},
+    {FontFeatures::RowVariety, FontFeatures::RowVariety, -4.6996},
 }};
 // Calibration on the same candidates: score band, candidates, fonts, mean score.
-//   0.0-0.1    23799     6 0.001
-//   0.1-0.2       23     3 0.132
-//   0.2-0.3       11     0 0.235
-//   0.3-0.4       12     9 0.346
-//   0.4-0.5       11     3 0.462
-//   0.5-0.6       11     3 0.567
-//   0.6-0.7       40    30 0.650
-//   0.7-0.8       74    60 0.753
-//   0.8-0.9      137   120 0.863
-//   0.9-1.0      331   318 0.959
+//   0.0-0.1    23801     6 0.001
+//   0.1-0.2       24     3 0.140
+//   0.2-0.3        8     0 0.231
+//   0.3-0.4       11     6 0.343
+//   0.4-0.5        9     3 0.445
+//   0.5-0.6       15     6 0.558
+//   0.6-0.7       40    30 0.645
+//   0.7-0.8       71    57 0.759
+//   0.8-0.9      140   123 0.863
+//   0.9-1.0      330   318 0.960
 
 } // namespace
 
