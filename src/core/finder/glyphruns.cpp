@@ -112,11 +112,12 @@ FontMargins MarginsOf(std::span<const std::uint8_t> bytes, std::size_t begin, st
         const std::uint64_t rowMask = InkedRows(rows, height);
         if (rowMask == 0)
             continue;
-        const std::uint64_t columnMask = InkedColumns(rows, height);
-        for (int row = 0; row < height; ++row)
-            inkedRows[static_cast<std::size_t>(row)] += (rowMask >> row) & 1;
-        for (int column = 0; column < width; ++column)
-            inkedColumns[static_cast<std::size_t>(column)] += (columnMask >> column) & 1;
+        // Only the set bits are counted: most rows and columns of code
+        // read as glyphs are blank.
+        for (std::uint64_t bits = rowMask; bits != 0; bits &= bits - 1)
+            ++inkedRows[static_cast<std::size_t>(std::countr_zero(bits))];
+        for (std::uint64_t bits = InkedColumns(rows, height); bits != 0; bits &= bits - 1)
+            ++inkedColumns[static_cast<std::size_t>(std::countr_zero(bits))];
         ++glyphs;
     }
     FontMargins margins;
@@ -138,7 +139,7 @@ FontMargins MarginsOf(std::span<const std::uint8_t> bytes, std::size_t begin, st
     return margins;
 }
 
-GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
+KAVREL_COUNTS_BITS GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
 {
     const int height = grid.Frame.Geometry.Height;
     const std::uint64_t rowMask = InkedRows(rows, height);
