@@ -29,6 +29,7 @@ ChecksumGuard::ChecksumGuard(EditorState& state, UndoHistory& history, Dialogs& 
     , m_dialogs(dialogs)
 {
     connect(&m_history.Stack(), &QUndoStack::indexChanged, this, &ChecksumGuard::StackMoved);
+    connect(&m_history, &UndoHistory::AboutToWrite, this, &ChecksumGuard::RecogniseNow);
     // Undo, redo and revert put back bytes the user chose; a check they
     // break again was offered its fix before and waits for the close.
     connect(&m_history, &UndoHistory::ImageChanged, this, [this] { m_quiet = m_reviewQueued; });
@@ -38,11 +39,23 @@ void ChecksumGuard::Recognise()
 {
     m_written.clear();
     m_stackIndex = m_history.Stack().index();
-    if (m_state.ImageStream)
-        m_watch.Recognise(*m_state.ImageStream);
-    else
-        m_watch.Clear();
+    m_watch.Clear();
+    m_recognitionDue = m_state.ImageStream != nullptr;
     emit Changed();
+}
+
+void ChecksumGuard::RecogniseNow()
+{
+    if (!std::exchange(m_recognitionDue, false) || !m_state.ImageStream)
+        return;
+    m_watch.Recognise(*m_state.ImageStream);
+    emit Changed();
+}
+
+const ChecksumWatch& ChecksumGuard::Watch()
+{
+    RecogniseNow();
+    return m_watch;
 }
 
 void ChecksumGuard::StackMoved(int index)
@@ -91,6 +104,7 @@ void ChecksumGuard::Review()
 
 bool ChecksumGuard::Fix(std::size_t index)
 {
+    RecogniseNow();
     if (!m_state.ImageStream || index >= m_watch.Entries().size())
         return false;
     const ChecksumStructure structure = m_watch.Entries()[index].Structure;
@@ -115,6 +129,7 @@ bool ChecksumGuard::Fix(std::size_t index)
 
 void ChecksumGuard::RecheckAll()
 {
+    RecogniseNow();
     m_written.clear();
     if (m_state.ImageStream)
         m_watch.RecheckAll(*m_state.ImageStream);

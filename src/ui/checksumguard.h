@@ -27,8 +27,14 @@ public:
     ChecksumGuard(EditorState& state, UndoHistory& history, Dialogs& dialogs, QObject* parent = nullptr);
 
     // Finds the structures of the image now open, or forgets them when
-    // none is.
+    // none is. The search reads up to 64 MiB, so it is put off until
+    // RecogniseNow: the window calls it once it has shown the image, and
+    // the guard itself before the first write changes what was there at
+    // Open, and before anything reads the structures.
     void Recognise();
+    // The search Recognise put off, if it has not run yet.
+    void RecogniseNow();
+    bool RecognitionDue() const { return m_recognitionDue; }
     // Before the image is closed or another opened: true to go on. While
     // an edit left a check broken it asks first: "Fix" fixes it (and goes
     // on only when that worked), "Leave it broken" goes on, "Cancel" not.
@@ -39,7 +45,7 @@ public:
     // Checks every structure again, for a window that shows them.
     void RecheckAll();
 
-    const ChecksumWatch& Watch() const { return m_watch; }
+    const ChecksumWatch& Watch();
 
 signals:
     // The structures or their states changed.
@@ -61,6 +67,7 @@ private:
     int m_stackIndex = 0;
     std::vector<ByteSpan> m_written;
     bool m_reviewQueued = false;
+    bool m_recognitionDue = false;
     // The writes since the last look came from undo, redo or revert.
     bool m_quiet = false;
 };

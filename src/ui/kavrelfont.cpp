@@ -45,6 +45,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -855,6 +856,14 @@ void TForm1::ImageChangedElsewhere(bool replaced)
     if (cleared)
         warning += QLatin1Char(' ') + HistoryClearedNote();
     m_dialogs.ShowWarning(warning);
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The checksum search reads up to 64 MiB: after this frame, not before it.
+    if (m_checksums->RecognitionDue())
+        QTimer::singleShot(0, m_checksums, &ChecksumGuard::RecogniseNow);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

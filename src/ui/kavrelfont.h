@@ -173,6 +173,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Once a frame with the image has gone out, what Open put off runs.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FormCreate();

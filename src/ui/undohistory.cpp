@@ -72,6 +72,7 @@ bool UndoHistory::Write(const QString& text, std::int64_t offset, std::span<cons
 {
     if (!m_state.ImageStream)
         return false;
+    emit AboutToWrite();
     EditOutcome outcome = ImageEdit::Write(*m_state.ImageStream, Cache(), offset, bytes);
     if (!outcome.Edit)
         return false;
@@ -91,6 +92,7 @@ EditResult UndoHistory::Record(const QString& name, const std::function<bool(con
 {
     if (!m_state.ImageStream)
         return EditResult::NotKept;
+    emit AboutToWrite();
     EditOutcome outcome = ImageEdit::Record(*m_state.ImageStream, Cache(), write);
     if (outcome.Edit) {
         const RunSnapshot& run = *outcome.Edit->Runs().front();
@@ -122,6 +124,7 @@ bool UndoHistory::Move(bool undo)
     if (!m_state.ImageStream || index < 0 || index >= m_stack.count())
         return false;
     HistoryEntry& entry = EntryAt(m_stack, index);
+    emit AboutToWrite();
     const bool moved = entry.Edit().Exchange(*m_state.ImageStream, Cache(), undo) == EditResult::Written;
     if (moved) {
         if (undo)
@@ -168,6 +171,7 @@ bool UndoHistory::RevertToOpened()
         runs.insert(runs.end(), entryRuns.rbegin(), entryRuns.rend());
     }
     auto revert = std::make_unique<HistoryEntry>(tr("Revert to Opened"), Redraw::AllViews, ImageEdit(std::move(runs)));
+    emit AboutToWrite();
     const bool reverted = m_room.Grow(revert->Edit().RoomNeeded(Cache()))
                           && revert->Edit().Exchange(*m_state.ImageStream, Cache(), false) == EditResult::Written;
     if (reverted)

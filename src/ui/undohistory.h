@@ -108,6 +108,9 @@ public:
     const QString& CacheFolder() const { return m_cacheFolder; }
 
 signals:
+    // A write, undo, redo or revert is about to change the image: whoever
+    // has to see the image as it was looks now.
+    void AboutToWrite();
     // The image changed through WriteImage, undo, redo or revert: redraw
     // `views`.
     void ImageChanged(Redraw views);

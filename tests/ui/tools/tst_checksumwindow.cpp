@@ -39,6 +39,8 @@ private slots:
     void closingWhileBrokenAsksFirst();
     void openingAnotherImageWhileBrokenAsksFirst();
     void aRomBrokenWhenOpenedIsOnlyShown();
+    void theSearchWaitsForTheFrameWithTheImage();
+    void aWriteBeforeTheSearchStillSeesTheRomAsOpened();
     void aUImageFixPassesMkimage();
     void toolListsTheStructuresAndFixesOne();
     void calculatorComputesAndStoresThroughTheHistory();
@@ -258,6 +260,38 @@ void ChecksumWindowTest::aRomBrokenWhenOpenedIsOnlyShown()
     QVERIFY(m_window->close());
     QCOMPARE(dialogs.AskTexts, QStringList());
     QVERIFY(!PassesRomSum(FileBytes(path)));
+}
+
+// Up to 64 MiB are read to find the structures: not before the window has
+// shown the image.
+void ChecksumWindowTest::theSearchWaitsForTheFrameWithTheImage()
+{
+    const QByteArray rom = SeaBiosRom();
+    QVERIFY2(!rom.isEmpty(), "Debian's seabios package is installed by scripts/build.sh");
+    ChecksumGuard& guard = m_window->Checksums();
+    OpenRom(rom);
+    QVERIFY(guard.RecognitionDue());
+    QTRY_VERIFY(!guard.RecognitionDue());
+    QCOMPARE(guard.Watch().Entries().size(), std::size_t{1});
+    QVERIFY(guard.Watch().Entries().front().ValidAtOpen());
+}
+
+void ChecksumWindowTest::aWriteBeforeTheSearchStillSeesTheRomAsOpened()
+{
+    const QByteArray rom = SeaBiosRom();
+    QVERIFY2(!rom.isEmpty(), "Debian's seabios package is installed by scripts/build.sh");
+    ChecksumGuard& guard = m_window->Checksums();
+    const QString path = OpenRom(rom);
+    QVERIFY(guard.RecognitionDue());
+    // Straight through the history: no event runs between Open and the write.
+    const auto byte = static_cast<std::uint8_t>(rom[GlyphA] ^ 0x10);
+    QVERIFY(m_window->History().Write(QStringLiteral("Pixel"), GlyphA, std::span(&byte, 1), Redraw::Glyph));
+    QVERIFY(FileBytes(path) != rom);
+    QVERIFY(!guard.RecognitionDue());
+    QCOMPARE(guard.Watch().Entries().size(), std::size_t{1});
+    QVERIFY(guard.Watch().Entries().front().ValidAtOpen());
+    QTRY_COMPARE(m_fixture->Dialogs.Questions.size(), 1);
+    QVERIFY(m_fixture->Dialogs.Questions.constFirst().startsWith(QStringLiteral("The last write broke the PC option ROM")));
 }
 
 void ChecksumWindowTest::aUImageFixPassesMkimage()
