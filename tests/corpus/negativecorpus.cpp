@@ -33,13 +33,14 @@ bool IsFontFile(const QString& path)
                        [&](const QString& ending) { return path.endsWith(ending, Qt::CaseInsensitive); });
 }
 
-CorpusFile Negative(const QString& name, const QString& path, qint64 size)
+// A machine file is split by its path, a made one by its name: the folder it is made in changes from run to run.
+CorpusFile Negative(const QString& name, const QString& path, const QString& splitKey, qint64 size)
 {
     CorpusFile file;
     file.Name = name;
     file.Path = path;
     file.FileKind = Kind::Negative;
-    file.FilePart = SplitPart(path.startsWith(QLatin1Char('/')) ? path : name);
+    file.FilePart = SplitPart(splitKey);
     file.Size = size;
     return file;
 }
@@ -182,7 +183,7 @@ QList<CorpusFile> MachineFiles(const QStringList& folders, const QSet<QString>& 
         if (seen.contains(identity))
             continue;
         seen.insert(identity);
-        files.append(Negative(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path, status.st_size));
+        files.append(Negative(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), path, path, status.st_size));
     }
     return files;
 }
@@ -230,7 +231,7 @@ QList<CorpusFile> MadeNegatives(const QString& folder)
     for (const auto& [name, bytes] : made) {
         QString fileName = name;
         fileName.replace(QLatin1Char(' '), QLatin1Char('-'));
-        CorpusFile file = Negative(name, QDir(folder).filePath(fileName + QStringLiteral(".bin")), bytes.size());
+        CorpusFile file = Negative(name, QDir(folder).filePath(fileName + QStringLiteral(".bin")), name, bytes.size());
         QSaveFile out(file.Path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
             file.Missing = QStringLiteral("could not be written: %1").arg(out.errorString());

@@ -26,6 +26,7 @@ class TestNegativeCorpus : public QObject {
 private slots:
     void takesEachMachineFileOnce();
     void makesEachKindOfNegative();
+    void splitsMadeNegativesByNameWhereverMade();
 };
 
 void TestNegativeCorpus::takesEachMachineFileOnce()
@@ -74,6 +75,24 @@ void TestNegativeCorpus::makesEachKindOfNegative()
     // Legacy encodings come from ICU; Debian's Qt has it.
     QVERIFY(names.contains(QStringLiteral("text KOI8-R ru")));
     QVERIFY(names.contains(QStringLiteral("text Shift_JIS ja")));
+}
+
+void TestNegativeCorpus::splitsMadeNegativesByNameWhereverMade()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    const QList<CorpusFile> here = MadeNegatives(first.path());
+    const QList<CorpusFile> there = MadeNegatives(second.path());
+    QCOMPARE(here.size(), there.size());
+    bool bothParts[2] = {false, false};
+    for (qsizetype i = 0; i < here.size(); ++i) {
+        QCOMPARE(here[i].Name, there[i].Name);
+        QCOMPARE(here[i].FilePart, SplitPart(here[i].Name));
+        QCOMPARE(there[i].FilePart, here[i].FilePart);
+        bothParts[here[i].FilePart == Part::Report] = true;
+    }
+    QVERIFY2(bothParts[0] && bothParts[1], "the made negatives fall into both parts");
 }
 
 QTEST_GUILESS_MAIN(TestNegativeCorpus)
