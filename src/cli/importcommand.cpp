@@ -8,6 +8,7 @@
 #include "pictures/fontimport.h"
 #include "pictures/fontsheet.h"
 #include "pictures/formats/fontfile.h"
+#include "pictures/sourcefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -93,6 +94,9 @@ int RunImport(const QStringList& words)
     arguments.AddFlag(QStringLiteral("centre"), Tr("For a font: centre each glyph's ink in its cell."));
     if (!arguments.Parse(words))
         return ExitDone;
+    // Told for what it is, before any option is asked for.
+    if (const QString refusal = RefuseNotRegularFile(arguments.Positional(1)); !refusal.isEmpty())
+        throw CommandFailure(refusal);
     if (LooksLikeFontFile(arguments.Positional(1)))
         return ImportFont(arguments);
 

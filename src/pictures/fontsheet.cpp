@@ -7,6 +7,7 @@
 #include "pictures/boundedpng.h"
 #include "pictures/counttext.h"
 #include "pictures/inkthreshold.h"
+#include "pictures/sourcefile.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -554,7 +555,7 @@ SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>&
     if (!file.IsValid() || ::fstat(file.Get(), &info) != 0)
         return Refused(failure());
     if (!S_ISREG(info.st_mode))
-        return Refused(Tr("%1 is not a regular file; a sheet is read only from one.").arg(path));
+        return Refused(NotRegularFileText(path, info.st_mode));
     if (info.st_size > MaxSheetFileBytes)
         return Refused(Tr("%1 is %2 bytes, too large for a sheet (at most %3).").arg(path).arg(info.st_size).arg(MaxSheetFileBytes));
     QByteArray png(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);

@@ -48,7 +48,6 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     connect(FormatBox, &QComboBox::currentIndexChanged, this, formatChanged);
     formatChanged();
     m_offersFormats = initial.OffersFormats;
-    m_font = initial.Font;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("&OK"));
@@ -62,15 +61,13 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     layout->addRow(tr("&Glyphs (at most %1):").arg(CountBox->maximum()), CountBox);
     layout->addRow(tr("&Columns:"), ColumnsBox);
     layout->addRow(tr("&Scale:"), ScaleBox);
-    // A font's import asks only for the first glyph's code.
-    if (initial.OffersFormats)
+    if (initial.OffersFormats) {
         layout->addRow(tr("&Format:"), FormatBox);
-    else
-        FormatBox->hide();
-    if (initial.OffersFormats || initial.Font)
         layout->addRow(tr("Co&de of the first glyph:"), FirstCodeBox);
-    else
+    } else {
+        FormatBox->hide();
         FirstCodeBox->hide();
+    }
     layout->addRow(buttons);
     LeaveRoomForTitle(*this);
 }
@@ -79,7 +76,6 @@ SheetChoice SheetDialog::Choice() const
 {
     SheetChoice choice{CountBox->value(), CountBox->maximum(), ColumnsBox->value(), ScaleBox->value()};
     choice.OffersFormats = m_offersFormats;
-    choice.Font = m_font;
     if (m_offersFormats)
         choice.Font = FormatBox->currentIndex() > 0 ? std::optional(FontFormat(FormatBox->currentIndex() - 1)) : std::nullopt;
     choice.FirstCode = FirstCodeBox->value();

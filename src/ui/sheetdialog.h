@@ -21,8 +21,7 @@ struct SheetChoice {
     int Columns = 16;
     int Scale = 1;
     // Export: the format, a PNG sheet when empty, and the code of the first
-    // glyph for a font file. A font's import sets Font without offering
-    // formats, and is asked only for the code.
+    // glyph for a font file.
     bool OffersFormats = false;
     std::optional<FontFormat> Font{};
     std::int64_t FirstCode = 0;
@@ -47,7 +46,6 @@ public:
 
 private:
     bool m_offersFormats = false;
-    std::optional<FontFormat> m_font;
 };
 
 } // namespace kavrel

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <map>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace kavrel;
@@ -390,7 +391,14 @@ void CliFontsTest::refusesWhatItCannotDo_data()
     QTest::newRow("import of a text file") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("@TEXT")} + run)
                                            << 1 << "not a PNG picture";
     QTest::newRow("import of a device") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("/dev/zero")} + run)
-                                        << 1 << "not a regular file";
+                                        << 1 << "/dev/zero is a character device, not a regular file";
+    // Without geometry these once went to the font path and were told "needs --at".
+    QTest::newRow("import of a device without geometry") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("/dev/zero")}
+                                                         << 1 << "/dev/zero is a character device, not a regular file";
+    QTest::newRow("import of a FIFO without geometry") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("@FIFO")}
+                                                       << 1 << "is a FIFO (named pipe), not a regular file";
+    QTest::newRow("import of a FIFO") << (QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), QStringLiteral("@FIFO")} + run)
+                                      << 1 << "is a FIFO (named pipe), not a regular file";
     QTest::newRow("import without geometry") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), ConsoleFont}
                                              << 2 << "needs --at";
     QTest::newRow("import past the end") << QStringList{QStringLiteral("import"), QStringLiteral("@IMAGE"), ConsoleFont,
@@ -410,7 +418,14 @@ void CliFontsTest::refusesWhatItCannotDo()
     arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
     arguments.replaceInStrings(QStringLiteral("@OUT"), m_folder.filePath(QStringLiteral("out")));
     arguments.replaceInStrings(QStringLiteral("@TEXT"), text);
+    // A real FIFO without a writer: reading it would wait for ever.
+    const QString fifo = m_folder.filePath(QStringLiteral("font.fifo"));
+    if (arguments.contains(QStringLiteral("@FIFO"))) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        arguments.replaceInStrings(QStringLiteral("@FIFO"), fifo);
+    }
     const Run run = Cli(arguments);
+    QFile::remove(fifo);
     QCOMPARE(run.Status, status);
     QVERIFY2(run.Error.contains(message), qPrintable(run.Error));
     QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize, 4));

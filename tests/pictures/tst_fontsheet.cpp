@@ -390,9 +390,10 @@ void FontSheetTest::refusesHostileSheets()
 void FontSheetTest::refusesSheetsThatAreNoRegularFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo");
-    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero");
-    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo") << QStringLiteral("a FIFO (named pipe)");
+    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero") << QStringLiteral("a character device");
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder");
 }
 
 // A FIFO once hung the import until a writer came, and /dev/zero was read
@@ -400,6 +401,7 @@ void FontSheetTest::refusesSheetsThatAreNoRegularFile_data()
 void FontSheetTest::refusesSheetsThatAreNoRegularFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, what);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QString path = kind;
@@ -412,7 +414,7 @@ void FontSheetTest::refusesSheetsThatAreNoRegularFile()
     QElapsedTimer timer;
     timer.start();
     const SheetContents contents = LoadSheetFile(path, BadSheetBase());
-    QCOMPARE(contents.Error, QStringLiteral("%1 is not a regular file; a sheet is read only from one.").arg(path));
+    QVERIFY2(contents.Error.startsWith(QStringLiteral("%1 is %2, not a regular file.").arg(path, what)), qPrintable(contents.Error));
     QVERIFY(timer.elapsed() < 5000);
 }
 

@@ -3,6 +3,7 @@
 #include "pictures/formats/bdf.h"
 #include "pictures/formats/csource.h"
 #include "pictures/formats/psf.h"
+#include "pictures/sourcefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,9 +184,9 @@ std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap
 
 bool LooksLikeFontFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return true;
+    // Never opened: a FIFO would wait for a writer. Both readers refuse it.
+    if (!RefuseNotRegularFile(path).isEmpty())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -200,9 +201,8 @@ std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& ta
         *error = Tr("The font %1 does not exist.").arg(path);
         return std::nullopt;
     }
-    // A FIFO or a device would be read without end.
-    if (!info.isFile()) {
-        *error = Tr("The font %1 is not a regular file.").arg(path);
+    if (const QString refusal = RefuseNotRegularFile(path); !refusal.isEmpty()) {
+        *error = refusal;
         return std::nullopt;
     }
     if (info.size() > LargestFontFile) {

@@ -83,9 +83,8 @@ std::optional<QByteArray> WriteFontFile(FontFormat format, const FontRun& run, Q
 // whatever they are. `tableless` gives the characters of a PSF without a
 // Unicode table: glyph i draws that map's code i.
 std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap& tableless, QString* error);
-// True when the file's first bytes are a BDF's, a PSF's or gzip's, and for
-// anything that is not a regular file (which only the font reader refuses
-// without reading it).
+// True when the file's first bytes are a BDF's, a PSF's or gzip's; false
+// without opening it for anything that is not a regular file.
 bool LooksLikeFontFile(const QString& path);
 // The same for a file, which must be a regular file no larger than
 // LargestFontFile.

@@ -7,6 +7,7 @@
 #include "ui/imagewarnings.h"
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/pastepicturedialog.h"
+#include "ui/tools/fontimportdialog.h"
 #include "pictures/boundedpng.h"
 #include "pictures/counttext.h"
 #include "pictures/fontimport.h"
@@ -270,39 +271,20 @@ void SheetCommands::ImportFont(const QString& path)
 {
     const CharacterMap& map = m_charMaps.Current();
     QString error;
-    const std::optional<FontFile> font = LoadFontFile(path, map, &error);
+    std::optional<FontFile> font = LoadFontFile(path, map, &error);
     if (!font) {
         m_dialogs.ShowWarning(error);
         return;
     }
-    // The run the font goes into starts at the current glyph, whose code
-    // the user gives.
-    const int available = std::max(1, GlyphsToTheEnd());
-    SheetChoice initial{std::min(available, FontSheet::DefaultCount), available, FontSheet::DefaultColumns, 1};
-    initial.Font = font->Format == QLatin1String("BDF") ? FontFormat::Bdf : FontFormat::Psf2;
-    initial.FirstCode = map.IsUnicode() ? U' ' : 0;
-    const auto choice = m_dialogs.ChooseSheetLayout(m_window, tr("Import Glyphs from Font"), initial);
-    if (!choice)
-        return;
-    FontImportRequest request;
-    request.Geometry = m_state.Geometry();
-    request.SymbolAddress = m_state.SymbolAddress;
-    request.SymbolCode = static_cast<char32_t>(choice->FirstCode);
-    request.Count = choice->Count;
-    request.Map = map;
-    const RenderBatch batch = PlanFontImport(*m_state.ImageStream, *font, request);
-    if (batch.Problem != RenderProblem::None) {
-        m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
-        return;
-    }
-    const QString at = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch.Offset)));
-    // What the import does is told before it is written.
-    if (!m_dialogs.Confirm(tr("%1 (%2) into the glyphs from %3 in %4: %5. Write them into the image?")
-                               .arg(QFileInfo(path).fileName(), font->Format, at, map.Name(), RenderSummaryText(batch))))
-        return;
-    const int count = static_cast<int>(batch.Items.size());
-    if (Write(static_cast<std::int32_t>(batch.Offset), batch.After, tr("Import %1 at %2").arg(GlyphCountText(count), at)))
-        emit CommandDone(tr("Imported %1 from %2").arg(GlyphCountText(count), QFileInfo(path).fileName()));
+    // The run starts at the current glyph; the dialog shows what goes where
+    // before anything is written.
+    auto* dialog = new FontImportDialog(m_state, m_dialogs, m_writer, std::move(*font), map, QFileInfo(path).fileName(),
+                                        m_window);
+    connect(dialog, &FontImportDialog::Imported, this, &SheetCommands::CommandDone);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->Start(std::max(1, GlyphsToTheEnd()));
+    // Modal to the window without waiting here.
+    dialog->open();
 }
 
 void SheetCommands::CopyGlyph()

@@ -7,7 +7,9 @@
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/pastepicturedialog.h"
 #include "ui/tools/previewwrite.h"
+#include "ui/tools/fontimportdialog.h"
 #include "ui/tools/sheetcommands.h"
+#include "views/renderpreview.h"
 #include "ui/sheetdialog.h"
 #include "ui/undoactions.h"
 #include "ui/undohistory.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -44,7 +47,8 @@ private slots:
     void exportThenImportRestoresTheImage();
     void exportOffersTheGlyphsUpToTheEnd();
     void exportsAFontInTheSharedCodePage();
-    void fontImportIsToldAndConfirmedBeforeItWrites();
+    void fontImportPreviewsBeforeItWrites();
+    void fontImportTakesCodeBaselineAndPlacement();
     void exportRefusesAGlyphPastTheEnd();
     void exportRefusesTheOpenImage_data();
     void exportRefusesTheOpenImage();
@@ -180,7 +184,7 @@ void SheetCommandsTest::exportsAFontInTheSharedCodePage()
     QCOMPARE(font->Glyphs[0x8F].Bitmap, expected);
 }
 
-void SheetCommandsTest::fontImportIsToldAndConfirmedBeforeItWrites()
+void SheetCommandsTest::fontImportPreviewsBeforeItWrites()
 {
     auto& dialogs = m_fixture->Dialogs;
     m_window->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("KOI8-R")));
@@ -195,39 +199,117 @@ void SheetCommandsTest::fontImportIsToldAndConfirmedBeforeItWrites()
 
     m_fixture->Scramble(DefaultPage, 256 * GlyphBytes);
     const QByteArray scrambled = m_fixture->ImageBytes();
-    SheetChoice importAnswer{256, 256, 16, 1};
-    importAnswer.Font = FontFormat::Psf2;
-    // Declined: nothing is written.
-    dialogs.OpenAnswers.enqueue(psf);
-    dialogs.SheetAnswers.enqueue(importAnswer);
-    dialogs.ConfirmAnswers.enqueue(false);
-    Sheets().ImportGlyphs();
-    QCOMPARE(dialogs.SheetTitles.constLast(), QStringLiteral("Import Glyphs from Font"));
-    QVERIFY(!dialogs.SheetInitials.constLast().OffersFormats);
-    QVERIFY2(dialogs.Questions.constLast().contains(QStringLiteral("KOI8-R: characters: 256, clipped: 0, missing from the font: 0")),
-             qPrintable(dialogs.Questions.constLast()));
-    QVERIFY(m_fixture->ImageBytes() == scrambled);
+    const auto openDialog = [&] {
+        dialogs.OpenAnswers.enqueue(psf);
+        Sheets().ImportGlyphs();
+        return m_window->findChild<FontImportDialog*>();
+    };
+    FontImportDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2(dialog->ResultLabel->text().contains(QStringLiteral("characters: 256, clipped: 0, missing from the font: 0")),
+             qPrintable(dialog->ResultLabel->text()));
 
-    dialogs.OpenAnswers.enqueue(psf);
-    dialogs.SheetAnswers.enqueue(importAnswer);
-    dialogs.ConfirmAnswers.enqueue(true);
-    Sheets().ImportGlyphs();
+    // The preview draws every planned glyph: to the right of what the image
+    // holds now, the glyph the font gives its character, which is the one
+    // the export took.
+    const QImage preview = dialog->PreviewPicture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const GlyphGeometry geometry = GlyphGeometry::Ordinary(1, 20);
+    RenderBatch shape;
+    shape.Items.push_back(RenderItem{0, 0, GlyphBitmap(8, 20), {}});
+    for (const int index : {0x00, 0x41, 0x8F, 0xF0, 0xFF}) {
+        const auto glyphAt = [&](const QByteArray& image) {
+            const QByteArray bytes = image.mid(DefaultPage + index * GlyphBytes, GlyphBytes);
+            return DecodeGlyph(geometry, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), GlyphBytes));
+        };
+        const RenderPreviewEntry entry = PreviewEntryOf(shape, index, 2);
+        const auto shown = [&](const QRect& slot) {
+            GlyphBitmap glyph(8, 20);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 8; ++x)
+                    glyph.SetPixel(x, y, preview.pixel(slot.left() + 2 * x, slot.top() + 2 * y) == qRgb(0, 0, 0));
+            return glyph;
+        };
+        QCOMPARE(shown(entry.Current), glyphAt(scrambled));
+        QCOMPARE(shown(entry.Rendered), glyphAt(m_fixture->Original));
+    }
+
+    // Enter in a field previews again and writes nothing; Cancel neither.
+    dialog->SymbolCodeEdit->setFocus();
+    QTest::keyClick(dialog->SymbolCodeEdit, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(m_fixture->ImageBytes() == scrambled);
+    dialog->CancelButton->click();
+    QTRY_VERIFY(!m_window->findChild<FontImportDialog*>());
+    QVERIFY(m_fixture->ImageBytes() == scrambled);
+    QCOMPARE(m_window->History().Stack().count(), 0);
+
+    // Write puts the whole run in at once; one undo takes it back.
+    QSignalSpy done(&Sheets(), &SheetCommands::CommandDone);
+    dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->WriteButton->click();
     QCOMPARE(dialogs.Warnings, QStringList());
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
     QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 256 glyphs at 00060F00"));
-    // One undo takes the whole import back.
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("Imported 256 glyphs from koi.psf"));
+    QTRY_VERIFY(!m_window->findChild<FontImportDialog*>());
     m_window->History().Undo();
     QVERIFY(m_fixture->ImageBytes() == scrambled);
 
     // A run of one is named as one.
-    importAnswer.Count = 1;
-    dialogs.OpenAnswers.enqueue(psf);
-    dialogs.SheetAnswers.enqueue(importAnswer);
-    dialogs.ConfirmAnswers.enqueue(true);
-    Sheets().ImportGlyphs();
+    dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->CountBox->setValue(1);
+    dialog->WriteButton->click();
     QCOMPARE(dialogs.Warnings, QStringList());
     QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 1 glyph at 00060F00"));
+    QCOMPARE(done.at(1).at(0).toString(), QStringLiteral("Imported 1 glyph from koi.psf"));
     QVERIFY(m_fixture->ImageBytes().mid(DefaultPage, GlyphBytes) == m_fixture->Original.mid(DefaultPage, GlyphBytes));
+    QVERIFY(m_fixture->ImageBytes().mid(DefaultPage + GlyphBytes) == scrambled.mid(DefaultPage + GlyphBytes));
+}
+
+void SheetCommandsTest::fontImportTakesCodeBaselineAndPlacement()
+{
+    // A 4 x 3 BDF font of one glyph, "A", with its baseline under its ink.
+    const QByteArray bdf = "STARTFONT 2.1\nFONT tiny\nSIZE 3 75 75\nFONTBOUNDINGBOX 4 3 0 0\n"
+                           "STARTPROPERTIES 2\nFONT_ASCENT 3\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\n"
+                           "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 4 3 0 0\nBITMAP\n"
+                           "F0\n90\nF0\nENDCHAR\nENDFONT\n";
+    const QString font = m_fixture->MakeFile(QStringLiteral("tiny.bdf"), bdf);
+    m_fixture->Scramble(DefaultPage, 4 * GlyphBytes);
+    const QByteArray scrambled = m_fixture->ImageBytes();
+    m_fixture->Dialogs.OpenAnswers.enqueue(font);
+    Sheets().ImportGlyphs();
+    auto* dialog = m_window->findChild<FontImportDialog*>();
+    QVERIFY(dialog);
+    // The glyph at the current one is "@": "A" lands one glyph on, its
+    // baseline on row 10, its ink centred (columns 2 to 5).
+    Type(dialog->SymbolCodeEdit, QStringLiteral("U+0040"));
+    dialog->CountBox->setValue(4);
+    dialog->BaselineBox->setValue(10);
+    dialog->PlacementBox->setCurrentIndex(1);
+    dialog->PreviewButton->click();
+    QVERIFY2(dialog->ResultLabel->text().contains(QStringLiteral("characters: 4, clipped: 0, missing from the font: 3")),
+             qPrintable(dialog->ResultLabel->text()));
+    dialog->WriteButton->click();
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+    const QByteArray image = m_fixture->ImageBytes();
+    GlyphBitmap expected(8, 20);
+    for (int x = 2; x < 6; ++x) {
+        expected.SetPixel(x, 8, true);
+        expected.SetPixel(x, 10, true);
+    }
+    expected.SetPixel(2, 9, true);
+    expected.SetPixel(5, 9, true);
+    const QByteArray written = image.mid(DefaultPage + GlyphBytes, GlyphBytes);
+    QCOMPARE(DecodeGlyph(GlyphGeometry::Ordinary(1, 20),
+                         std::span(reinterpret_cast<const std::uint8_t*>(written.constData()), GlyphBytes)),
+             expected);
+    // The characters the font lacks keep their glyphs.
+    QVERIFY(image.left(DefaultPage + GlyphBytes) == scrambled.left(DefaultPage + GlyphBytes));
+    QVERIFY(image.mid(DefaultPage + 2 * GlyphBytes) == scrambled.mid(DefaultPage + 2 * GlyphBytes));
 }
 
 void SheetCommandsTest::exportOffersTheGlyphsUpToTheEnd()
@@ -627,15 +709,6 @@ void SheetCommandsTest::dialogOffersFontFormatsOnExport()
     QCOMPARE(dialog.Choice().Font, std::optional(FontFormat::Psf2));
     QCOMPARE(dialog.Choice().FirstCode, 0x410);
 
-    // The import of a font asks only for the code.
-    SheetChoice fontImport{5, 5, 16, 1};
-    fontImport.Font = FontFormat::Bdf;
-    SheetDialog importDialog(m_window, QStringLiteral("Import Glyphs from Font"), fontImport);
-    importDialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&importDialog));
-    QVERIFY(!importDialog.FormatBox->isVisible());
-    QVERIFY(importDialog.FirstCodeBox->isVisible());
-    QCOMPARE(importDialog.Choice().Font, std::optional(FontFormat::Bdf));
 }
 
 void SheetCommandsTest::menuItemsRunTheCommands()
