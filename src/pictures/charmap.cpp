@@ -158,6 +158,17 @@ std::optional<char32_t> CharacterMap::CharacterAt(std::int64_t index, std::int64
     return CharacterOf(first + index);
 }
 
+std::optional<CharacterMap> CharacterMap::FromXCharset(const QString& registry, const QString& encoding)
+{
+    for (const QString& name : Names()) {
+        const std::optional<CharacterMap> map = FromName(name);
+        if (map->XRegistry().compare(registry, Qt::CaseInsensitive) == 0 &&
+            map->XEncoding().compare(encoding, Qt::CaseInsensitive) == 0)
+            return map;
+    }
+    return std::nullopt;
+}
+
 QString CharacterMap::XCharset() const
 {
     return m_page ? QLatin1String(m_page->Source->XCharset) : QStringLiteral("ISO10646-1");

@@ -24,6 +24,10 @@ public:
     // "Unicode" or one of the code pages (any case, and the aliases Qt
     // knows such as "cp866"); empty for any other name.
     static std::optional<CharacterMap> FromName(const QString& name);
+    // The map X names so in a font's CHARSET_REGISTRY and CHARSET_ENCODING
+    // (any case); empty for a charset that is neither Unicode nor one of
+    // the code pages.
+    static std::optional<CharacterMap> FromXCharset(const QString& registry, const QString& encoding);
     // "Unicode" first, then the code pages, as the user picks them.
     static QStringList Names();
 

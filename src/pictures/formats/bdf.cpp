@@ -229,18 +229,13 @@ std::optional<FontFile> ReadBdf(const QByteArray& bytes, QString* error)
     // The codes stand for Unicode characters or for a code page's.
     CharacterMap map;
     if (!registry.isEmpty() && registry.compare("ISO10646", Qt::CaseInsensitive) != 0) {
-        const QStringList names = CharacterMap::Names();
-        const auto known = std::ranges::find_if(names, [&](const QString& name) {
-            const auto candidate = CharacterMap::FromName(name);
-            return candidate->XRegistry().compare(QLatin1String(registry), Qt::CaseInsensitive) == 0 &&
-                   candidate->XEncoding().compare(QLatin1String(encoding), Qt::CaseInsensitive) == 0;
-        });
-        if (known == names.end()) {
+        const auto known = CharacterMap::FromXCharset(QString::fromLatin1(registry), QString::fromLatin1(encoding));
+        if (!known) {
             *error = Tr("The font's charset %1-%2 is not Unicode or a code page known here.")
                          .arg(QString::fromLatin1(registry), QString::fromLatin1(encoding));
             return std::nullopt;
         }
-        map = *CharacterMap::FromName(*known);
+        map = *known;
     }
 
     font.Width = box[0];

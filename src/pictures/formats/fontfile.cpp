@@ -2,6 +2,7 @@
 
 #include "pictures/formats/bdf.h"
 #include "pictures/formats/csource.h"
+#include "pictures/formats/pcf.h"
 #include "pictures/formats/psf.h"
 #include "pictures/sourcefile.h"
 
@@ -178,7 +179,9 @@ std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap
         return ReadPsf(bytes, tableless, error);
     if (bytes.startsWith("STARTFONT "))
         return ReadBdf(bytes, error);
-    *error = Tr("The file is not a BDF or PSF font.");
+    if (IsPcf(bytes))
+        return ReadPcf(bytes, error);
+    *error = Tr("The file is not a BDF, PCF or PSF font.");
     return std::nullopt;
 }
 
@@ -191,7 +194,7 @@ bool LooksLikeFontFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(16);
-    return IsGzip(start) || IsPsf(start) || start.startsWith("STARTFONT ");
+    return IsGzip(start) || IsPsf(start) || IsPcf(start) || start.startsWith("STARTFONT ");
 }
 
 std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error)

@@ -79,11 +79,11 @@ std::optional<FontFormat> FontFormatFromPath(const QString& path);
 // glyphs).
 std::optional<QByteArray> WriteFontFile(FontFormat format, const FontRun& run, QString* error);
 
-// Reads a BDF or PSF (1 or 2, plain or gzipped) font from its bytes,
+// Reads a BDF, PCF or PSF (1 or 2) font, plain or gzipped, from its bytes,
 // whatever they are. `tableless` gives the characters of a PSF without a
 // Unicode table: glyph i draws that map's code i.
 std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap& tableless, QString* error);
-// True when the file's first bytes are a BDF's, a PSF's or gzip's; false
+// True when the file's first bytes are a BDF's, a PCF's, a PSF's or gzip's; false
 // without opening it for anything that is not a regular file.
 bool LooksLikeFontFile(const QString& path);
 // The same for a file, which must be a regular file no larger than

@@ -229,8 +229,8 @@ void FontFormatsTest::brokenFilesAreRefused_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
     const QByteArray glyphs = test::PatternBytes(4 * 8, 2);
-    QTest::newRow("empty") << QByteArray() << "not a BDF or PSF";
-    QTest::newRow("text") << QByteArray("hello\n") << "not a BDF or PSF";
+    QTest::newRow("empty") << QByteArray() << "not a BDF, PCF or PSF";
+    QTest::newRow("text") << QByteArray("hello\n") << "not a BDF, PCF or PSF";
     QTest::newRow("psf2 header cut") << Psf2Header(32, 0, 4, 8, 8, 8).left(20) << "header";
     QTest::newRow("psf2 glyphs cut") << Psf2Header(32, 0, 4, 8, 8, 8) + glyphs.left(20) << "The file ends before its 4 glyphs.";
     QTest::newRow("psf2 its one glyph cut") << Psf2Header(32, 0, 1, 8, 8, 8) + glyphs.left(5)
