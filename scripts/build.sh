@@ -15,7 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick openbox libx11-dev libxdamage-dev libxtst-dev
     desktop-file-utils appstream
     lintian file python3
-    xfonts-base unifont pcf2bdf xz-utils bzip2
+    xfonts-base xfonts-terminus unifont pcf2bdf xz-utils bzip2 libfreetype-dev
     seabios u-boot-tools qemu-system-x86
 )
 

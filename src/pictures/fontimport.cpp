@@ -1,6 +1,7 @@
 #include "pictures/fontimport.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace kavrel {
@@ -50,14 +51,33 @@ RenderedGlyph PlaceFontGlyph(const FontGlyph& glyph, const GlyphGeometry& geomet
     return placed;
 }
 
-RenderBatch PlanFontImport(ImageStream& image, const FontFile& font, const FontImportRequest& request)
+namespace {
+
+// Draws each character with the font's first glyph of it, placed in the
+// cell; a character the font lacks is missing.
+DrawCharacter FontFileDrawer(const FontFile& font, const GlyphGeometry& geometry, int baseline, Placement horizontal)
 {
-    // The first glyph the font gives each character.
-    std::unordered_map<char32_t, const FontGlyph*> glyphs;
+    auto glyphs = std::make_shared<std::unordered_map<char32_t, const FontGlyph*>>();
     for (const FontGlyph& glyph : font.Glyphs) {
         for (const char32_t character : glyph.Characters)
-            glyphs.emplace(character, &glyph);
+            glyphs->emplace(character, &glyph);
     }
+    return [glyphs, geometry, baseline, horizontal](char32_t character) {
+        const auto found = glyphs->find(character);
+        if (found == glyphs->end()) {
+            RenderedGlyph missing;
+            missing.Bitmap = GlyphBitmap(geometry.WidthPixels(), geometry.Height);
+            missing.Missing = true;
+            return missing;
+        }
+        return PlaceFontGlyph(*found->second, geometry, baseline, horizontal);
+    };
+}
+
+} // namespace
+
+RenderBatch PlanFontImport(ImageStream& image, const FontFile& font, const FontImportRequest& request)
+{
     RenderRequest placement;
     placement.Geometry = request.Geometry;
     placement.SymbolAddress = request.SymbolAddress;
@@ -68,16 +88,13 @@ RenderBatch PlanFontImport(ImageStream& image, const FontFile& font, const FontI
             placement.Characters.push_back(*character);
     }
     const int baseline = request.Baseline.value_or(DefaultImportBaseline(font, request.Geometry.Height));
-    return PlanGlyphs(image, placement, [&](char32_t character) {
-        const auto found = glyphs.find(character);
-        if (found == glyphs.end()) {
-            RenderedGlyph missing;
-            missing.Bitmap = GlyphBitmap(request.Geometry.WidthPixels(), request.Geometry.Height);
-            missing.Missing = true;
-            return missing;
-        }
-        return PlaceFontGlyph(*found->second, request.Geometry, baseline, request.Horizontal);
-    });
+    return PlanGlyphs(image, placement, FontFileDrawer(font, request.Geometry, baseline, request.Horizontal));
+}
+
+RenderBatch PlanFontFileRender(ImageStream& image, const FontFile& font, const RenderRequest& request)
+{
+    return PlanGlyphs(image, request,
+                      FontFileDrawer(font, request.Geometry, request.Options.Baseline, request.Options.Horizontal));
 }
 
 } // namespace kavrel

@@ -35,4 +35,9 @@ RenderedGlyph PlaceFontGlyph(const FontGlyph& glyph, const GlyphGeometry& geomet
 // glyphs of characters the font lacks keeping theirs, nothing written.
 RenderBatch PlanFontImport(ImageStream& image, const FontFile& font, const FontImportRequest& request);
 
+// A render drawn with a font file's glyphs (a bitmap font's, unscaled):
+// request.Options gives the baseline row and the placement; its family,
+// size, bold and threshold are not used.
+RenderBatch PlanFontFileRender(ImageStream& image, const FontFile& font, const RenderRequest& request);
+
 } // namespace kavrel

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <map>
 
 namespace kavrel {
 
@@ -122,6 +123,35 @@ QByteArray WriteBdf(const FontRun& run)
     }
     out += "ENDFONT\n";
     return out;
+}
+
+std::optional<FontNames> ReadBdfNames(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("STARTFONT "))
+        return std::nullopt;
+    std::map<QByteArray, QByteArray> properties;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray keyword = line.left(space);
+        if (keyword == "CHARS" || keyword == "STARTCHAR")
+            break;
+        if (space > 0)
+            properties[keyword] = Unquoted(line.mid(space));
+    }
+    FontNames names;
+    names.Family = QString::fromLatin1(properties["FAMILY_NAME"]);
+    const QByteArray slant = properties["SLANT"].toUpper();
+    names.Style = (QString::fromLatin1(properties["WEIGHT_NAME"]) +
+                   (slant == "I" ? QStringLiteral(" Italic") : slant == "O" ? QStringLiteral(" Oblique") : QString()))
+                      .trimmed();
+    names.PixelSize = properties["PIXEL_SIZE"].toInt();
+    // In tenths of a pixel.
+    names.Width = (properties["AVERAGE_WIDTH"].toInt() + 5) / 10;
+    const QByteArray registry = properties["CHARSET_REGISTRY"];
+    names.Charset = registry.isEmpty() ? QStringLiteral("ISO10646-1")
+                                       : QString::fromLatin1(registry + '-' + properties["CHARSET_ENCODING"]);
+    return names;
 }
 
 std::optional<FontFile> ReadBdf(const QByteArray& bytes, QString* error)

@@ -17,5 +17,8 @@ QByteArray WriteBdf(const FontRun& run);
 // Any bytes; a font it cannot take whole is refused with the line that
 // shows why.
 std::optional<FontFile> ReadBdf(const QByteArray& bytes, QString* error);
+// The names of its face, from the lines before its glyphs; empty for what
+// is no BDF.
+std::optional<FontNames> ReadBdfNames(const QByteArray& bytes);
 
 } // namespace kavrel

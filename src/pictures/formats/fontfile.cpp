@@ -56,6 +56,23 @@ std::optional<QByteArray> Gunzip(const QByteArray& packed)
     return unpacked;
 }
 
+// The bytes, unpacked once when they are gzip-packed.
+std::optional<QByteArray> Unpacked(const QByteArray& bytes, QString* error)
+{
+    if (!IsGzip(bytes))
+        return bytes;
+    std::optional<QByteArray> unpacked = Gunzip(bytes);
+    if (!unpacked) {
+        *error = Tr("The file is gzip-packed, but does not unpack (or unpacks to more than 64 MiB).");
+        return std::nullopt;
+    }
+    if (IsGzip(*unpacked)) {
+        *error = Tr("The file is packed twice.");
+        return std::nullopt;
+    }
+    return unpacked;
+}
+
 } // namespace
 
 int FontRun::Count() const
@@ -164,16 +181,8 @@ std::optional<QByteArray> WriteFontFile(FontFormat format, const FontRun& run, Q
 std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap& tableless, QString* error)
 {
     if (IsGzip(bytes)) {
-        const std::optional<QByteArray> unpacked = Gunzip(bytes);
-        if (!unpacked) {
-            *error = Tr("The file is gzip-packed, but does not unpack (or unpacks to more than 64 MiB).");
-            return std::nullopt;
-        }
-        if (IsGzip(*unpacked)) {
-            *error = Tr("The file is packed twice.");
-            return std::nullopt;
-        }
-        return ReadFontFile(*unpacked, tableless, error);
+        const std::optional<QByteArray> unpacked = Unpacked(bytes, error);
+        return unpacked ? ReadFontFile(*unpacked, tableless, error) : std::nullopt;
     }
     if (IsPsf(bytes))
         return ReadPsf(bytes, tableless, error);
@@ -197,7 +206,7 @@ bool LooksLikeFontFile(const QString& path)
     return IsGzip(start) || IsPsf(start) || IsPcf(start) || start.startsWith("STARTFONT ");
 }
 
-std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error)
+std::optional<QByteArray> LoadFontBytes(const QString& path, QString* error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -222,7 +231,18 @@ std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& ta
         *error = Tr("The font %1 cannot be read.").arg(path);
         return std::nullopt;
     }
-    std::optional<FontFile> font = ReadFontFile(bytes, tableless, error);
+    std::optional<QByteArray> unpacked = Unpacked(bytes, error);
+    if (!unpacked)
+        *error = Tr("%1: %2").arg(path, *error);
+    return unpacked;
+}
+
+std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error)
+{
+    const std::optional<QByteArray> bytes = LoadFontBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<FontFile> font = ReadFontFile(*bytes, tableless, error);
     if (!font)
         *error = Tr("%1: %2").arg(path, *error);
     return font;

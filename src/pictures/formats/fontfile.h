@@ -57,6 +57,19 @@ struct FontFile {
     QString Format;
 };
 
+// What names an installed bitmap font's face in a list of fonts.
+struct FontNames {
+    QString Family;
+    // "Bold", "Medium", ...; "Oblique" or "Italic" added for a slanted one.
+    QString Style;
+    // 0 where the file does not say.
+    int PixelSize = 0;
+    // Average glyph width in pixels; 0 where the file does not say.
+    int Width = 0;
+    // CHARSET_REGISTRY-CHARSET_ENCODING, "ISO10646-1" for Unicode.
+    QString Charset;
+};
+
 // The bottom ink row of the letters that stand on the baseline ("H", "X",
 // "E", "x", "0"), or of all the glyphs when none of them is there; the
 // last row for blank glyphs. `characterOf` names each glyph's character.
@@ -86,7 +99,10 @@ std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap
 // True when the file's first bytes are a BDF's, a PCF's, a PSF's or gzip's; false
 // without opening it for anything that is not a regular file.
 bool LooksLikeFontFile(const QString& path);
-// The same for a file, which must be a regular file no larger than
+// A font file's bytes, unpacked when gzipped; the file must be a regular
+// file no larger than LargestFontFile, and so must what it unpacks to.
+std::optional<QByteArray> LoadFontBytes(const QString& path, QString* error);
+// ReadFontFile of a file, which must be a regular file no larger than
 // LargestFontFile.
 std::optional<FontFile> LoadFontFile(const QString& path, const CharacterMap& tableless, QString* error);
 

@@ -324,9 +324,9 @@ public:
         return true;
     }
 
-    PcfNames Names() const
+    FontNames Names() const
     {
-        PcfNames names;
+        FontNames names;
         names.Family = QString::fromLatin1(Property("FAMILY_NAME"));
         QString weight = QString::fromLatin1(Property("WEIGHT_NAME"));
         const QByteArray slant = Property("SLANT").toUpper();
@@ -336,6 +336,8 @@ public:
             weight += QStringLiteral(" Oblique");
         names.Style = weight.trimmed();
         names.PixelSize = NumberProperty("PIXEL_SIZE").value_or(0);
+        // In tenths of a pixel.
+        names.Width = (NumberProperty("AVERAGE_WIDTH").value_or(0) + 5) / 10;
         names.Charset = QString::fromLatin1(Property("CHARSET_REGISTRY") + '-' + Property("CHARSET_ENCODING"));
         return names;
     }
@@ -361,7 +363,7 @@ bool IsPcf(const QByteArray& bytes)
     return bytes.startsWith(QByteArray::fromRawData(PcfMagic, 4));
 }
 
-std::optional<PcfNames> ReadPcfNames(const QByteArray& bytes, QString* error)
+std::optional<FontNames> ReadPcfNames(const QByteArray& bytes, QString* error)
 {
     PcfParser parser(bytes, error);
     if (!parser.ReadDirectory() || !parser.ReadProperties())
@@ -374,7 +376,7 @@ std::optional<FontFile> ReadPcf(const QByteArray& bytes, QString* error)
     PcfParser parser(bytes, error);
     if (!parser.ReadDirectory() || !parser.ReadProperties())
         return std::nullopt;
-    const PcfNames names = parser.Names();
+    const FontNames names = parser.Names();
     const qsizetype dash = names.Charset.lastIndexOf(QLatin1Char('-'));
     const std::optional<CharacterMap> map = CharacterMap::FromXCharset(names.Charset.left(dash), names.Charset.mid(dash + 1));
     if (!map) {

@@ -215,7 +215,7 @@ void PcfTest::namesTheFace()
     QString error;
     const QString unpacked = m_folder.filePath(QStringLiteral("bold.pcf"));
     QVERIFY(test::WriteFileBytes(unpacked, RunTool(QStringLiteral("gzip"), {QStringLiteral("-dc"), MiscFonts + QStringLiteral("ter-u16b_unicode.pcf.gz")}, &error)));
-    const std::optional<PcfNames> names = ReadPcfNames(test::FileBytes(unpacked), &error);
+    const std::optional<FontNames> names = ReadPcfNames(test::FileBytes(unpacked), &error);
     QVERIFY2(names, qPrintable(error));
     QCOMPARE(names->Family, QStringLiteral("Terminus"));
     QCOMPARE(names->Style, QStringLiteral("Bold"));
