@@ -133,7 +133,8 @@ QString RenderProblemText(RenderProblem problem)
     case RenderProblem::SizeNotDrawn:
         text = QT_TRANSLATE_NOOP("RenderBatch",
                                  "The font is not drawn at this pixel size: it is a bitmap font, and Qt draws it only "
-                                 "at another of its sizes. Choose the size the font is made in.");
+                                 "at another of its sizes. Choose the size Qt draws, or the font's bitmap file (Bitmap font in "
+                                 "Render from Font, --font-file on the command line), which is drawn at each of its own sizes.");
         break;
     case RenderProblem::TooMany:
         text = QT_TRANSLATE_NOOP("RenderBatch", "The characters lie more than 65536 glyphs apart.");

@@ -6,6 +6,7 @@
 #include "support/testimage.h"
 #include "support/toolrun.h"
 
+#include "core/glyphs/glyphmodel.h"
 #include "core/image/imagestream.h"
 #include "pictures/charmap.h"
 #include "pictures/textpreview.h"
@@ -19,8 +20,9 @@
 #include <QTest>
 
 #include <map>
-#include <sys/stat.h>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace kavrel;
 
@@ -84,6 +86,41 @@ QByteArray Unpacked(const QString& packed)
     return RunTool(QStringLiteral("zcat"), {packed}).OutBytes;
 }
 
+// A BDF as pcf2bdf writes it, read here on its own: each code's ink
+// pixels, as columns from the pen and rows above the baseline.
+using Ink = std::vector<std::pair<int, int>>;
+std::map<int, Ink> BdfInk(const QByteArray& bdf)
+{
+    std::map<int, Ink> glyphs;
+    int code = -1;
+    int width = 0, height = 0, left = 0, bottom = 0, row = -1;
+    Ink ink;
+    for (const QByteArray& raw : bdf.split('\n')) {
+        const QList<QByteArray> words = raw.simplified().split(' ');
+        if (words.first() == "ENCODING") {
+            code = words.value(1).toInt();
+        } else if (words.first() == "BBX" && words.size() == 5) {
+            width = words[1].toInt();
+            height = words[2].toInt();
+            left = words[3].toInt();
+            bottom = words[4].toInt();
+        } else if (words.first() == "BITMAP") {
+            row = 0;
+            ink.clear();
+        } else if (words.first() == "ENDCHAR") {
+            glyphs[code] = ink;
+            row = -1;
+        } else if (row >= 0) {
+            const QByteArray bits = QByteArray::fromHex(words.first());
+            for (int x = 0; x < width; ++x)
+                if (static_cast<std::uint8_t>(bits.at(x / 8)) & (0x80 >> (x % 8)))
+                    ink.emplace_back(left + x, bottom + height - 1 - row);
+            ++row;
+        }
+    }
+    return glyphs;
+}
+
 QStringList Geometry8x16()
 {
     return {QStringLiteral("--at"), QString::number(RunAt, 16), QStringLiteral("--width"), QStringLiteral("8"),
@@ -108,6 +145,10 @@ private slots:
     void cSourceCompilesToTheImagesBytes();
     void ibm437PutsItsSymbolsWhereAVgaBiosDrawsThem();
     void bitmapFontRendersAsItsConsoleTwinDraws();
+    void bitmapFontFileRendersPixelForPixel_data();
+    void bitmapFontFileRendersPixelForPixel();
+    void bitmapFontFileRefusals_data();
+    void bitmapFontFileRefusals();
     void refusesWhatItCannotDo_data();
     void refusesWhatItCannotDo();
 
@@ -371,6 +412,135 @@ void CliFontsTest::bitmapFontRendersAsItsConsoleTwinDraws()
                                           QStringLiteral("16")});
     QCOMPARE(other.Status, 1);
     QVERIFY2(other.Error.contains(QStringLiteral("bitmap font")), qPrintable(other.Error));
+}
+
+void CliFontsTest::bitmapFontFileRendersPixelForPixel_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QStringList>("options");
+    // The PCF whose pcf2bdf text is the oracle.
+    QTest::addColumn<QString>("oracle");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    const QString misc = QStringLiteral("/usr/share/fonts/X11/misc/");
+    const QString otb = QStringLiteral("/usr/share/fonts/opentype/terminus/");
+    // Terminus 8x16 from its OTB strike, which Qt does not draw at 16.
+    QTest::newRow("Terminus OTB 16 px") << otb + QStringLiteral("terminus-normal.otb") << QStringList{QStringLiteral("--size"), QStringLiteral("16")}
+                                         << misc + QStringLiteral("ter-u16n_unicode.pcf.gz") << 16 << 0x20 << 0x17F - 0x20;
+    QTest::newRow("Terminus PCF 16 px Cyrillic") << misc + QStringLiteral("ter-u16b_unicode.pcf.gz") << QStringList{}
+                                                 << misc + QStringLiteral("ter-u16b_unicode.pcf.gz") << 16 << 0x400 << 0x60;
+    QTest::newRow("misc-fixed 6x13 PCF") << misc + QStringLiteral("6x13.pcf.gz") << QStringList{}
+                                         << misc + QStringLiteral("6x13.pcf.gz") << 19 << 0x20 << 0x5F;
+    // A PCF in KOI8-R into a run in KOI8-R: the oracle's codes are the run's.
+    QTest::newRow("misc-fixed 10x20 KOI8-R") << misc + QStringLiteral("10x20-KOI8-R.pcf.gz")
+                                             << QStringList{QStringLiteral("--charmap"), QStringLiteral("KOI8-R"),
+                                                            QStringLiteral("--width"), QStringLiteral("16")}
+                                             << misc + QStringLiteral("10x20-KOI8-R.pcf.gz") << 24 << 0xC0 << 0x40;
+    // The oracle's own BDF text, rendered as a BDF font file.
+    QTest::newRow("BDF of Terminus 8x16") << QStringLiteral("@BDF") << QStringList{}
+                                          << misc + QStringLiteral("ter-u16n_unicode.pcf.gz") << 16 << 0x20 << 0x5F;
+}
+
+// The font's bitmaps land in the run as drawn, baseline on the row given:
+// checked against pcf2bdf's text of the same font, read by the test alone.
+void CliFontsTest::bitmapFontFileRendersPixelForPixel()
+{
+    QFETCH(QString, font);
+    QFETCH(QStringList, options);
+    QFETCH(QString, oracle);
+    QFETCH(int, height);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QVERIFY2(QFile::exists(oracle), "install xfonts-base, xfonts-terminus and fonts-terminus-otb");
+    const QString pcf = m_folder.filePath(QStringLiteral("oracle.pcf"));
+    QVERIFY(test::WriteFileBytes(pcf, Unpacked(oracle)));
+    const Run bdf = Tool(QStringLiteral("pcf2bdf"), {pcf});
+    QVERIFY2(bdf.Status == 0 && !bdf.Out.isEmpty(), qPrintable(bdf.Error));
+    if (font == QLatin1String("@BDF")) {
+        font = m_folder.filePath(QStringLiteral("oracle.bdf"));
+        QVERIFY(test::WriteFileBytes(font, bdf.Out));
+    }
+    const std::map<int, Ink> expected = BdfInk(bdf.Out);
+    QVERIFY(expected.size() > 90);
+
+    const int width = options.contains(QStringLiteral("--width")) ? 16 : 8;
+    const int baseline = height - 5;
+    QStringList arguments{QStringLiteral("render"), m_file->Path(), QStringLiteral("--font-file"), font,
+                          QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--height"), QString::number(height),
+                          QStringLiteral("--first"), QString::number(first), QStringLiteral("--last"),
+                          QString::number(first + count - 1), QStringLiteral("--baseline"), QString::number(baseline)};
+    if (!options.contains(QStringLiteral("--width")))
+        arguments << QStringLiteral("--width") << QStringLiteral("8");
+    const Run render = Cli(arguments + options);
+    QVERIFY2(render.Status == 0, qPrintable(render.Error));
+    const QByteArray image = m_file->Contents();
+    const GlyphGeometry geometry = GlyphGeometry::Ordinary(width / 8, height);
+    int inked = 0;
+    for (int index = 0; index < count; ++index) {
+        const int code = first + index;
+        const auto found = expected.find(code);
+        const QByteArray bytes = image.mid(qsizetype{index} * geometry.ByteCount(), geometry.ByteCount());
+        const GlyphBitmap glyph = DecodeGlyph(geometry, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                                   static_cast<std::size_t>(bytes.size())));
+        if (found == expected.end()) {
+            // A code the font lacks keeps its bytes.
+            QVERIFY2(bytes == test::PatternBytes(ImageSize, 4).mid(bytes.size() * index, bytes.size()), qPrintable(QString::number(code, 16)));
+            continue;
+        }
+        GlyphBitmap want(geometry.WidthPixels(), height);
+        for (const auto& [x, up] : found->second)
+            want.SetPixel(x, baseline - up, true);
+        QVERIFY2(glyph == want, qPrintable(QStringLiteral("code %1").arg(code, 0, 16)));
+        inked += !found->second.empty();
+    }
+    QVERIFY2(inked > count / 2, qPrintable(QString::number(inked)));
+}
+
+void CliFontsTest::bitmapFontFileRefusals_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString otb = QStringLiteral("/usr/share/fonts/opentype/terminus/terminus-normal.otb");
+    QTest::newRow("OTB without --size") << QStringList{QStringLiteral("--font-file"), otb} << 2 << "has several sizes (12, 14, 16";
+    QTest::newRow("OTB at a size it lacks") << QStringList{QStringLiteral("--font-file"), otb, QStringLiteral("--size"), QStringLiteral("15")}
+                                            << 1 << "has no 15-pixel size";
+    QTest::newRow("PCF at another size") << QStringList{QStringLiteral("--font-file"), QStringLiteral("/usr/share/fonts/X11/misc/6x13.pcf.gz"),
+                                                        QStringLiteral("--size"), QStringLiteral("16")}
+                                         << 1 << "has no 16-pixel size; it has 13";
+    QTest::newRow("a typeface") << QStringList{QStringLiteral("--font-file"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                               QStringLiteral("--size"), QStringLiteral("16")}
+                                << 1 << "it is a typeface";
+    QTest::newRow("a text file") << QStringList{QStringLiteral("--font-file"), QStringLiteral("@TEXT")} << 1 << "not a PCF, BDF or OpenType";
+    QTest::newRow("a cut PCF") << QStringList{QStringLiteral("--font-file"), QStringLiteral("@CUT")} << 1 << "outside the file";
+    QTest::newRow("a device") << QStringList{QStringLiteral("--font-file"), QStringLiteral("/dev/zero")} << 1 << "is a character device";
+    QTest::newRow("both --font and --font-file") << QStringList{QStringLiteral("--font-file"), otb, QStringLiteral("--font"), QStringLiteral("Terminus")}
+                                                  << 2 << "--font and --size, or --font-file";
+    QTest::newRow("bold bitmap") << QStringList{QStringLiteral("--font-file"), otb, QStringLiteral("--size"), QStringLiteral("16"), QStringLiteral("--bold")}
+                                 << 2 << "a file of its own";
+    QTest::newRow("threshold for a bitmap") << QStringList{QStringLiteral("--font-file"), otb, QStringLiteral("--size"), QStringLiteral("16"),
+                                                           QStringLiteral("--threshold"), QStringLiteral("100")}
+                                            << 2 << "ink or blank already";
+}
+
+void CliFontsTest::bitmapFontFileRefusals()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString text = m_folder.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(test::WriteFileBytes(text, "not a font\n"));
+    const QString cut = m_folder.filePath(QStringLiteral("cut.pcf"));
+    QVERIFY(test::WriteFileBytes(cut, Unpacked(QStringLiteral("/usr/share/fonts/X11/misc/6x13.pcf.gz")).left(3000)));
+    options.replaceInStrings(QStringLiteral("@TEXT"), text);
+    options.replaceInStrings(QStringLiteral("@CUT"), cut);
+    const Run run = Cli(QStringList{QStringLiteral("render"), m_file->Path(), QStringLiteral("--first"), QStringLiteral("65"),
+                                    QStringLiteral("--last"), QStringLiteral("70")} +
+                        Geometry8x16() + options);
+    QCOMPARE(run.Status, status);
+    QVERIFY2(run.Error.contains(message), qPrintable(run.Error));
+    QCOMPARE(m_file->Contents(), test::PatternBytes(ImageSize, 4));
 }
 
 void CliFontsTest::refusesWhatItCannotDo_data()
