@@ -484,8 +484,9 @@ void CliTest::refusesBadSheets()
 void CliTest::importReadsOnlyRegularFiles_data()
 {
     QTest::addColumn<QString>("sheet");
-    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo");
-    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO without a writer") << QStringLiteral("fifo") << QStringLiteral("a FIFO (named pipe)");
+    QTest::newRow("a character device without end") << QStringLiteral("/dev/zero") << QStringLiteral("a character device");
 }
 
 // A FIFO once hung the tool for ever, and /dev/zero was read until memory
@@ -493,6 +494,7 @@ void CliTest::importReadsOnlyRegularFiles_data()
 void CliTest::importReadsOnlyRegularFiles()
 {
     QFETCH(QString, sheet);
+    QFETCH(QString, kind);
     if (sheet == QLatin1String("fifo")) {
         sheet = FilePath("sheet.png");
         QCOMPARE(::mkfifo(Native(sheet).c_str(), 0600), 0);
@@ -501,7 +503,7 @@ void CliTest::importReadsOnlyRegularFiles()
     const Run run = Cli({QStringLiteral("import"), m_image, sheet, QStringLiteral("--at"), QStringLiteral("0"),
                          QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("16")});
     QCOMPARE(run.Status, 1);
-    QVERIFY2(run.Error.contains(QStringLiteral("%1 is not a regular file").arg(sheet)), qPrintable(run.Error));
+    QVERIFY2(run.Error.contains(QStringLiteral("%1 is %2, not a regular file").arg(sheet, kind)), qPrintable(run.Error));
     QCOMPARE(FileBytes(m_image), m_original);
 }
 

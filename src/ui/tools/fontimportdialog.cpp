@@ -3,20 +3,14 @@
 #include "core/glyphs/codepoint.h"
 #include "core/glyphs/hexaddress.h"
 #include "ui/dialogs.h"
-#include "ui/imagewarnings.h"
-#include "ui/imagewriter.h"
+#include "ui/tools/previewwrite.h"
 #include "pictures/counttext.h"
 #include "pictures/fontsheet.h"
-#include "views/renderpreview.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -26,7 +20,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int PreviewScale = 2;
 constexpr int CentredRows = -1;
 
 // The code a run usually starts with: the space in Unicode, a code page's 0.
@@ -49,9 +42,11 @@ FontImportDialog::FontImportDialog(const EditorState& state, Dialogs& dialogs, I
 {
     setWindowTitle(tr("Import Glyphs from Font"));
     CreateControls();
-    connect(PreviewButton, &QPushButton::clicked, this, &FontImportDialog::PreviewClick);
-    connect(WriteButton, &QPushButton::clicked, this, &FontImportDialog::WriteClick);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Panel, &PreviewWritePanel::Written, this, [this](const PlannedWrite& written) {
+        emit Imported(tr("Imported %1 from %2").arg(GlyphCountText(std::ssize(written.Glyphs.Items)), m_fontName));
+        accept();
+    });
+    connect(Panel, &PreviewWritePanel::CloseClicked, this, &QDialog::reject);
 }
 
 void FontImportDialog::CreateControls()
@@ -64,25 +59,7 @@ void FontImportDialog::CreateControls()
     PlacementBox = new QComboBox(this);
     PlacementBox->addItems({tr("Left"), tr("Centred")});
 
-    PreviewPicture = new QLabel(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(PreviewPicture);
-    scroll->setMinimumSize(360, 200);
-    ResultLabel = new QLabel(this);
-    ResultLabel->setWordWrap(true);
-
-    PreviewButton = new QPushButton(tr("&Preview"), this);
-    WriteButton = new QPushButton(tr("&Write"), this);
-    CancelButton = new QPushButton(tr("Cancel"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    // Enter previews: writing into the image takes Write itself, so no
-    // button that accepts the dialog may become the default.
-    buttons->addButton(PreviewButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(WriteButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(CancelButton, QDialogButtonBox::RejectRole);
-    for (QPushButton* button : {PreviewButton, WriteButton, CancelButton})
-        button->setAutoDefault(false);
-    PreviewButton->setDefault(true);
+    Panel = new PreviewWritePanel(m_state, m_dialogs, m_writer, [this] { return Plan(); }, this);
 
     auto* form = new QFormLayout;
     form->addRow(tr("Font:"), new QLabel(tr("%1 (%2, %3 glyphs), in %4")
@@ -96,9 +73,7 @@ void FontImportDialog::CreateControls()
     form->addRow(tr("Pl&acement:"), PlacementBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(ResultLabel);
-    layout->addWidget(buttons);
+    layout->addWidget(Panel, 1);
 }
 
 void FontImportDialog::Start(int available)
@@ -111,10 +86,10 @@ void FontImportDialog::Start(int available)
     CountBox->setValue(std::min(CountBox->maximum(), FontSheet::DefaultCount));
     BaselineBox->setRange(CentredRows, geometry.Height - 1);
     BaselineBox->setValue(CentredRows);
-    PreviewClick();
+    Panel->PreviewClick();
 }
 
-std::optional<RenderBatch> FontImportDialog::Prepare()
+std::optional<PlannedWrite> FontImportDialog::Plan()
 {
     if (!m_state.ImageStream)
         return std::nullopt;
@@ -137,39 +112,14 @@ std::optional<RenderBatch> FontImportDialog::Prepare()
         m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
         return std::nullopt;
     }
-    return batch;
-}
-
-void FontImportDialog::ShowBatch(const RenderBatch& batch, const QString& result)
-{
-    PreviewPicture->setPixmap(QPixmap::fromImage(DrawRenderPreview(batch, PreviewScale)));
-    PreviewPicture->adjustSize();
-    ResultLabel->setText(batch.Items.size() > RenderPreviewLimit
-                             ? tr("%1; the preview shows the first %2").arg(result).arg(RenderPreviewLimit)
-                             : result);
-}
-
-void FontImportDialog::PreviewClick()
-{
-    if (const std::optional<RenderBatch> batch = Prepare())
-        ShowBatch(*batch, tr("Preview: %1").arg(RenderSummaryText(*batch)));
-}
-
-void FontImportDialog::WriteClick()
-{
-    // Planned again, so the bytes kept for undo are the ones in the file now.
-    const std::optional<RenderBatch> batch = Prepare();
-    if (!batch)
-        return;
-    const QString at = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch->Offset)));
-    const int count = static_cast<int>(batch->Items.size());
-    const QString name = tr("Import %1 at %2").arg(GlyphCountText(count), at);
-    if (!m_writer.WriteImage(name, batch->Offset, batch->After)) {
-        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Cannot write the glyphs into the image.")));
-        return;
-    }
-    emit Imported(tr("Imported %1 from %2").arg(GlyphCountText(count), m_fontName));
-    accept();
+    const QString at = QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(batch.Offset)));
+    PlannedWrite planned;
+    planned.Offset = batch.Offset;
+    planned.Entry = tr("Import %1 at %2").arg(GlyphCountText(std::ssize(batch.Items)), at);
+    planned.Summary = RenderSummaryText(batch);
+    planned.Bytes = std::move(batch.After);
+    planned.Glyphs = std::move(batch);
+    return planned;
 }
 
 } // namespace kavrel

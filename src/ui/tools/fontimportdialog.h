@@ -12,20 +12,22 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 
 namespace kavrel {
 
 class Dialogs;
 class ImageWriter;
+class PreviewWritePanel;
+struct PlannedWrite;
 
 // Import Glyphs from a font file: its glyphs placed by character into the
 // run of glyphs from the current one, previewed beside what the image holds
 // as Render from Font previews a render, with the placed, clipped and
 // missing counts, then written as one change through the owner's
-// ImageWriter (one undo entry). Enter previews; only Write writes. The
-// controls are public so tests can drive them like a user.
+// ImageWriter (one undo entry), after which it closes. Enter previews; only
+// Write writes (PreviewWritePanel). The controls are public so tests can
+// drive them like a user.
 class FontImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -43,26 +45,17 @@ public:
     // Its lowest value stands for the font's rows centred in the cell.
     QSpinBox* BaselineBox = nullptr;
     QComboBox* PlacementBox = nullptr;
-    QLabel* PreviewPicture = nullptr;
-    QLabel* ResultLabel = nullptr;
-    QPushButton* PreviewButton = nullptr;
-    QPushButton* WriteButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    PreviewWritePanel* Panel = nullptr;
 
 signals:
     // After the write: "Imported 256 glyphs from koi.psf".
     void Imported(const QString& result);
 
-public slots:
-    void PreviewClick();
-    void WriteClick();
-
 private:
     void CreateControls();
     // The import the controls describe, planned from the image now;
     // nothing after a warning.
-    std::optional<RenderBatch> Prepare();
-    void ShowBatch(const RenderBatch& batch, const QString& result);
+    std::optional<PlannedWrite> Plan();
 
     const EditorState& m_state;
     Dialogs& m_dialogs;

@@ -3,6 +3,7 @@
 #include "core/glyphs/codepoint.h"
 #include "core/glyphs/hexaddress.h"
 #include "pictures/counttext.h"
+#include "pictures/fontimport.h"
 #include "ui/dialogs.h"
 #include "ui/tools/charmapchoice.h"
 #include "ui/tools/previewwrite.h"
@@ -18,8 +19,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kavrel {
 
@@ -34,6 +38,14 @@ const QString RangeKey = QStringLiteral("render/range");
 const QString FirstKey = QStringLiteral("render/first");
 const QString LastKey = QStringLiteral("render/last");
 const QString CharactersKey = QStringLiteral("render/characters");
+const QString BitmapKey = QStringLiteral("render/bitmap");
+const QString BitmapFaceKey = QStringLiteral("render/bitmapFace");
+
+// A face as the settings keep it: its file and size.
+QString FaceKey(const BitmapFace& face)
+{
+    return face.Path + QLatin1Char('@') + QString::number(face.Names.PixelSize);
+}
 
 constexpr int SmallestPixelSize = 4;
 
@@ -63,6 +75,8 @@ RenderDialog::RenderDialog(const EditorState& state, Dialogs& dialogs, Character
     connect(FontBox, &QFontComboBox::currentFontChanged, this, &RenderDialog::FontChanged);
     connect(SizeBox, &QSpinBox::valueChanged, this, &RenderDialog::FontChanged);
     connect(BoldBox, &QCheckBox::toggled, this, &RenderDialog::FontChanged);
+    connect(BitmapBox, &QCheckBox::toggled, this, &RenderDialog::BitmapChoiceChanged);
+    connect(BitmapFontBox, &QComboBox::currentIndexChanged, this, &RenderDialog::FontChanged);
     connect(RangeChoice, &QRadioButton::toggled, this, [this](bool range) {
         FirstEdit->setEnabled(range);
         LastEdit->setEnabled(range);
@@ -96,6 +110,10 @@ void RenderDialog::CreateControls()
     PlacementBox = new QComboBox(this);
     PlacementBox->addItems({tr("Left"), tr("Centred")});
 
+    BitmapBox = new QCheckBox(tr("Bitmap fo&nt:"), this);
+    BitmapFontBox = new QComboBox(this);
+    BitmapFontBox->setEnabled(false);
+
     Panel = new PreviewWritePanel(m_state, m_dialogs, m_writer, [this] { return Plan(); }, this);
 
     auto* form = new QFormLayout;
@@ -103,6 +121,7 @@ void RenderDialog::CreateControls()
     auto* fontLabel = new QLabel(tr("&Font:"), this);
     fontLabel->setBuddy(FontBox);
     form->addRow(fontLabel, Row({FontBox, SizeBox, BoldBox}));
+    form->addRow(BitmapBox, BitmapFontBox);
     form->addRow(RangeChoice, Row({FirstEdit, new QLabel(tr("to"), this), LastEdit}));
     form->addRow(TextChoice, CharactersEdit);
     form->addRow(SymbolLabel, SymbolCodeEdit);
@@ -125,12 +144,77 @@ void RenderDialog::Start()
     // baseline that goes with it.
     const int fitting = std::max(geometry.Height - 3, SmallestPixelSize);
     SizeBox->setValue(m_settings ? m_settings->value(SizeKey, fitting).toInt() : fitting);
+    ListBitmapFaces();
     FontChanged();
     Panel->Clear();
 }
 
+void RenderDialog::ListBitmapFaces()
+{
+    if (m_facesListed)
+        return;
+    m_facesListed = true;
+    m_faces = FindBitmapFaces(BitmapFontFolders());
+    const QString kept = m_settings ? m_settings->value(BitmapFaceKey).toString() : QString();
+    const QSignalBlocker blocker(BitmapFontBox);
+    for (const BitmapFace& face : m_faces)
+        BitmapFontBox->addItem(face.Title());
+    const auto found = std::ranges::find_if(m_faces, [&](const BitmapFace& face) { return FaceKey(face) == kept; });
+    if (found != m_faces.end())
+        BitmapFontBox->setCurrentIndex(static_cast<int>(found - m_faces.begin()));
+    if (m_faces.empty()) {
+        BitmapFontBox->addItem(tr("none installed"));
+        BitmapBox->setEnabled(false);
+    }
+    const QSignalBlocker checkBlocker(BitmapBox);
+    BitmapBox->setChecked(!m_faces.empty() && m_settings && m_settings->value(BitmapKey, false).toBool());
+    BitmapChoiceChanged();
+}
+
+void RenderDialog::BitmapChoiceChanged()
+{
+    // A bitmap font has its own size, its own bold face and no grey.
+    const bool bitmap = BitmapBox->isChecked();
+    for (QWidget* typeface : std::initializer_list<QWidget*>{FontBox, SizeBox, BoldBox, ThresholdBox})
+        typeface->setEnabled(!bitmap);
+    BitmapFontBox->setEnabled(bitmap);
+    FontChanged();
+}
+
+const FontFile* RenderDialog::ChosenBitmapFont()
+{
+    const int index = BitmapFontBox->currentIndex();
+    if (index < 0 || index >= std::ssize(m_faces))
+        return nullptr;
+    if (index != m_loadedFace) {
+        QString error;
+        m_bitmapFont = LoadBitmapFace(m_faces[static_cast<std::size_t>(index)], &error);
+        m_loadedFace = m_bitmapFont ? index : -1;
+        if (!m_bitmapFont) {
+            m_dialogs.ShowWarning(error);
+            return nullptr;
+        }
+    }
+    return &*m_bitmapFont;
+}
+
+std::optional<RenderBatch> RenderDialog::PlanBatch(const RenderRequest& request)
+{
+    if (!BitmapBox->isChecked())
+        return PlanRender(*m_state.ImageStream, request);
+    const FontFile* font = ChosenBitmapFont();
+    if (!font)
+        return std::nullopt;
+    return PlanFontFileRender(*m_state.ImageStream, *font, request);
+}
+
 void RenderDialog::FontChanged()
 {
+    if (BitmapBox->isChecked()) {
+        if (const FontFile* font = ChosenBitmapFont())
+            BaselineBox->setValue(DefaultImportBaseline(*font, GlyphGeometry::FromState(m_state).Height));
+        return;
+    }
     const QFont font = RenderFont(FontBox->currentFont().family(), SizeBox->value(), BoldBox->isChecked());
     BaselineBox->setValue(DefaultBaseline(font, m_state.Geometry().Height));
 }
@@ -149,7 +233,10 @@ std::optional<RenderBatch> RenderDialog::Prepare()
     if (!request)
         return std::nullopt;
     StoreChoices();
-    RenderBatch batch = PlanRender(*m_state.ImageStream, *request);
+    std::optional<RenderBatch> planned = PlanBatch(*request);
+    if (!planned)
+        return std::nullopt;
+    RenderBatch batch = std::move(*planned);
     if (batch.Problem != RenderProblem::None) {
         m_dialogs.ShowWarning(RenderProblemText(batch.Problem));
         return std::nullopt;
@@ -217,6 +304,9 @@ void RenderDialog::StoreChoices() const
     m_settings->setValue(FirstKey, FirstEdit->text());
     m_settings->setValue(LastKey, LastEdit->text());
     m_settings->setValue(CharactersKey, CharactersEdit->text());
+    m_settings->setValue(BitmapKey, BitmapBox->isChecked());
+    if (const int index = BitmapFontBox->currentIndex(); index >= 0 && index < std::ssize(m_faces))
+        m_settings->setValue(BitmapFaceKey, FaceKey(m_faces[static_cast<std::size_t>(index)]));
 }
 
 std::optional<PlannedWrite> RenderDialog::Plan()
@@ -241,9 +331,9 @@ void RenderDialog::ShowWritten(const PlannedWrite& written)
     const std::optional<RenderRequest> request = Request();
     if (!request)
         return;
-    const RenderBatch now = PlanRender(*m_state.ImageStream, *request);
-    if (now.Problem == RenderProblem::None)
-        Panel->Show(now, tr("Written: %1").arg(written.Summary));
+    const std::optional<RenderBatch> now = PlanBatch(*request);
+    if (now && now->Problem == RenderProblem::None)
+        Panel->Show(*now, tr("Written: %1").arg(written.Summary));
 }
 
 } // namespace kavrel

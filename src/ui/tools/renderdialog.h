@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editorstate.h"
+#include "pictures/bitmapfonts.h"
 #include "pictures/renderbatch.h"
 
 #include <QDialog>
@@ -24,8 +25,9 @@ class ImageWriter;
 class PreviewWritePanel;
 struct PlannedWrite;
 
-// Render from Font: characters of an installed typeface drawn into the
-// glyphs from the current one on, previewed beside what the image holds,
+// Render from Font: characters of an installed typeface, or of an
+// installed bitmap font drawn from its own bitmaps at one of its sizes
+// (BitmapFace), drawn into the glyphs from the current one on, previewed beside what the image holds,
 // then written as one change. It never writes by itself: the owner's
 // ImageWriter puts the bytes into the image (through the undo history), one
 // entry for the whole run so that one Undo takes the render back. Enter
@@ -55,6 +57,10 @@ public:
     QComboBox* PlacementBox = nullptr;
     QCheckBox* BoldBox = nullptr;
     QSpinBox* ThresholdBox = nullptr;
+    // Checked: the bitmap font chosen in BitmapFontBox draws, in place of
+    // the typeface, its size, bold and threshold.
+    QCheckBox* BitmapBox = nullptr;
+    QComboBox* BitmapFontBox = nullptr;
     PreviewWritePanel* Panel = nullptr;
 
 private:
@@ -69,6 +75,13 @@ private:
     // The render the controls describe; nothing after a warning.
     std::optional<RenderRequest> Request();
     std::optional<char32_t> TypedCode(const QLineEdit* edit);
+    // The installed bitmap fonts, listed at the first opening.
+    void ListBitmapFaces();
+    void BitmapChoiceChanged();
+    // The chosen bitmap font, read once a choice; null after a warning.
+    const FontFile* ChosenBitmapFont();
+    // Nothing when the chosen bitmap font cannot be read, after a warning.
+    std::optional<RenderBatch> PlanBatch(const RenderRequest& request);
     void RestoreChoices();
     void StoreChoices() const;
 
@@ -77,6 +90,10 @@ private:
     CharacterMapChoice& m_charMaps;
     ImageWriter& m_writer;
     QSettings* m_settings;
+    std::vector<BitmapFace> m_faces;
+    bool m_facesListed = false;
+    int m_loadedFace = -1;
+    std::optional<FontFile> m_bitmapFont;
 };
 
 } // namespace kavrel

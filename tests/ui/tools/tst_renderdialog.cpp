@@ -10,6 +10,7 @@
 #include "ui/tools/renderdialog.h"
 #include "ui/tools/previewwrite.h"
 #include "views/renderpreview.h"
+#include "pictures/fontimport.h"
 #include "pictures/renderbatch.h"
 
 #include <QCheckBox>
@@ -85,6 +86,7 @@ private slots:
     void afterWriteThePreviewShowsTheImageAsItIsNow();
     void remembersFontSizeAndOptionsInTheSettings();
     void choicesNotUsedAreNotRemembered();
+    void rendersAnInstalledBitmapFontUnscaled();
 
 private:
     // Types into the dialog as a user would: the test font at 13 pixels and
@@ -410,6 +412,51 @@ void RenderDialogTest::choicesNotUsedAreNotRemembered()
     QCOMPARE(next.SizeBox->value(), fittingSize);
     QVERIFY(!next.BoldBox->isChecked());
     QVERIFY(settings.allKeys().isEmpty());
+}
+
+// Terminus 8x16 from its OTB strike, which Qt draws only at 12 pixels:
+// the glyphs land as the font's PCF build of the same size draws them.
+void RenderDialogTest::rendersAnInstalledBitmapFontUnscaled()
+{
+    const int index = m_dialog->BitmapFontBox->findText(QStringLiteral(" 16 px (terminus-normal.otb)"), Qt::MatchContains);
+    QVERIFY2(index >= 0, "install fonts-terminus-otb");
+    QVERIFY(!m_dialog->BitmapFontBox->isEnabled());
+    m_dialog->BitmapBox->setChecked(true);
+    m_dialog->BitmapFontBox->setCurrentIndex(index);
+    // The typeface's size, bold and threshold do not apply.
+    for (QWidget* typeface : std::initializer_list<QWidget*>{m_dialog->FontBox, m_dialog->SizeBox, m_dialog->BoldBox,
+                                                             m_dialog->ThresholdBox})
+        QVERIFY(!typeface->isEnabled());
+    QVERIFY(m_dialog->BitmapFontBox->isEnabled());
+    // Its 12 rows above the baseline and 4 below fill the 16 rows.
+    QCOMPARE(m_dialog->BaselineBox->value(), 11);
+    Type(m_dialog->FirstEdit, QStringLiteral("U+0410"));
+    Type(m_dialog->LastEdit, QStringLiteral("U+0412"));
+    Type(m_dialog->SymbolCodeEdit, QStringLiteral("U+0410"));
+    QTest::keyClick(m_dialog->LastEdit, Qt::Key_Return);
+    QVERIFY(m_writes.isEmpty());
+    QVERIFY2(m_dialog->Panel->ResultLabel->text().contains(QStringLiteral("characters: 3, clipped: 0, missing from the font: 0")),
+             qPrintable(m_dialog->Panel->ResultLabel->text()));
+    QTest::mouseClick(m_dialog->Panel->WriteButton, Qt::LeftButton);
+    QCOMPARE(m_dialogs.Warnings, QStringList());
+    QCOMPARE(m_writes.size(), 1);
+    QCOMPARE(m_writes.front().Offset, qint64{Symbol});
+
+    QString error;
+    const std::optional<FontFile> twin =
+        LoadFontFile(QStringLiteral("/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz"), CharacterMap(), &error);
+    QVERIFY2(twin, qPrintable(error + QStringLiteral(" (install xfonts-terminus)")));
+    const GlyphGeometry geometry = GlyphGeometry::Ordinary(1, 16);
+    const QByteArray bytes = m_file->Contents();
+    for (int i = 0; i < 3; ++i) {
+        const auto glyph = std::ranges::find_if(twin->Glyphs, [i](const FontGlyph& candidate) {
+            return std::ranges::find(candidate.Characters, char32_t(U'А' + i)) != candidate.Characters.end();
+        });
+        QVERIFY(glyph != twin->Glyphs.end());
+        const std::vector<std::uint8_t> expected = EncodeGlyph(geometry, PlaceFontGlyph(*glyph, geometry, 11, Placement::Left).Bitmap);
+        QCOMPARE(bytes.mid(Symbol + 16 * i, 16), QByteArray(reinterpret_cast<const char*>(expected.data()), 16));
+    }
+    QVERIFY(bytes.mid(Symbol, 48) != QByteArray(48, '\0'));
 }
 
 QTEST_MAIN(RenderDialogTest)

@@ -8,6 +8,7 @@
 #include "ui/tools/pastepicturedialog.h"
 #include "ui/tools/previewwrite.h"
 #include "ui/tools/fontimportdialog.h"
+#include "ui/tools/previewwrite.h"
 #include "ui/tools/sheetcommands.h"
 #include "views/renderpreview.h"
 #include "ui/sheetdialog.h"
@@ -207,13 +208,13 @@ void SheetCommandsTest::fontImportPreviewsBeforeItWrites()
     FontImportDialog* dialog = openDialog();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QVERIFY2(dialog->ResultLabel->text().contains(QStringLiteral("characters: 256, clipped: 0, missing from the font: 0")),
-             qPrintable(dialog->ResultLabel->text()));
+    QVERIFY2(dialog->Panel->ResultLabel->text().contains(QStringLiteral("characters: 256, clipped: 0, missing from the font: 0")),
+             qPrintable(dialog->Panel->ResultLabel->text()));
 
     // The preview draws every planned glyph: to the right of what the image
     // holds now, the glyph the font gives its character, which is the one
     // the export took.
-    const QImage preview = dialog->PreviewPicture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage preview = dialog->Panel->PreviewPicture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     const GlyphGeometry geometry = GlyphGeometry::Ordinary(1, 20);
     RenderBatch shape;
     shape.Items.push_back(RenderItem{0, 0, GlyphBitmap(8, 20), {}});
@@ -234,12 +235,12 @@ void SheetCommandsTest::fontImportPreviewsBeforeItWrites()
         QCOMPARE(shown(entry.Rendered), glyphAt(m_fixture->Original));
     }
 
-    // Enter in a field previews again and writes nothing; Cancel neither.
+    // Enter in a field previews again and writes nothing; Close neither.
     dialog->SymbolCodeEdit->setFocus();
     QTest::keyClick(dialog->SymbolCodeEdit, Qt::Key_Return);
     QVERIFY(dialog->isVisible());
     QVERIFY(m_fixture->ImageBytes() == scrambled);
-    dialog->CancelButton->click();
+    dialog->Panel->CloseButton->click();
     QTRY_VERIFY(!m_window->findChild<FontImportDialog*>());
     QVERIFY(m_fixture->ImageBytes() == scrambled);
     QCOMPARE(m_window->History().Stack().count(), 0);
@@ -248,7 +249,7 @@ void SheetCommandsTest::fontImportPreviewsBeforeItWrites()
     QSignalSpy done(&Sheets(), &SheetCommands::CommandDone);
     dialog = openDialog();
     QVERIFY(dialog);
-    dialog->WriteButton->click();
+    dialog->Panel->WriteButton->click();
     QCOMPARE(dialogs.Warnings, QStringList());
     QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
     QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 256 glyphs at 00060F00"));
@@ -262,7 +263,7 @@ void SheetCommandsTest::fontImportPreviewsBeforeItWrites()
     dialog = openDialog();
     QVERIFY(dialog);
     dialog->CountBox->setValue(1);
-    dialog->WriteButton->click();
+    dialog->Panel->WriteButton->click();
     QCOMPARE(dialogs.Warnings, QStringList());
     QCOMPARE(m_window->EditActions().Undo->text(), QStringLiteral("Undo Import 1 glyph at 00060F00"));
     QCOMPARE(done.at(1).at(0).toString(), QStringLiteral("Imported 1 glyph from koi.psf"));
@@ -290,10 +291,10 @@ void SheetCommandsTest::fontImportTakesCodeBaselineAndPlacement()
     dialog->CountBox->setValue(4);
     dialog->BaselineBox->setValue(10);
     dialog->PlacementBox->setCurrentIndex(1);
-    dialog->PreviewButton->click();
-    QVERIFY2(dialog->ResultLabel->text().contains(QStringLiteral("characters: 4, clipped: 0, missing from the font: 3")),
-             qPrintable(dialog->ResultLabel->text()));
-    dialog->WriteButton->click();
+    dialog->Panel->PreviewButton->click();
+    QVERIFY2(dialog->Panel->ResultLabel->text().contains(QStringLiteral("characters: 4, clipped: 0, missing from the font: 3")),
+             qPrintable(dialog->Panel->ResultLabel->text()));
+    dialog->Panel->WriteButton->click();
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
     const QByteArray image = m_fixture->ImageBytes();
     GlyphBitmap expected(8, 20);
