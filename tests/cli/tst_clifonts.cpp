@@ -455,13 +455,13 @@ void CliFontsTest::bitmapFontFileRendersPixelForPixel()
     QVERIFY2(QFile::exists(oracle), "install xfonts-base, xfonts-terminus and fonts-terminus-otb");
     const QString pcf = m_folder.filePath(QStringLiteral("oracle.pcf"));
     QVERIFY(test::WriteFileBytes(pcf, Unpacked(oracle)));
-    const Run bdf = Tool(QStringLiteral("pcf2bdf"), {pcf});
-    QVERIFY2(bdf.Status == 0 && !bdf.Out.isEmpty(), qPrintable(bdf.Error));
+    const Run bdf = RunTool(QStringLiteral("pcf2bdf"), {pcf});
+    QVERIFY2(bdf.Status == 0 && !bdf.OutBytes.isEmpty(), qPrintable(bdf.Error));
     if (font == QLatin1String("@BDF")) {
         font = m_folder.filePath(QStringLiteral("oracle.bdf"));
-        QVERIFY(test::WriteFileBytes(font, bdf.Out));
+        QVERIFY(test::WriteFileBytes(font, bdf.OutBytes));
     }
-    const std::map<int, Ink> expected = BdfInk(bdf.Out);
+    const std::map<int, Ink> expected = BdfInk(bdf.OutBytes);
     QVERIFY(expected.size() > 90);
 
     const int width = options.contains(QStringLiteral("--width")) ? 16 : 8;

@@ -78,7 +78,7 @@ void FontImportDialog::CreateControls()
 
 void FontImportDialog::Start(int available)
 {
-    const GlyphGeometry geometry = GlyphGeometry::FromState(m_state);
+    const GlyphGeometry geometry = m_state.Geometry();
     SymbolLabel->setText(tr("Code of the glyph at %1:")
                              .arg(QString::fromStdString(FormatHexAddress(m_state.SymbolAddress))));
     SymbolCodeEdit->setText(FirstCodeText(m_map));
@@ -99,7 +99,7 @@ std::optional<PlannedWrite> FontImportDialog::Plan()
         return std::nullopt;
     }
     FontImportRequest request;
-    request.Geometry = GlyphGeometry::FromState(m_state);
+    request.Geometry = m_state.Geometry();
     request.SymbolAddress = m_state.SymbolAddress;
     request.SymbolCode = *code;
     request.Count = CountBox->value();

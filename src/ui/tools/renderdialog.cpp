@@ -212,7 +212,7 @@ void RenderDialog::FontChanged()
 {
     if (BitmapBox->isChecked()) {
         if (const FontFile* font = ChosenBitmapFont())
-            BaselineBox->setValue(DefaultImportBaseline(*font, GlyphGeometry::FromState(m_state).Height));
+            BaselineBox->setValue(DefaultImportBaseline(*font, m_state.Geometry().Height));
         return;
     }
     const QFont font = RenderFont(FontBox->currentFont().family(), SizeBox->value(), BoldBox->isChecked());

@@ -3,13 +3,12 @@
 // write, and against files cut or damaged to break it.
 
 #include "support/testfiles.h"
+#include "support/toolrun.h"
 
 #include "pictures/formats/bdf.h"
 #include "pictures/formats/pcf.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,20 +38,15 @@ std::map<char32_t, Placed> ByCharacter(const FontFile& font)
     return glyphs;
 }
 
-QByteArray RunTool(const QString& program, const QStringList& arguments, QString* error)
+// The program's output; empty, with the reason in `error`, when it failed.
+QByteArray Output(const QString& program, const QStringList& arguments, QString* error)
 {
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty()) {
-        *error = program + QStringLiteral(" is not installed");
+    const test::Run run = test::RunTool(program, arguments);
+    if (run.Status != 0) {
+        *error = program + QStringLiteral(" failed (is it installed?): ") + run.Error;
         return QByteArray();
     }
-    QProcess process;
-    process.start(found, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
+    return run.OutBytes;
 }
 
 // A small PCF made by bdftopcf from a BDF of three glyphs, one of them
@@ -95,7 +89,7 @@ QByteArray PcfTest::SmallPcf(const QStringList& options)
     if (!test::WriteFileBytes(bdf, SmallBdf()))
         return QByteArray();
     QString error;
-    RunTool(QStringLiteral("bdftopcf"), options + QStringList{QStringLiteral("-o"), pcf, bdf}, &error);
+    Output(QStringLiteral("bdftopcf"), options + QStringList{QStringLiteral("-o"), pcf, bdf}, &error);
     return error.isEmpty() ? test::FileBytes(pcf) : QByteArray();
 }
 
@@ -125,9 +119,9 @@ void PcfTest::readsDebianFontsAsPcf2BdfDoes()
     QCOMPARE(pcf->Format, QStringLiteral("PCF"));
 
     const QString unpacked = m_folder.filePath(QStringLiteral("font.pcf"));
-    QVERIFY(test::WriteFileBytes(unpacked, RunTool(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}, &error)));
+    QVERIFY(test::WriteFileBytes(unpacked, Output(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}, &error)));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QByteArray bdfText = RunTool(QStringLiteral("pcf2bdf"), {unpacked}, &error);
+    const QByteArray bdfText = Output(QStringLiteral("pcf2bdf"), {unpacked}, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const std::optional<FontFile> bdf = ReadBdf(bdfText, &error);
     QVERIFY2(bdf, qPrintable(error));
@@ -214,7 +208,7 @@ void PcfTest::namesTheFace()
 {
     QString error;
     const QString unpacked = m_folder.filePath(QStringLiteral("bold.pcf"));
-    QVERIFY(test::WriteFileBytes(unpacked, RunTool(QStringLiteral("gzip"), {QStringLiteral("-dc"), MiscFonts + QStringLiteral("ter-u16b_unicode.pcf.gz")}, &error)));
+    QVERIFY(test::WriteFileBytes(unpacked, Output(QStringLiteral("gzip"), {QStringLiteral("-dc"), MiscFonts + QStringLiteral("ter-u16b_unicode.pcf.gz")}, &error)));
     const std::optional<FontNames> names = ReadPcfNames(test::FileBytes(unpacked), &error);
     QVERIFY2(names, qPrintable(error));
     QCOMPARE(names->Family, QStringLiteral("Terminus"));
