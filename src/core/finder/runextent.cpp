@@ -150,6 +150,8 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         SlotSums Taken;
         SlotSums Cut;
         double TakenFontLike = 0;
+        // The side's counts as features, worked out once for all its pairs.
+        std::array<double, 6> Counts{};
     };
     // The glyphs a side takes in, scored as a font of their own, weighed by
     // how many are inked: code, text or records taken in to round a count
@@ -162,13 +164,17 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         const double score = ScoreFont(MeasureFeatures(bytes, grid, margins, from, toSlot - fromSlot));
         return CountValue(inkedGlyphs) * (2 * score - 1);
     };
+    static constexpr std::array<ExtentFeatures::Index, 6> countFeatures = {
+        ExtentFeatures::TakenFits, ExtentFeatures::TakenMisfits, ExtentFeatures::TakenBlanks,
+        ExtentFeatures::CutFits, ExtentFeatures::CutMisfits, ExtentFeatures::CutBlanks,
+    };
+    const auto countSide = [](Side& side) {
+        side.Counts = {CountValue(side.Taken.Fits), CountValue(side.Taken.Misfits), CountValue(side.Taken.Blanks),
+                       CountValue(side.Cut.Fits), CountValue(side.Cut.Misfits), CountValue(side.Cut.Blanks)};
+    };
     const auto addSide = [](const Side& side, ExtentFeatures& features) {
-        features.Values[ExtentFeatures::TakenFits] += CountValue(side.Taken.Fits);
-        features.Values[ExtentFeatures::TakenMisfits] += CountValue(side.Taken.Misfits);
-        features.Values[ExtentFeatures::TakenBlanks] += CountValue(side.Taken.Blanks);
-        features.Values[ExtentFeatures::CutFits] += CountValue(side.Cut.Fits);
-        features.Values[ExtentFeatures::CutMisfits] += CountValue(side.Cut.Misfits);
-        features.Values[ExtentFeatures::CutBlanks] += CountValue(side.Cut.Blanks);
+        for (std::size_t i = 0; i < countFeatures.size(); ++i)
+            features.Values[countFeatures[i]] += side.Counts[i];
     };
     const std::int64_t firstStart = lowestSlot;
     const std::int64_t lastStart = std::min(ExtentReach, inked - 1);
@@ -196,6 +202,10 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         ends[static_cast<std::size_t>(e - firstEnd)] = ends[static_cast<std::size_t>(e + 1 - firstEnd)];
         ends[static_cast<std::size_t>(e - firstEnd)].Cut.Add(slotAt(e));
     }
+    for (Side& side : starts)
+        countSide(side);
+    for (Side& side : ends)
+        countSide(side);
     for (std::int64_t s = firstStart; s <= lastStart; ++s) {
         const Side& start = starts[static_cast<std::size_t>(s - firstStart)];
         for (std::int64_t e = std::max(firstEnd, s + 1); e <= lastEnd; ++e) {
