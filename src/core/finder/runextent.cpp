@@ -19,29 +19,29 @@ namespace {
 // A font whose ends come out wrong is mended by adding it to the corpus and
 // fitting again, not by changing a weight by hand.
 // Fitted by tools/fitrunextent.py on the parts dev+tune: 150 runs (41 more without their true extent
-// among the alternatives), 134 of them given their true extent.
+// among the alternatives), 135 of them given their true extent.
 constexpr std::array<double, ExtentFeatures::Count> Weights = {
-    -0.6670, // taken_fits
-    -2.3777, // taken_misfits
-    -1.7946, // taken_blanks
-    4.2275, // taken_likelihood
-    -0.7848, // taken_repeats
-    0.9527, // taken_font_like
-    -4.1716, // cut_fits
-    0.0632, // cut_misfits
-    1.5099, // cut_blanks
-    -4.4495, // cut_likelihood
-    2.1107, // first_blank
-    0.7652, // last_blank
-    0.6012, // first_misfit
-    -0.2016, // last_misfit
-    0.0362, // blank_before
-    -0.5474, // blank_after
-    4.2066, // whole256
-    4.2088, // whole128
-    1.2760, // whole32
-    -0.7495, // whole16
-    -1.3451, // one_short
+    -0.6554, // taken_fits
+    -2.3185, // taken_misfits
+    -1.7783, // taken_blanks
+    4.1772, // taken_likelihood
+    -0.8710, // taken_repeats
+    1.0676, // taken_font_like
+    -4.1788, // cut_fits
+    0.0706, // cut_misfits
+    1.4967, // cut_blanks
+    -4.4349, // cut_likelihood
+    2.0934, // first_blank
+    0.7640, // last_blank
+    0.6106, // first_misfit
+    -0.2006, // last_misfit
+    0.0162, // blank_before
+    -0.5540, // blank_after
+    4.1985, // whole256
+    4.2104, // whole128
+    1.2785, // whole32
+    -0.7498, // whole16
+    -1.3430, // one_short
 };
 
 // Glyph counts are given to the model as log2(1 + count) over this, so
