@@ -91,19 +91,25 @@ bool MergeBlock(ImageStream& image, std::int32_t from, const std::string& source
         return false;
     if (saveReplaced && !saveReplaced(from, *size))
         return false;
+    // The chunks wait for the disk once, at the end, however the merge
+    // ends: against a crash part way the run's old bytes are in the
+    // journal that saveReplaced starts (ImageEdit::Record).
     std::vector<std::uint8_t> buffer = ChunkBuffer(*size);
+    bool merged = true;
     for (std::int64_t done = 0; done < *size;) {
         const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min<std::int64_t>(*size - done, ChunkSize)));
-        // A source that ends early fails the merge; each write is on the
-        // disk before the next chunk is read.
-        if (ReadFully(file.Get(), done, part) != static_cast<std::int64_t>(part.size()) || !image.Write(from + done, part))
-            return false;
+        // A source that ends early fails the merge.
+        merged = ReadFully(file.Get(), done, part) == static_cast<std::int64_t>(part.size())
+                 && image.WriteWithoutSync(from + done, part);
+        if (!merged)
+            break;
         done += static_cast<std::int64_t>(part.size());
         // A stop after the last chunk comes too late to stop anything.
-        if (!Continue(progress, done, *size) && done < *size)
-            return false;
+        merged = Continue(progress, done, *size) || done == *size;
+        if (!merged)
+            break;
     }
-    return true;
+    return image.Sync() && merged;
 }
 
 } // namespace kavrel

@@ -188,6 +188,16 @@ bool ImageStream::Write(std::int64_t offset, std::span<const std::uint8_t> bytes
     return Sync() && written;
 }
 
+bool ImageStream::WriteWithoutSync(std::int64_t offset, std::span<const std::uint8_t> bytes)
+{
+    if (!MayWriteAt(offset))
+        return false;
+    const bool written = WriteFully(m_file.Get(), offset, bytes, &m_writeCalls);
+    // The editor's own change, also while the disk has not taken it yet.
+    TakeMark();
+    return written;
+}
+
 bool ImageStream::WriteImageByte(std::int64_t offset, std::uint8_t value)
 {
     return Write(offset, std::span(&value, 1));

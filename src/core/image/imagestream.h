@@ -50,6 +50,12 @@ public:
     // when any byte may not be on the disk.
     bool Write(std::int64_t offset, std::span<const std::uint8_t> bytes);
     bool WriteImageByte(std::int64_t offset, std::uint8_t value);
+    // As Write, but does not wait for the disk: for a run written in parts,
+    // which then waits once with Sync(), also after a part that failed.
+    bool WriteWithoutSync(std::int64_t offset, std::span<const std::uint8_t> bytes);
+    // Waits for written bytes to reach the disk and records them as the
+    // editor's own; false when any may not be on the disk.
+    bool Sync();
     // Cuts the image to `size` bytes, on the disk before it returns; the
     // same refusals as Write.
     bool Truncate(std::int64_t size);
@@ -90,9 +96,6 @@ private:
     std::optional<Mark> CurrentMark() const;
     // Takes the file as it is now as the editor's own doing.
     void TakeMark();
-    // Waits for written bytes to reach the disk and records them as the
-    // editor's own.
-    bool Sync();
     // The one guard of every write: a non-negative offset into the file
     // that is still the one at its path.
     bool MayWriteAt(std::int64_t offset) const;

@@ -332,17 +332,20 @@ bool Journal::Recover(ImageStream& image, const std::string& folder)
         return false;
     std::int64_t offset = journal->DataOffset;
     std::vector<std::uint8_t> buffer;
+    bool written = true;
     for (const SavedSpan& span : journal->Spans) {
         buffer.resize(static_cast<std::size_t>(std::min(span.Length, ChunkSize)));
-        for (std::int64_t done = 0; done < span.Length;) {
+        for (std::int64_t done = 0; written && done < span.Length;) {
             const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min(span.Length - done, ChunkSize)));
-            if (ReadFully(journal->File.Get(), offset, part) != static_cast<std::int64_t>(part.size())
-                || !image.Write(span.Offset + done, part))
-                return false;
+            written = ReadFully(journal->File.Get(), offset, part) == static_cast<std::int64_t>(part.size())
+                      && image.WriteWithoutSync(span.Offset + done, part);
             offset += static_cast<std::int64_t>(part.size());
             done += static_cast<std::int64_t>(part.size());
         }
     }
+    // The journal stays until every byte is on the disk.
+    if (!image.Sync() || !written)
+        return false;
     const std::optional<std::int64_t> size = image.Size();
     if (!size || (*size != journal->Head.OldSize && !image.Truncate(journal->Head.OldSize)))
         return false;

@@ -24,8 +24,8 @@ std::span<std::uint8_t> Part(std::vector<std::uint8_t>& buffer, std::int64_t lef
 }
 
 // Writes the blocks of `bytes` that differ from the image's at `offset`,
-// each run of them in one write; `now` is room for the image's bytes.
-// Blocks are the file's own 4 KiB blocks.
+// each run of them in one write, without waiting for the disk; `now` is
+// room for the image's bytes. Blocks are the file's own 4 KiB blocks.
 bool WriteDiffering(ImageStream& image, std::int64_t offset, std::span<const std::uint8_t> bytes,
                     std::span<std::uint8_t> now)
 {
@@ -47,7 +47,7 @@ bool WriteDiffering(ImageStream& image, std::int64_t offset, std::span<const std
         std::int64_t end = blockEnd(start);
         while (end < size && differs(end))
             end = blockEnd(end);
-        if (!image.Write(offset + start, bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))))
+        if (!image.WriteWithoutSync(offset + start, bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))))
             return false;
         start = end;
     }
@@ -105,16 +105,19 @@ bool RunSnapshot::Restore(ImageStream& image) const
 {
     std::vector<std::uint8_t> kept = ChunkBuffer(m_saved);
     std::vector<std::uint8_t> now = ChunkBuffer(m_saved);
-    for (std::int64_t done = 0; done < m_saved;) {
+    bool restored = true;
+    for (std::int64_t done = 0; restored && done < m_saved;) {
         const auto part = Part(kept, m_saved - done);
         if (!m_file)
             std::copy_n(m_bytes.begin() + done, part.size(), part.begin());
         else if (ReadFully(m_file->Descriptor(), done, part) != static_cast<std::int64_t>(part.size()))
-            return false;
-        if (!WriteDiffering(image, m_offset + done, part, Part(now, m_saved - done)))
-            return false;
+            restored = false;
+        restored = restored && WriteDiffering(image, m_offset + done, part, Part(now, m_saved - done));
         done += static_cast<std::int64_t>(part.size());
     }
+    // One wait for the disk, also for the blocks written before a failure.
+    if (!image.Sync() || !restored)
+        return false;
     const std::optional<std::int64_t> size = image.Size();
     return size && (*size == m_imageSize || image.Truncate(m_imageSize));
 }
