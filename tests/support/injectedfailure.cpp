@@ -137,3 +137,12 @@ extern "C" ssize_t pread(int descriptor, void* buffer, size_t count, off_t offse
     }
     return Fails(kavrel::test::SystemCall::Read, descriptor) ? -1 : real(descriptor, buffer, count, offset);
 }
+
+extern "C" ssize_t copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset, size_t count,
+                                   unsigned int flags)
+{
+    static const auto real = Real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+    if (Fails(kavrel::test::SystemCall::Read, from) || Fails(kavrel::test::SystemCall::KernelCopy, from))
+        return -1;
+    return real(from, fromOffset, to, toOffset, count, flags);
+}

@@ -12,7 +12,8 @@ namespace kavrel::test {
 enum class SystemCall {
     Sync,  // fdatasync() and fsync()
     Close, // close(), which releases the descriptor all the same
-    Read,  // pread()
+    Read,  // pread(), and copy_file_range() from the file
+    KernelCopy, // copy_file_range() from the file alone
 };
 
 // While it lives, `call` fails with `error` on every descriptor of the file

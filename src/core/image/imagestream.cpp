@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kavrel {
 
@@ -104,6 +105,11 @@ bool WriteFully(int descriptor, std::int64_t offset, std::span<const std::uint8_
     return true;
 }
 
+void StartWriteBack(int descriptor, std::int64_t offset, std::int64_t length)
+{
+    ::sync_file_range(descriptor, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 std::unique_ptr<ImageStream> ImageStream::Open(const std::string& path)
 {
     // Non-blocking, so a FIFO or a terminal cannot hang the editor before
@@ -165,6 +171,37 @@ bool ImageStream::ReadExactly(std::int64_t offset, std::span<std::uint8_t> bytes
     return offset >= 0 && ReadFromFile(m_file.Get(), offset, bytes, m_readCalls) == static_cast<std::int64_t>(bytes.size());
 }
 
+bool ImageStream::CopyOut(std::int64_t offset, std::int64_t length, int target, std::int64_t targetOffset) const
+{
+    if (offset < 0 || length < 0)
+        return false;
+    std::int64_t done = 0;
+    while (done < length) {
+        auto from = static_cast<off64_t>(offset + done);
+        auto to = static_cast<off64_t>(targetOffset + done);
+        ++m_readCalls;
+        const ssize_t copied = ::copy_file_range(m_file.Get(), &from, target, &to, static_cast<std::size_t>(length - done), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied == 0 || (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS))
+            return false;
+        // Between file systems, or a kernel without the copy: through a buffer.
+        constexpr std::int64_t ChunkSize = std::int64_t{8} << 20;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(length - done, ChunkSize)));
+        while (done < length) {
+            const auto part = std::span(buffer).first(static_cast<std::size_t>(std::min(length - done, ChunkSize)));
+            if (!ReadExactly(offset + done, part) || !WriteFully(target, targetOffset + done, part))
+                return false;
+            done += static_cast<std::int64_t>(part.size());
+        }
+    }
+    return true;
+}
+
 std::optional<std::uint8_t> ImageStream::ReadImageByte(std::int64_t offset) const
 {
     std::uint8_t value = 0;
@@ -193,6 +230,7 @@ bool ImageStream::WriteWithoutSync(std::int64_t offset, std::span<const std::uin
     if (!MayWriteAt(offset))
         return false;
     const bool written = WriteFully(m_file.Get(), offset, bytes, &m_writeCalls);
+    StartWriteBack(m_file.Get(), offset, static_cast<std::int64_t>(bytes.size()));
     // The editor's own change, also while the disk has not taken it yet.
     TakeMark();
     return written;

@@ -43,6 +43,10 @@ public:
     // As Read, but false as well when any byte lies outside the file.
     bool ReadExactly(std::int64_t offset, std::span<std::uint8_t> bytes) const;
     std::optional<std::uint8_t> ReadImageByte(std::int64_t offset) const;
+    // Copies `length` bytes from `offset`, all inside the file, into the
+    // file `target` at `targetOffset`, in the kernel where it can (no
+    // waiting for the disk). False on an error or a file that ends sooner.
+    bool CopyOut(std::int64_t offset, std::int64_t length, int target, std::int64_t targetOffset) const;
 
     // Writes at `offset` and waits until the bytes are on the disk; a write
     // past the end grows the file. Writes nothing at a negative offset or
@@ -121,5 +125,9 @@ std::int64_t ReadFully(int descriptor, std::int64_t offset, std::span<std::uint8
                        std::uint64_t* calls = nullptr);
 bool WriteFully(int descriptor, std::int64_t offset, std::span<const std::uint8_t> bytes,
                 std::uint64_t* calls = nullptr);
+// Has the disk start taking `length` written bytes at `offset` while the
+// writer goes on, so that its one wait at the end is short. Only a hint:
+// the wait (fsync, fdatasync) is what tells whether they got there.
+void StartWriteBack(int descriptor, std::int64_t offset, std::int64_t length);
 
 } // namespace kavrel

@@ -117,6 +117,7 @@ public:
     {
         m_crc = ::crc32_z(m_crc, bytes.data(), bytes.size());
         const bool written = WriteFully(m_descriptor, m_offset, bytes);
+        StartWriteBack(m_descriptor, m_offset, static_cast<std::int64_t>(bytes.size()));
         m_offset += static_cast<std::int64_t>(bytes.size());
         return written;
     }

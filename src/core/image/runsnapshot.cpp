@@ -91,13 +91,8 @@ std::optional<RunSnapshot> RunSnapshot::Take(ImageStream& image, std::int64_t of
     snapshot.m_file = std::make_unique<SpillFile>(folder);
     if (!snapshot.m_file->IsOpen())
         return std::nullopt;
-    std::vector<std::uint8_t> buffer = ChunkBuffer(snapshot.m_saved);
-    for (std::int64_t done = 0; done < snapshot.m_saved;) {
-        const auto part = Part(buffer, snapshot.m_saved - done);
-        if (!image.Read(offset + done, part) || !WriteFully(snapshot.m_file->Descriptor(), done, part))
-            return std::nullopt;
-        done += static_cast<std::int64_t>(part.size());
-    }
+    if (!image.CopyOut(offset, snapshot.m_saved, snapshot.m_file->Descriptor(), 0))
+        return std::nullopt;
     return snapshot;
 }
 

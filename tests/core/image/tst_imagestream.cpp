@@ -15,6 +15,7 @@
 #include <grp.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -68,6 +69,8 @@ private slots:
     void noticesOnlyChangesByOthers();
     void holdCheckFailsClosed();
     void fullTransfersStopAtTheEnd();
+    void copyOutCopiesTheRun_data();
+    void copyOutCopiesTheRun();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -468,6 +471,50 @@ void ImageStreamTest::fullTransfersStopAtTheEnd()
     QVERIFY(folder.IsValid());
     QCOMPARE(ReadFully(folder.Get(), 0, bytes), std::int64_t{-1});
     QVERIFY(!WriteFully(folder.Get(), 0, run));
+}
+
+void ImageStreamTest::copyOutCopiesTheRun_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("injected");
+    QTest::addColumn<bool>("copied");
+
+    constexpr int None = -1;
+    QTest::newRow("in the kernel") << qint64{100} << qint64{5000} << None << true;
+    QTest::newRow("to the end") << qint64{0} << qint64{12000} << None << true;
+    QTest::newRow("nothing") << qint64{12000} << qint64{0} << None << true;
+    // Between file systems the kernel refuses; the copy goes through a buffer.
+    QTest::newRow("through a buffer") << qint64{100} << qint64{5000} << int(SystemCall::KernelCopy) << true;
+    QTest::newRow("a read error") << qint64{100} << qint64{5000} << int(SystemCall::Read) << false;
+    QTest::newRow("past the end") << qint64{11000} << qint64{2000} << None << false;
+    QTest::newRow("before the start") << qint64{-1} << qint64{10} << None << false;
+}
+
+void ImageStreamTest::copyOutCopiesTheRun()
+{
+    QFETCH(qint64, offset);
+    QFETCH(qint64, length);
+    QFETCH(int, injected);
+    QFETCH(bool, copied);
+    const QByteArray bytes = PatternBytes(12000);
+    const std::unique_ptr<ImageStream> image = OpenNew(QStringLiteral("image.bin"), bytes);
+    QVERIFY(image);
+    const QString target = Path(QStringLiteral("copy.bin"));
+    QVERIFY(WriteFileBytes(target, QByteArray(8, 'x')));
+    const FileDescriptor file(::open(Native(target).c_str(), O_RDWR | O_CLOEXEC));
+    QVERIFY(file.IsValid());
+
+    std::optional<InjectedFailure> failure;
+    if (injected >= 0) {
+        failure.emplace(static_cast<SystemCall>(injected), Path(QStringLiteral("image.bin")),
+                        injected == int(SystemCall::KernelCopy) ? EXDEV : EIO);
+        QVERIFY(failure->IsArmed());
+    }
+    QCOMPARE(image->CopyOut(offset, length, file.Get(), 8), copied);
+    failure.reset();
+    if (copied)
+        QCOMPARE(FileBytes(target), QByteArray(8, 'x') + bytes.mid(offset, length));
 }
 
 void ImageStreamTest::refusesFilesThatAreNotImages_data()
