@@ -69,10 +69,10 @@ std::optional<ByteSpan> CalculatorRange(std::int32_t from, std::int32_t to, std:
 }
 
 std::optional<QByteArray> Calculate(const ImageStream& image, const CalculatorAlgorithm& algorithm, ByteSpan range,
-                                    std::optional<ByteSpan> zeroed)
+                                    std::optional<ByteSpan> zeroed, const CopyProgress& progress)
 {
     if (algorithm.Check) {
-        const auto value = ComputeOverImage(image, *algorithm.Check, range, zeroed);
+        const auto value = ComputeOverImage(image, *algorithm.Check, range, zeroed, progress);
         if (!value)
             return std::nullopt;
         const std::vector<std::uint8_t> bytes = ValueBytes(*value, algorithm.Width, true);
@@ -81,7 +81,7 @@ std::optional<QByteArray> Calculate(const ImageStream& image, const CalculatorAl
     QCryptographicHash hash(*algorithm.Digest);
     const bool read = ReadRange(image, range, zeroed, [&hash](std::span<const std::uint8_t> bytes) {
         hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    });
+    }, progress);
     if (!read)
         return std::nullopt;
     return hash.result();
@@ -93,7 +93,7 @@ QString ValueText(const QByteArray& value)
 }
 
 std::optional<QByteArray> PlanStore(const ImageStream& image, const CalculatorAlgorithm& algorithm, ByteSpan range,
-                                    const StoreRequest& request, QString* error)
+                                    const StoreRequest& request, QString* error, const CopyProgress& progress)
 {
     const bool widthSuits = algorithm.IsDigest() ? request.Width == algorithm.Width
                                                  : (request.Width == 1 || request.Width == 2 || request.Width == 4);
@@ -108,7 +108,8 @@ std::optional<QByteArray> PlanStore(const ImageStream& image, const CalculatorAl
         *error = Tr("The %1 bytes at %2 lie outside the image.").arg(request.Width).arg(Address(request.At));
         return std::nullopt;
     }
-    const auto value = Calculate(image, algorithm, range, field.Overlaps(range) ? std::optional(field) : std::nullopt);
+    const auto value =
+        Calculate(image, algorithm, range, field.Overlaps(range) ? std::optional(field) : std::nullopt, progress);
     if (!value) {
         *error = Tr("The image cannot be read.");
         return std::nullopt;

@@ -39,9 +39,9 @@ std::optional<ByteSpan> CalculatorRange(std::int32_t from, std::int32_t to, std:
 
 // The value in its usual writing, most significant byte first (a digest's
 // own byte order). Bytes inside `zeroed` count as 0. Empty when the range
-// cannot be read.
+// cannot be read or `progress` stopped the calculation.
 std::optional<QByteArray> Calculate(const ImageStream& image, const CalculatorAlgorithm& algorithm, ByteSpan range,
-                                    std::optional<ByteSpan> zeroed = std::nullopt);
+                                    std::optional<ByteSpan> zeroed = std::nullopt, const CopyProgress& progress = {});
 // Upper-case hexadecimal digits of a value.
 QString ValueText(const QByteArray& value);
 
@@ -58,8 +58,9 @@ struct StoreRequest {
 // while the value is computed, so that the stored value checks out
 // afterwards (as an option ROM's sum byte or a header's own CRC). Empty,
 // with a message, when the width does not suit the algorithm, the field
-// lies outside the image or the range cannot be read.
+// lies outside the image or the range cannot be read (or `progress`
+// stopped the calculation).
 std::optional<QByteArray> PlanStore(const ImageStream& image, const CalculatorAlgorithm& algorithm, ByteSpan range,
-                                    const StoreRequest& request, QString* error);
+                                    const StoreRequest& request, QString* error, const CopyProgress& progress = {});
 
 } // namespace kavrel

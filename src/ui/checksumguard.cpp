@@ -41,6 +41,7 @@ void ChecksumGuard::Recognise()
     m_stackIndex = m_history.Stack().index();
     m_watch.Clear();
     m_recognitionDue = m_state.ImageStream != nullptr;
+    emit ImageChanged();
     emit Changed();
 }
 
@@ -67,6 +68,7 @@ void ChecksumGuard::StackMoved(int index)
         m_written.insert(m_written.end(), spans.begin(), spans.end());
     }
     m_stackIndex = index;
+    emit ImageChanged();
     if (m_written.empty() || m_reviewQueued)
         return;
     // After the command that wrote has finished and redrawn.

@@ -50,6 +50,9 @@ public:
 signals:
     // The structures or their states changed.
     void Changed();
+    // The image's bytes changed (a write, an undo or a redo), or another
+    // image, or none, is open: at once, before the checks are looked at.
+    void ImageChanged();
     // A fix was written into the image: the views show it.
     void Wrote();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/copyprogress.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -7,10 +8,6 @@
 #include <string>
 
 namespace kavrel {
-
-// Told how many of a copy's bytes are done: 0 before the first chunk, then
-// after each chunk of at most 1 MiB; false stops the copy there.
-using CopyProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Copies image bytes [from, to) into `target` (see BlockTarget for how an
 // existing target is replaced or written in place); true once every byte

@@ -221,9 +221,10 @@ std::uint32_t ComputeChecksum(ChecksumAlgorithm algorithm, std::span<const std::
 }
 
 bool ReadRange(const ImageStream& image, ByteSpan range, std::optional<ByteSpan> zeroed,
-               const std::function<void(std::span<const std::uint8_t>)>& consume)
+               const std::function<void(std::span<const std::uint8_t>)>& consume, const CopyProgress& progress)
 {
-    if (range.Offset < 0 || range.Length < 0)
+    const auto goOn = [&](std::int64_t done) { return !progress || progress(done, range.Length); };
+    if (range.Offset < 0 || range.Length < 0 || !goOn(0))
         return false;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(range.Length, 1, ChunkSize)));
     for (std::int64_t done = 0; done < range.Length;) {
@@ -240,15 +241,18 @@ bool ReadRange(const ImageStream& image, ByteSpan range, std::optional<ByteSpan>
         }
         consume(piece);
         done += length;
+        if (!goOn(done))
+            return false;
     }
     return true;
 }
 
 std::optional<std::uint32_t> ComputeOverImage(const ImageStream& image, ChecksumAlgorithm algorithm, ByteSpan range,
-                                              std::optional<ByteSpan> zeroed)
+                                              std::optional<ByteSpan> zeroed, const CopyProgress& progress)
 {
     ChecksumAccumulator accumulator(algorithm);
-    if (!ReadRange(image, range, zeroed, [&](std::span<const std::uint8_t> bytes) { accumulator.Update(bytes); }))
+    if (!ReadRange(image, range, zeroed, [&](std::span<const std::uint8_t> bytes) { accumulator.Update(bytes); },
+                   progress))
         return std::nullopt;
     return accumulator.Value();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image/bytespan.h"
+#include "core/image/copyprogress.h"
 #include "core/image/imagestream.h"
 
 #include <cstdint>
@@ -92,11 +93,13 @@ std::uint32_t ComputeChecksum(ChecksumAlgorithm algorithm, std::span<const std::
 
 // Hands the bytes of `range` to `consume` in pieces of at most 1 MiB, the
 // bytes inside `zeroed` (a stored value's own field) read as 0. False when
-// any byte lies outside the image or cannot be read.
+// any byte lies outside the image or cannot be read, and when `progress`
+// stops it.
 bool ReadRange(const ImageStream& image, ByteSpan range, std::optional<ByteSpan> zeroed,
-               const std::function<void(std::span<const std::uint8_t>)>& consume);
+               const std::function<void(std::span<const std::uint8_t>)>& consume, const CopyProgress& progress = {});
 std::optional<std::uint32_t> ComputeOverImage(const ImageStream& image, ChecksumAlgorithm algorithm, ByteSpan range,
-                                              std::optional<ByteSpan> zeroed = std::nullopt);
+                                              std::optional<ByteSpan> zeroed = std::nullopt,
+                                              const CopyProgress& progress = {});
 
 // `value` as `width` bytes (its low ones) in the byte order asked for.
 std::vector<std::uint8_t> ValueBytes(std::uint32_t value, int width, bool bigEndian);

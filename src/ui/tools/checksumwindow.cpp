@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +27,11 @@ QString Address(std::int64_t offset)
 {
     return QString::fromStdString(FormatHexAddress(static_cast<std::int32_t>(offset)));
 }
+
+constexpr int ProgressSteps = 1000;
+constexpr int ProgressIntervalMs = 100;
+// A calculation shorter than this shows no progress.
+constexpr qint64 QuietMs = 300;
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent)
 {
@@ -40,9 +46,9 @@ ChecksumWindow::ChecksumWindow(const EditorState& state, ChecksumGuard& guard, D
                                QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_state(state)
+    , m_write(std::move(write))
     , m_guard(guard)
     , m_dialogs(dialogs)
-    , m_write(std::move(write))
 {
     setWindowTitle(tr("Checksums"));
     StructureList = new QTreeWidget(this);
@@ -66,6 +72,10 @@ ChecksumWindow::ChecksumWindow(const EditorState& state, ChecksumGuard& guard, D
     ByteOrderBox->addItem(tr("Little-endian"), false);
     ByteOrderBox->addItem(tr("Big-endian"), true);
     StoreButton = MakeButton(tr("Store"), this);
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, ProgressSteps);
+    CancelButton = MakeButton(tr("Cancel"), this);
+    Status = new QLabel(this);
 
     auto* structures = new QGroupBox(tr("Recognised structures"), this);
     auto* structureLayout = new QVBoxLayout(structures);
@@ -90,6 +100,12 @@ ChecksumWindow::ChecksumWindow(const EditorState& state, ChecksumGuard& guard, D
     storeRow->addWidget(ByteOrderBox);
     storeRow->addWidget(StoreButton);
     form->addRow(tr("Store at:"), storeRow);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(Progress, 1);
+    progressRow->addWidget(CancelButton);
+    form->addRow(progressRow);
+    form->addRow(Status);
+    ShowCalculating(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(structures, 1);
@@ -100,11 +116,25 @@ ChecksumWindow::ChecksumWindow(const EditorState& state, ChecksumGuard& guard, D
     connect(FixButton, &QPushButton::clicked, this, &ChecksumWindow::FixClick);
     connect(ComputeButton, &QPushButton::clicked, this, &ChecksumWindow::ComputeClick);
     connect(StoreButton, &QPushButton::clicked, this, &ChecksumWindow::StoreClick);
+    connect(CancelButton, &QPushButton::clicked, this, &ChecksumWindow::CancelClick);
+    // A value of bytes that have changed since would be wrong, and a stream
+    // of the image that was closed would keep its file.
+    connect(&m_guard, &ChecksumGuard::ImageChanged, this, [this] {
+        if (IsCalculating())
+            Stop(tr("The image changed during the calculation; compute again."));
+    });
+    m_progressTimer.setInterval(ProgressIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &ChecksumWindow::ShowProgress);
     connect(AlgorithmBox, &QComboBox::currentIndexChanged, this, [this] {
         ResultEdit->clear();
         ShowWidths();
     });
     ShowWidths();
+}
+
+ChecksumWindow::~ChecksumWindow()
+{
+    Stop(QString());
 }
 
 void ChecksumWindow::Open(std::int32_t from, std::int32_t to)
@@ -115,7 +145,10 @@ void ChecksumWindow::Open(std::int32_t from, std::int32_t to)
         StoreAtEdit->setText(Address(to));
         m_opened = true;
     }
-    m_guard.RecheckAll();
+    // Rechecking would read the image beside a calculation, and tell it
+    // that the image changed.
+    if (!IsCalculating())
+        m_guard.RecheckAll();
     show();
     raise();
     activateWindow();
@@ -185,12 +218,13 @@ void ChecksumWindow::ComputeClick()
     const auto range = TypedRange();
     if (!range)
         return;
-    const auto value = Calculate(*m_state.ImageStream, ChosenAlgorithm(), *range);
-    if (!value) {
-        m_dialogs.ShowWarning(tr("The image cannot be read."));
-        return;
-    }
-    ResultEdit->setText(ValueText(*value));
+    const CalculatorAlgorithm& algorithm = ChosenAlgorithm();
+    Start(
+        [algorithm, range = *range, unreadable = tr("The image cannot be read.")](const ImageStream& image,
+                                                                                 const CopyProgress& progress) {
+            return Calculated{Calculate(image, algorithm, range, std::nullopt, progress), unreadable};
+        },
+        [this](const QByteArray& value) { ResultEdit->setText(ValueText(value)); });
 }
 
 void ChecksumWindow::StoreClick()
@@ -201,18 +235,110 @@ void ChecksumWindow::StoreClick()
     const CalculatorAlgorithm& algorithm = ChosenAlgorithm();
     const StoreRequest request{ParseHexAddress(StoreAtEdit->text().toStdString()), WidthBox->currentData().toInt(),
                                ByteOrderBox->currentData().toBool()};
-    QString error;
-    const auto bytes = PlanStore(*m_state.ImageStream, algorithm, *range, request, &error);
-    if (!bytes) {
-        m_dialogs.ShowWarning(error);
+    Start(
+        [algorithm, range = *range, request](const ImageStream& image, const CopyProgress& progress) {
+            Calculated calculated;
+            calculated.Value = PlanStore(image, algorithm, range, request, &calculated.Error, progress);
+            return calculated;
+        },
+        [this, title = algorithm.Title, at = request.At](const QByteArray& bytes) {
+            const auto data =
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+            if (!m_write(at, data, tr("Store %1 at %2").arg(title, Address(at)))) {
+                m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+                return;
+            }
+            ResultEdit->setText(ValueText(bytes));
+        });
+}
+
+void ChecksumWindow::CancelClick()
+{
+    Stop(tr("Cancelled."));
+}
+
+void ChecksumWindow::Start(Calculation calculation, Finish finish)
+{
+    Stop(QString());
+    m_reading = m_state.ImageStream->ShareForReading();
+    if (!m_reading) {
+        m_dialogs.ShowWarning(tr("The image cannot be read."));
         return;
     }
-    const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()), static_cast<std::size_t>(bytes->size()));
-    if (!m_write(request.At, data, tr("Store %1 at %2").arg(algorithm.Title, Address(request.At)))) {
-        m_dialogs.ShowWarning(WriteFailureWarning(*m_state.ImageStream, tr("Can not write.")));
+    m_finish = std::move(finish);
+    m_done = 0;
+    m_total = 0;
+    const int generation = ++m_generation;
+    const ImageStream* image = m_reading.get();
+    m_calculation = std::jthread([this, image, generation, calculation = std::move(calculation)](std::stop_token stop) {
+        Calculated calculated = calculation(*image, [this, stop](std::int64_t done, std::int64_t total) {
+            m_done = done;
+            m_total = total;
+            return !stop.stop_requested();
+        });
+        // Back on the window's thread; the window joins this thread before it goes.
+        QMetaObject::invokeMethod(
+            this, [this, generation, calculated = std::move(calculated)]() mutable { Finished(generation, std::move(calculated)); },
+            Qt::QueuedConnection);
+    });
+    m_running.start();
+    m_progressTimer.start();
+    Status->clear();
+    ShowCalculating(true);
+}
+
+void ChecksumWindow::Finished(int generation, Calculated calculated)
+{
+    if (generation != m_generation)
+        return;
+    m_calculation.join();
+    m_reading.reset();
+    m_progressTimer.stop();
+    ShowCalculating(false);
+    const Finish finish = std::exchange(m_finish, {});
+    if (!calculated.Value) {
+        m_dialogs.ShowWarning(calculated.Error);
         return;
     }
-    ResultEdit->setText(ValueText(*bytes));
+    finish(*calculated.Value);
+}
+
+void ChecksumWindow::Stop(const QString& why)
+{
+    if (!IsCalculating())
+        return;
+    // Its result, still on its way, is dropped.
+    ++m_generation;
+    m_calculation.request_stop();
+    m_calculation.join();
+    m_reading.reset();
+    m_finish = {};
+    m_progressTimer.stop();
+    ShowCalculating(false);
+    Status->setText(why);
+}
+
+void ChecksumWindow::ShowProgress()
+{
+    const std::int64_t total = m_total;
+    if (total > 0)
+        Progress->setValue(static_cast<int>(m_done * ProgressSteps / total));
+    if (m_running.elapsed() >= QuietMs) {
+        Progress->setVisible(true);
+        CancelButton->setVisible(true);
+    }
+}
+
+void ChecksumWindow::ShowCalculating(bool calculating)
+{
+    ComputeButton->setEnabled(!calculating);
+    StoreButton->setEnabled(!calculating);
+    Progress->setValue(0);
+    // Shown only once the calculation has taken a while.
+    if (!calculating) {
+        Progress->setVisible(false);
+        CancelButton->setVisible(false);
+    }
 }
 
 } // namespace kavrel

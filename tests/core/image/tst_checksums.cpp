@@ -55,6 +55,8 @@ private slots:
     void valueBytesTakeTheLowBytesInTheOrderAsked();
     void aStoredFieldReadsAsZeroInsideItsRange();
     void rangesOutsideTheImageAreRefused();
+    void progressFollowsTheRangeAndStopsIt_data();
+    void progressFollowsTheRangeAndStopsIt();
 
     void seaBiosRomsAreFoundValid_data();
     void seaBiosRomsAreFoundValid();
@@ -238,6 +240,41 @@ void ChecksumsTest::aStoredFieldReadsAsZeroInsideItsRange()
     const auto withField = ComputeOverImage(*image, ChecksumAlgorithm::Crc32, {0, 13}, ByteSpan{9, 4});
     QCOMPARE(withField, std::optional(ComputeChecksum(ChecksumAlgorithm::Crc32, Bytes(QByteArray("123456789\0\0\0\0", 13)))));
     QCOMPARE(ComputeOverImage(*image, ChecksumAlgorithm::Sum8Zero, {0, 13}, ByteSpan{9, 4}), std::optional(0x23u));
+}
+
+void ChecksumsTest::progressFollowsTheRangeAndStopsIt_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QList<qint64>>("reports");
+
+    constexpr qint64 MiB = 1 << 20;
+    // 2.5 MiB from offset 7: reported before the first piece and after each.
+    QTest::newRow("to the end") << -1 << QList<qint64>{0, MiB, 2 * MiB, 5 * MiB / 2};
+    QTest::newRow("stopped before the first piece") << 0 << QList<qint64>{0};
+    QTest::newRow("stopped after the second piece") << 2 << QList<qint64>{0, MiB, 2 * MiB};
+    QTest::newRow("stopped after the last piece") << 3 << QList<qint64>{0, MiB, 2 * MiB, 5 * MiB / 2};
+}
+
+void ChecksumsTest::progressFollowsTheRangeAndStopsIt()
+{
+    QFETCH(int, stopAfter);
+    QFETCH(QList<qint64>, reports);
+    const QByteArray bytes = PatternBytes(3 << 20);
+    const QString path = MakeImage(QStringLiteral("fw.bin"), bytes);
+    const auto image = ImageStream::OpenForReading(Native(path));
+    QVERIFY(image);
+    const ByteSpan range{7, 5 << 19};
+    QList<qint64> seen;
+    const auto value = ComputeOverImage(*image, ChecksumAlgorithm::Crc32, range, std::nullopt,
+                                        [&](std::int64_t done, std::int64_t total) {
+                                            seen.append(done);
+                                            return total == range.Length && seen.size() - 1 != stopAfter;
+                                        });
+    QCOMPARE(seen, reports);
+    if (stopAfter < 0)
+        QCOMPARE(value, std::optional(ComputeChecksum(ChecksumAlgorithm::Crc32, Bytes(bytes.mid(7, 5 << 19)))));
+    else
+        QCOMPARE(value, std::nullopt);
 }
 
 void ChecksumsTest::rangesOutsideTheImageAreRefused()

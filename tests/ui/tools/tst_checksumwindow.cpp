@@ -13,10 +13,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -44,6 +48,7 @@ private slots:
     void aUImageFixPassesMkimage();
     void toolListsTheStructuresAndFixesOne();
     void calculatorComputesAndStoresThroughTheHistory();
+    void aLongCalculationLeavesTheEditorUsableAndStops();
     void importOfASheetThatBelongsElsewhereAsks_data();
     void importOfASheetThatBelongsElsewhereAsks();
 
@@ -359,17 +364,20 @@ void ChecksumWindowTest::calculatorComputesAndStoresThroughTheHistory()
     Type(tool->FromEdit, QStringLiteral("100"));
     Type(tool->ToEdit, QStringLiteral("200"));
     Press(tool->ComputeButton);
-    QCOMPARE(tool->ResultEdit->text(),
-             QString::number(BitwiseCrc32(original.mid(0x100, 0x100)), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    // Computed on a thread of its own.
+    QTRY_COMPARE(tool->ResultEdit->text(),
+                 QString::number(BitwiseCrc32(original.mid(0x100, 0x100)), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    QVERIFY(!tool->IsCalculating());
 
     Type(tool->StoreAtEdit, QStringLiteral("200"));
     QCOMPARE(tool->WidthBox->currentData().toInt(), 4);
     tool->ByteOrderBox->setCurrentIndex(1);
+    tool->ResultEdit->clear();
     Press(tool->StoreButton);
-    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
     // Stored big-endian just after its range.
-    QCOMPARE(tool->ResultEdit->text(),
-             QString::number(BitwiseCrc32(original.mid(0x100, 0x100)), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    QTRY_COMPARE(tool->ResultEdit->text(),
+                 QString::number(BitwiseCrc32(original.mid(0x100, 0x100)), 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
     QByteArray expected = original;
     expected.replace(0x200, 4, QByteArray::fromHex(tool->ResultEdit->text().toLatin1()));
     QVERIFY(m_fixture->ImageBytes() == expected);
@@ -388,6 +396,63 @@ void ChecksumWindowTest::calculatorComputesAndStoresThroughTheHistory()
     Press(tool->ComputeButton);
     QCOMPARE(m_fixture->Dialogs.Warnings, QStringList{QStringLiteral("To (00000080) lies before From (00000100).")});
     QVERIFY(tool->ResultEdit->text().isEmpty());
+}
+
+// SHA-256 over a sparse image of 8 GiB takes many seconds: the editor's
+// thread goes on handling events meanwhile, the progress shows, Cancel
+// stops the calculation at once, and a write drops a calculation it
+// overtook.
+void ChecksumWindowTest::aLongCalculationLeavesTheEditorUsableAndStops()
+{
+    const QString path = m_fixture->MakeFile(QStringLiteral("large.bin"), PatternBytes(0x70000));
+    QVERIFY(QFile::resize(path, qint64{8} << 30));
+    QVERIFY(m_fixture->Open(path));
+    ChecksumWindow* tool = OpenTool();
+    tool->AlgorithmBox->setCurrentIndex(tool->AlgorithmBox->findData(QStringLiteral("sha256")));
+    // From equal to To: the whole image.
+    Type(tool->FromEdit, QStringLiteral("0"));
+    Type(tool->ToEdit, QStringLiteral("0"));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+        ++ticks;
+    });
+    Press(tool->ComputeButton);
+    ticker.start();
+    lastTick = clock.elapsed();
+    QVERIFY(tool->IsCalculating());
+    QVERIFY(!tool->ComputeButton->isEnabled());
+    QVERIFY(!tool->StoreButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(tool->CancelButton->isVisible() && tool->Progress->value() > 0, 20000);
+    QVERIFY(tool->IsCalculating());
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    // Computed on the window's thread, no tick would come until the end.
+    QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+
+    Press(tool->CancelButton);
+    QVERIFY(!tool->IsCalculating());
+    QCOMPARE(tool->Status->text(), QStringLiteral("Cancelled."));
+    QVERIFY(tool->ResultEdit->text().isEmpty());
+    QVERIFY(tool->ComputeButton->isEnabled());
+    QVERIFY(!tool->CancelButton->isVisible());
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
+
+    // A pixel edit while it runs changes bytes it has read or will read.
+    Press(tool->ComputeButton);
+    QVERIFY(tool->IsCalculating());
+    ClickPixel();
+    QTRY_VERIFY(!tool->IsCalculating());
+    QCOMPARE(tool->Status->text(), QStringLiteral("The image changed during the calculation; compute again."));
+    QVERIFY(tool->ResultEdit->text().isEmpty());
+    QCOMPARE(m_fixture->Dialogs.Warnings, QStringList());
 }
 
 void ChecksumWindowTest::importOfASheetThatBelongsElsewhereAsks_data()
