@@ -144,7 +144,7 @@ void CliTest::init()
 Run CliTest::Cli(const QStringList& arguments)
 {
     // Where Qt's GUI platform keeps its runtime files, or it warns.
-    return RunTool(QStringLiteral(KAVREL_CLI), arguments, {.Set = {{QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path()}}});
+    return RunTool(QStringLiteral(KAVREL_CLI), arguments, {}, {{QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path()}});
 }
 
 void CliTest::exitsWithItsStatus_data()

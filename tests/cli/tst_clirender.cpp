@@ -68,7 +68,7 @@ void CliRenderTest::cleanup()
 Run CliRenderTest::Cli(QStringList arguments, const QStringList& unset)
 {
     arguments.replaceInStrings(QStringLiteral("@IMAGE"), m_file->Path());
-    return test::RunTool(QStringLiteral(KAVREL_CLI), arguments, {.Unset = unset});
+    return test::RunTool(QStringLiteral(KAVREL_CLI), arguments, unset);
 }
 
 void CliRenderTest::renderWritesTheRange()

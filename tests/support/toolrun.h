@@ -19,24 +19,19 @@ struct Run {
     QString Error;
 };
 
-// How a run's environment differs from the test's.
-struct ToolSetting {
-    // Variables taken out of the environment, or set in it, besides the
-    // display ones every run goes without.
-    QStringList Unset;
-    QList<std::pair<QString, QString>> Set;
-};
-
 // Runs `program` as a script would, without a display whatever the test's
 // environment says (the command-line tool needs none), and waits for it.
-inline Run RunTool(const QString& program, const QStringList& arguments, const ToolSetting& setting = {})
+// `unset` and `set` are variables taken out of its environment, or set in
+// it, besides the display ones.
+inline Run RunTool(const QString& program, const QStringList& arguments, const QStringList& unset = {},
+                   const QList<std::pair<QString, QString>>& set = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(display));
-    for (const QString& name : setting.Unset)
+    for (const QString& name : unset)
         environment.remove(name);
-    for (const auto& [name, value] : setting.Set)
+    for (const auto& [name, value] : set)
         environment.insert(name, value);
     QProcess process;
     process.setProcessEnvironment(environment);
