@@ -121,6 +121,20 @@ DecodedPng DecodePng(const QByteArray& png, QSize largest, std::int64_t largestP
     buffer.setData(padded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    // The picture's memory is asked for before decoding, into the picture
+    // the decoder then fills: a decoder that cannot get it fails as if the
+    // file were damaged.
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid) {
+        decoded.Picture = QImage(decoded.Size, format);
+        if (decoded.Picture.isNull()) {
+            const std::int64_t bytesPerLine = (width * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+            return Refused(Tr("Out of memory decoding the %1 × %2 pixel picture: it needs %3 MiB.")
+                               .arg(width)
+                               .arg(height)
+                               .arg((bytesPerLine * height + (1 << 20) - 1) >> 20));
+        }
+    }
     if (!reader.read(&decoded.Picture) || decoded.Picture.size() != decoded.Size)
         return Refused(damaged);
     // Only a palette's indices can point past its colours: the table Qt
