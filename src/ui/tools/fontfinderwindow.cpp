@@ -3,6 +3,7 @@
 #include "core/glyphs/glyphmodel.h"
 #include "core/glyphs/hexaddress.h"
 #include "core/image/imagestream.h"
+#include "pictures/counttext.h"
 #include "ui/toolwindow.h"
 
 #include <QCloseEvent>
@@ -153,7 +154,7 @@ void FontFinderWindow::Finish(int generation, FontScanResult result)
                                              "look through the Memory View.")
                                               .arg(MinimumHeight)
                                               .arg(MaximumHeight)
-                                        : tr("%n font(s) found.", nullptr, static_cast<int>(m_fonts.size())));
+                                        : CountText(static_cast<std::int64_t>(m_fonts.size()), tr("%1 font found."), tr("%1 fonts found.")));
         FillResults();
         break;
     case FontScanOutcome::Cancelled:

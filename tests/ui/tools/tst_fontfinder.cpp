@@ -192,6 +192,8 @@ void TestFontFinder::anotherOpenScansTheNewImage()
     QCOMPARE((finder->Fonts().front().Offset - offset) % second.Geometry.ByteCount(), 0);
     QVERIFY(std::none_of(finder->Fonts().begin(), finder->Fonts().end(), [&](const FoundFont& font) { return font.Geometry == first.Geometry; }));
     QCOMPARE(finder->Results->rowCount(), static_cast<int>(finder->Fonts().size()));
+    const qsizetype found = finder->Results->rowCount();
+    QCOMPARE(finder->Status->text(), found == 1 ? QStringLiteral("1 font found.") : QStringLiteral("%1 fonts found.").arg(found));
     QCOMPARE(CheckFileHold(QFile::encodeName(firstPath).toStdString()), FileHold::Free);
 }
 
