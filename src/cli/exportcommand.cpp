@@ -31,8 +31,11 @@ int RunExport(const QStringList& words)
                              Tr("Picture pixels per glyph pixel, 1 to 8, 1 by default."));
     arguments.AddCharMapOption();
     arguments.AddValueOption(QStringLiteral("first"), QStringLiteral("CODE"),
-                             Tr("Code of the first glyph in a font file: 0 in a code page, U+0020 in Unicode "
-                                "by default."));
+                             Tr("Code of the first glyph in a font file or a labelled sheet: 0 in a code page, "
+                                "U+0020 in Unicode by default."));
+    arguments.AddFlag(QStringLiteral("labels"),
+                      Tr("For a PNG sheet: above each glyph its code and character under --charmap; the import "
+                         "skips them."));
     arguments.AddValueOption(QStringLiteral("baseline"), QStringLiteral("ROW"),
                              Tr("The row letters stand on, for a font file; by default the bottom ink row "
                                 "of \"H\", \"x\" and \"0\"."));
@@ -55,6 +58,9 @@ int RunExport(const QStringList& words)
     }
     const CharacterMap map = arguments.CharMap();
     const auto firstCode = arguments.Code(QStringLiteral("first"));
+    const bool labels = arguments.IsSet(QStringLiteral("labels"));
+    if (labels && format)
+        throw UsageError(Tr("--labels is for a PNG sheet; a font file names its glyphs itself."));
 
     const auto at = arguments.Address(QStringLiteral("at"));
     const auto geometry = arguments.Geometry();
@@ -87,7 +93,14 @@ int RunExport(const QStringList& words)
     if (!bytes)
         throw CommandFailure(error);
     if (!format) {
-        if (!SavePng(BuildSheet(sheet, *bytes, QFileInfo(arguments.Positional(0)).fileName()), out, *image, &error))
+        std::vector<QString> texts;
+        if (labels) {
+            texts = SheetLabels(map, firstCode.value_or(map.IsUnicode() ? U' ' : 0), sheet.Count);
+            sheet = WithLabels(sheet, texts);
+            if (const QString refusal = CheckSheetLayout(sheet); !refusal.isEmpty())
+                throw CommandFailure(refusal);
+        }
+        if (!SavePng(BuildSheet(sheet, *bytes, QFileInfo(arguments.Positional(0)).fileName(), texts), out, *image, &error))
             throw CommandFailure(error);
         return ExitDone;
     }

@@ -37,7 +37,7 @@ struct SubCommand {
 };
 
 const std::array SubCommands{
-    SubCommand{"export", "write a run of glyphs into a PNG sheet, a BDF or PSF font or C source", RunExport},
+    SubCommand{"export", "write a run of glyphs into a PNG sheet, a BDF or PSF font or C source", RunExport, true},
     SubCommand{"import", "write the glyphs of a PNG sheet or a BDF or PSF font into the image", RunImport},
     SubCommand{"find", "list the fonts found in the image, best first", RunFind},
     SubCommand{"render", "draw characters of an installed font into glyphs", RunRender, true},

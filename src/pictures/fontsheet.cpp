@@ -12,6 +12,9 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +38,10 @@ const QString CountKey = QStringLiteral("Count");
 const QString ColumnsKey = QStringLiteral("Columns");
 const QString ScaleKey = QStringLiteral("Scale");
 const QString SoftwareKey = QStringLiteral("Software");
+// Only a labelled sheet has these, so every other sheet stays as it was.
+const QString LabelWidthKey = QStringLiteral("Label Width");
+const QString LabelHeightKey = QStringLiteral("Label Height");
+constexpr int LabelPixelSize = 10;
 
 // Colour-table indices of the built picture.
 constexpr int InkIndex = 0;
@@ -149,10 +156,20 @@ QString CheckLayout(const FontSheet& sheet)
         return Tr("A sheet has at least one column, not %1.").arg(sheet.Columns);
     if (sheet.Scale < 1 || sheet.Scale > FontSheet::MaxScale)
         return Tr("The scale %1 is not from 1 to %2.").arg(sheet.Scale).arg(FontSheet::MaxScale);
+    if (!sheet.Label.isEmpty() &&
+        (sheet.Label.width() > FontSheet::MaxLabelSide || sheet.Label.height() > FontSheet::MaxLabelSide))
+        return Tr("A label of %1 × %2 pixels is larger than %3 on a side.")
+            .arg(sheet.Label.width())
+            .arg(sheet.Label.height())
+            .arg(FontSheet::MaxLabelSide);
+    if (sheet.Label.width() < 0 || sheet.Label.height() < 0 || sheet.Label.isEmpty() != sheet.Label.isNull())
+        return Tr("A label of %1 × %2 pixels has no room.").arg(sheet.Label.width()).arg(sheet.Label.height());
     const int columns = std::min(sheet.Columns, sheet.Count);
     const std::int64_t rows = (static_cast<std::int64_t>(sheet.Count) + columns - 1) / columns;
-    const std::int64_t width = columns * (std::int64_t{geometry.WidthPixels()} * sheet.Scale + 1) - 1;
-    const std::int64_t height = rows * (std::int64_t{geometry.Height} * sheet.Scale + 1) - 1;
+    const std::int64_t labelRows = sheet.Label.isEmpty() ? 0 : sheet.Label.height() + 1;
+    const std::int64_t cellWidth = std::max<std::int64_t>(std::int64_t{geometry.WidthPixels()} * sheet.Scale, sheet.Label.width());
+    const std::int64_t width = columns * (cellWidth + 1) - 1;
+    const std::int64_t height = rows * (labelRows + std::int64_t{geometry.Height} * sheet.Scale + 1) - 1;
     if (width > MaxPictureSide || height > MaxPictureSide)
         return Tr("A sheet of %1 in %2 at scale %3 is %4 × %5 pixels, too large: more than %6 on a side.")
             .arg(GlyphCountText(sheet.Count), ColumnCountText(columns))
@@ -222,6 +239,14 @@ std::optional<FontSheet> SheetFromText(const QImage& picture, QString* error)
     sheet.Count = *count;
     sheet.Columns = *columns;
     sheet.Scale = *scale;
+    // A sheet without label text has no labels.
+    if (!picture.text(LabelWidthKey).isNull() || !picture.text(LabelHeightKey).isNull()) {
+        const auto labelWidth = TextNumber(picture, LabelWidthKey, error);
+        const auto labelHeight = labelWidth ? TextNumber(picture, LabelHeightKey, error) : std::nullopt;
+        if (!labelHeight)
+            return std::nullopt;
+        sheet.Label = QSize(*labelWidth, *labelHeight);
+    }
     return sheet;
 }
 
@@ -390,11 +415,23 @@ QSize FontSheet::CellSize() const
     return QSize(Geometry.WidthPixels() * Scale, Geometry.Height * Scale);
 }
 
+namespace {
+
+// From one cell's left edge to the next's, and one row's top to the next's.
+QSize CellPitch(const FontSheet& sheet)
+{
+    const QSize cell = sheet.CellSize();
+    const int labelRows = sheet.Label.isEmpty() ? 0 : sheet.Label.height() + 1;
+    return QSize(std::max(cell.width(), sheet.Label.width()) + 1, labelRows + cell.height() + 1);
+}
+
+} // namespace
+
 QSize FontSheet::PictureSize() const
 {
     const int columns = std::max(1, std::min(Columns, Count));
-    const QSize cell = CellSize();
-    return QSize(columns * (cell.width() + 1) - 1, Rows() * (cell.height() + 1) - 1);
+    const QSize pitch = CellPitch(*this);
+    return QSize(columns * pitch.width() - 1, Rows() * pitch.height() - 1);
 }
 
 std::int64_t FontSheet::ByteCount() const
@@ -402,14 +439,77 @@ std::int64_t FontSheet::ByteCount() const
     return static_cast<std::int64_t>(Count) * Geometry.ByteCount();
 }
 
-QPoint FontSheet::CellOrigin(int index) const
+QPoint FontSheet::LabelOrigin(int index) const
 {
     const int columns = std::max(1, std::min(Columns, Count));
-    const QSize cell = CellSize();
-    return QPoint((index % columns) * (cell.width() + 1), (index / columns) * (cell.height() + 1));
+    const QSize pitch = CellPitch(*this);
+    return QPoint((index % columns) * pitch.width(), (index / columns) * pitch.height());
 }
 
-QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName)
+QPoint FontSheet::CellOrigin(int index) const
+{
+    return LabelOrigin(index) + QPoint(0, Label.isEmpty() ? 0 : Label.height() + 1);
+}
+
+namespace {
+
+QFont LabelFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(LabelPixelSize);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+// The label's text in ink on blank, cut to its box.
+void DrawLabel(QImage& picture, QPoint at, QSize box, const QString& text)
+{
+    QImage drawn(box, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(LabelFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(1, QFontMetrics(painter.font()).ascent()), text);
+    }
+    for (int y = 0; y < box.height(); ++y) {
+        uchar* line = picture.scanLine(at.y() + y) + at.x();
+        for (int x = 0; x < box.width(); ++x)
+            line[x] = qGray(drawn.pixel(x, y)) < 128 ? InkIndex : BlankIndex;
+    }
+}
+
+} // namespace
+
+std::vector<QString> SheetLabels(const CharacterMap& map, std::int64_t firstCode, int count)
+{
+    const int digits = map.IsUnicode() ? 4 : 2;
+    std::vector<QString> labels;
+    for (int index = 0; index < count; ++index) {
+        const std::int64_t code = firstCode + index;
+        QString label = QStringLiteral("%1").arg(code, digits, 16, QLatin1Char('0')).toUpper();
+        const std::optional<char32_t> character = map.CharacterAt(index, firstCode);
+        const QString text = character ? QString::fromUcs4(&*character, 1) : QString();
+        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
+            label += QLatin1Char(' ') + text;
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+FontSheet WithLabels(FontSheet sheet, const std::vector<QString>& labels)
+{
+    const QFontMetrics metrics(LabelFont());
+    int width = 1;
+    for (const QString& label : labels)
+        width = std::max(width, metrics.horizontalAdvance(label) + 2);
+    sheet.Label = QSize(std::min(width, FontSheet::MaxLabelSide), std::min(metrics.height() + 1, FontSheet::MaxLabelSide));
+    return sheet;
+}
+
+QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName,
+                  const std::vector<QString>& labels)
 {
     QImage picture(sheet.PictureSize(), QImage::Format_Indexed8);
     if (picture.isNull())
@@ -434,6 +534,9 @@ QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, c
             for (int x = 0; x < geometry.WidthPixels() * k; ++x)
                 line[x] = bitmap.Pixel(x / k, y / k) ? InkIndex : BlankIndex;
         }
+        if (!sheet.Label.isEmpty())
+            DrawLabel(picture, sheet.LabelOrigin(index), sheet.Label,
+                      static_cast<std::size_t>(index) < labels.size() ? labels[static_cast<std::size_t>(index)] : QString());
     }
 
     picture.setText(OffsetKey, Address(sheet.Offset));
@@ -444,6 +547,10 @@ QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, c
     picture.setText(ColumnsKey, QString::number(sheet.Columns));
     picture.setText(ScaleKey, QString::number(sheet.Scale));
     picture.setText(SoftwareKey, QStringLiteral("Kavrel Font Editor " KAVREL_VERSION));
+    if (!sheet.Label.isEmpty()) {
+        picture.setText(LabelWidthKey, QString::number(sheet.Label.width()));
+        picture.setText(LabelHeightKey, QString::number(sheet.Label.height()));
+    }
     WriteSheetOrigin(picture, bytes, imageName);
     return picture;
 }
@@ -509,6 +616,11 @@ std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& source, QString* error
 int DefaultSheetCount(std::int64_t imageSize, std::int32_t offset, const GlyphGeometry& geometry)
 {
     return static_cast<int>(std::min<std::int64_t>(FontSheet::DefaultCount, WholeGlyphsToTheEnd(imageSize, offset, geometry)));
+}
+
+QString CheckSheetLayout(const FontSheet& sheet)
+{
+    return CheckLayout(sheet);
 }
 
 QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize)

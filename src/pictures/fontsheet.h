@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/glyphs/glyphmodel.h"
+#include "pictures/charmap.h"
 #include "pictures/savepng.h"
 #include "pictures/sheetorigin.h"
 
@@ -21,15 +22,20 @@ class ImageStream;
 
 // A run of consecutive glyphs of one geometry and how a sheet picture lays
 // them out: rows of `Columns` cells, each glyph pixel `Scale` x `Scale`
-// picture pixels, a one-pixel grid line between cells.
+// picture pixels, a one-pixel grid line between cells. A labelled sheet
+// has a box of Label pixels above each cell, a grid line between them,
+// that says the glyph's code and character for the eye; import skips it.
 struct FontSheet {
     GlyphGeometry Geometry;
     std::int32_t Offset = 0;
     int Count = 256;
     int Columns = 16;
     int Scale = 1;
+    // Empty for a sheet without labels.
+    QSize Label{0, 0};
 
     static constexpr int MaxScale = 8;
+    static constexpr int MaxLabelSide = 256;
     // Most image editors and PNG tools stop at this side length.
     static constexpr int MaxSide = 32767;
     // What Qt's image reader decodes within its default allocation limit,
@@ -42,8 +48,9 @@ struct FontSheet {
     QSize CellSize() const;
     QSize PictureSize() const;
     std::int64_t ByteCount() const;
-    // Top-left picture pixel of the cell of glyph `index`.
+    // Top-left picture pixel of the cell of glyph `index`, and of its label.
     QPoint CellOrigin(int index) const;
+    QPoint LabelOrigin(int index) const;
 
     bool operator==(const FontSheet&) const = default;
 };
@@ -58,7 +65,16 @@ inline constexpr QRgb SheetGrid = 0xFF4080C0;
 // (offset, layout, width, height, count, columns, scale, program) and its
 // origin (the bytes' CRC-32 and `imageName`) when `imageName` is given.
 // `bytes` holds sheet.ByteCount() bytes; missing ones are blank.
-QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName = QString());
+// A labelled sheet draws `labels` (one a glyph) in its label boxes.
+QImage BuildSheet(const FontSheet& sheet, std::span<const std::uint8_t> bytes, const QString& imageName = QString(),
+                  const std::vector<QString>& labels = {});
+
+// The labels of `count` glyphs whose first has code `firstCode` of `map`:
+// the code in hexadecimal and, where the map gives one, the printable
+// character ("41 A", "0416 Ж", "B0 ░").
+std::vector<QString> SheetLabels(const CharacterMap& map, std::int64_t firstCode, int count);
+// The sheet with label boxes that hold the widest of `labels`.
+FontSheet WithLabels(FontSheet sheet, const std::vector<QString>& labels);
 
 // What a sheet gives back: its layout and the glyph bytes, or one message
 // saying what is wrong with it.
@@ -96,6 +112,9 @@ std::optional<GlyphBitmap> ReadGlyphPicture(const QImage& picture, QString* erro
 // Glyphs from `offset` on up to the end of the image, at most the default
 // count; 0 when not even one fits.
 int DefaultSheetCount(std::int64_t imageSize, std::int32_t offset, const GlyphGeometry& geometry);
+// Empty when the sheet's picture can be drawn and read back (a geometry the
+// editor knows, a size image editors take), otherwise why not.
+QString CheckSheetLayout(const FontSheet& sheet);
 // Empty when the sheet's bytes lie inside an image of `imageSize` bytes,
 // otherwise the message that refuses it.
 QString CheckSheetFits(const FontSheet& sheet, std::int64_t imageSize);

@@ -3,6 +3,7 @@
 #include "pictures/fontsheet.h"
 #include "ui/windowplacement.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,13 +40,19 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     FirstCodeBox = MakeBox(this, "FirstCodeBox", 0, int(CharacterMap::LastCodePoint), int(initial.FirstCode));
     FirstCodeBox->setDisplayIntegerBase(16);
     FirstCodeBox->setPrefix(QStringLiteral("0x"));
-    // Columns and scale lay out a sheet; a font file has neither.
+    LabelsBox = new QCheckBox(tr("Code and character above each glyph"), this);
+    LabelsBox->setChecked(initial.Labels);
+    // Columns, scale and labels lay out a sheet; a font file has none of
+    // them, but its first code, which labels take too.
     const auto formatChanged = [this] {
-        ColumnsBox->setEnabled(FormatBox->currentIndex() == 0);
-        ScaleBox->setEnabled(FormatBox->currentIndex() == 0);
-        FirstCodeBox->setEnabled(FormatBox->currentIndex() != 0);
+        const bool sheet = FormatBox->currentIndex() == 0;
+        ColumnsBox->setEnabled(sheet);
+        ScaleBox->setEnabled(sheet);
+        LabelsBox->setEnabled(sheet);
+        FirstCodeBox->setEnabled(!sheet || LabelsBox->isChecked());
     };
     connect(FormatBox, &QComboBox::currentIndexChanged, this, formatChanged);
+    connect(LabelsBox, &QCheckBox::toggled, this, formatChanged);
     formatChanged();
     m_offersFormats = initial.OffersFormats;
 
@@ -63,10 +70,12 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     layout->addRow(tr("&Scale:"), ScaleBox);
     if (initial.OffersFormats) {
         layout->addRow(tr("&Format:"), FormatBox);
+        layout->addRow(tr("&Labels:"), LabelsBox);
         layout->addRow(tr("Co&de of the first glyph:"), FirstCodeBox);
     } else {
         FormatBox->hide();
         FirstCodeBox->hide();
+        LabelsBox->hide();
     }
     layout->addRow(buttons);
     LeaveRoomForTitle(*this);
@@ -79,6 +88,7 @@ SheetChoice SheetDialog::Choice() const
     if (m_offersFormats)
         choice.Font = FormatBox->currentIndex() > 0 ? std::optional(FontFormat(FormatBox->currentIndex() - 1)) : std::nullopt;
     choice.FirstCode = FirstCodeBox->value();
+    choice.Labels = m_offersFormats && !choice.Font && LabelsBox->isChecked();
     return choice;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 
@@ -25,6 +26,8 @@ struct SheetChoice {
     bool OffersFormats = false;
     std::optional<FontFormat> Font{};
     std::int64_t FirstCode = 0;
+    // A PNG sheet with each glyph's code and character above it.
+    bool Labels = false;
 
     bool operator==(const SheetChoice&) const = default;
 };
@@ -43,6 +46,7 @@ public:
     // Shown when the choice offers formats.
     QComboBox* FormatBox = nullptr;
     QSpinBox* FirstCodeBox = nullptr;
+    QCheckBox* LabelsBox = nullptr;
 
 private:
     bool m_offersFormats = false;

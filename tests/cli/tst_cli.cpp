@@ -39,6 +39,7 @@ private slots:
     void takesAddressesAsTheEditorDoes();
     void roundTripsAnImage_data();
     void roundTripsAnImage();
+    void labelledSheetIsMeasuredByImageMagick();
     void importsAtAnotherAddress();
     void importsAPngWithoutTextByTheGivenGeometry();
     void importTakesGreyAtTheThresholdImageMagickWould_data();
@@ -336,6 +337,14 @@ void CliTest::roundTripsAnImage_data()
         << QStringList{QStringLiteral("--width"), QStringLiteral("32"), QStringLiteral("--height"), QStringLiteral("42"),
                        QStringLiteral("--scale"), QStringLiteral("3"), QStringLiteral("--columns"), QStringLiteral("5")};
     QTest::newRow("SUB, scale 3") << QStringList{QStringLiteral("--subtitle"), QStringLiteral("--scale"), QStringLiteral("3")};
+    QTest::newRow("ORD 8 x 20, labelled in IBM437")
+        << QStringList{QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("20"),
+                       QStringLiteral("--labels"), QStringLiteral("--charmap"), QStringLiteral("IBM437"), QStringLiteral("--first"),
+                       QStringLiteral("0")};
+    QTest::newRow("ORD 16 x 20, scale 2, labelled in Unicode")
+        << QStringList{QStringLiteral("--width"), QStringLiteral("16"), QStringLiteral("--height"), QStringLiteral("20"),
+                       QStringLiteral("--scale"), QStringLiteral("2"), QStringLiteral("--labels"), QStringLiteral("--first"),
+                       QStringLiteral("U+0400")};
 }
 
 void CliTest::roundTripsAnImage()
@@ -356,6 +365,42 @@ void CliTest::roundTripsAnImage()
     const QByteArray restored = FileBytes(m_image);
     QCOMPARE(restored.size(), m_original.size());
     QVERIFY(restored == m_original);
+}
+
+// ImageMagick reads a labelled sheet's size and label text: a box of the
+// label's size above each cell, a grid line under it, and ink in it.
+void CliTest::labelledSheetIsMeasuredByImageMagick()
+{
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (identify.isEmpty() || convert.isEmpty())
+        QSKIP("ImageMagick is not installed");
+    const QString sheet = FilePath("labelled.png");
+    const QStringList run{QStringLiteral("--at"), QStringLiteral("0"), QStringLiteral("--width"), QStringLiteral("8"),
+                          QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--count"), QStringLiteral("20"),
+                          QStringLiteral("--columns"), QStringLiteral("8")};
+    const Run exported = Cli(QStringList{QStringLiteral("export"), m_image, sheet, QStringLiteral("--labels"), QStringLiteral("--charmap"),
+                                         QStringLiteral("IBM437"), QStringLiteral("--first"), QStringLiteral("0x40")} + run);
+    QVERIFY2(exported.Status == 0, qPrintable(exported.Error));
+    const Run measured = RunTool(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %[Label Width] %[Label Height]"), sheet});
+    QCOMPARE(measured.Status, 0);
+    const QStringList numbers = measured.Out.split(QLatin1Char(' '));
+    QCOMPARE(numbers.size(), 4);
+    const int labelWidth = numbers[2].toInt();
+    const int labelHeight = numbers[3].toInt();
+    QVERIFY2(labelWidth >= 8 && labelHeight >= 8, qPrintable(measured.Out));
+    const int pitch = std::max(8, labelWidth) + 1;
+    QCOMPARE(numbers[0].toInt(), 8 * pitch - 1);
+    QCOMPARE(numbers[1].toInt(), 3 * (labelHeight + 1 + 16 + 1) - 1);
+    // The label of glyph 1 ("41 A") has ink; its cell's top row is 1 + labelHeight down.
+    const Run darkest = RunTool(convert, {sheet, QStringLiteral("-crop"),
+                                          QStringLiteral("%1x%2+%3+0").arg(labelWidth).arg(labelHeight).arg(pitch),
+                                          QStringLiteral("-format"), QStringLiteral("%[fx:minima]"), QStringLiteral("info:")});
+    QCOMPARE(darkest.Out, QStringLiteral("0"));
+    // A font file has no labels.
+    const Run font = Cli(QStringList{QStringLiteral("export"), m_image, FilePath("font.bdf"), QStringLiteral("--labels")} + run);
+    QCOMPARE(font.Status, 2);
+    QVERIFY2(font.Error.contains(QStringLiteral("--labels is for a PNG sheet")), qPrintable(font.Error));
 }
 
 void CliTest::importsAtAnotherAddress()

@@ -44,6 +44,9 @@ private slots:
     void refusesSheetsThatAreNoRegularFile_data();
     void refusesSheetsThatAreNoRegularFile();
     void largestSheetRoundTrips();
+    void labelsNameCodeAndCharacter();
+    void labelledSheetReadsBackToTheSameBytes_data();
+    void labelledSheetReadsBackToTheSameBytes();
     void readsAPlainGlyphPicture();
     void refusesAPlainPictureWithAnUnclearPixel();
     void countsGlyphsUpToTheEndOfTheImage_data();
@@ -529,5 +532,68 @@ void FontSheetTest::refusesAPictureTooLargeForImageEditors()
                                    "large: more than 32767 on a side."));
 }
 
-QTEST_GUILESS_MAIN(FontSheetTest)
+void FontSheetTest::labelsNameCodeAndCharacter()
+{
+    const std::vector<QString> pc = SheetLabels(*CharacterMap::FromName(QStringLiteral("IBM437")), 0, 256);
+    QCOMPARE(pc.size(), std::size_t{256});
+    QCOMPARE(pc[0x00], QStringLiteral("00"));
+    QCOMPARE(pc[0x01], QStringLiteral("01 ☺"));
+    QCOMPARE(pc[0x20], QStringLiteral("20"));
+    QCOMPARE(pc[0x41], QStringLiteral("41 A"));
+    QCOMPARE(pc[0xB0], QStringLiteral("B0 ░"));
+    const std::vector<QString> unicode = SheetLabels(CharacterMap(), 0x410, 2);
+    QCOMPARE(unicode, (std::vector<QString>{QStringLiteral("0410 А"), QStringLiteral("0411 Б")}));
+    const std::vector<QString> koi = SheetLabels(*CharacterMap::FromName(QStringLiteral("KOI8-R")), 0xC0, 1);
+    QCOMPARE(koi.front(), QStringLiteral("C0 ю"));
+}
+
+void FontSheetTest::labelledSheetReadsBackToTheSameBytes_data()
+{
+    QTest::addColumn<FontSheet>("base");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<int>("first");
+    QTest::newRow("8 x 16 in IBM437") << FontSheet{GlyphGeometry::Ordinary(1, 16), 0, 256, 16, 1} << QStringLiteral("IBM437") << 0;
+    QTest::newRow("16 x 20 Cyrillic at scale 2") << FontSheet{GlyphGeometry::Ordinary(2, 20), 0x40, 40, 7, 2}
+                                                 << QStringLiteral("Unicode") << 0x410;
+    QTest::newRow("subtitle in KOI8-R") << FontSheet{GlyphGeometry::Subtitle(), 0x100, 20, 5, 1} << QStringLiteral("KOI8-R") << 0xC0;
+    QTest::newRow("one 32 x 42 glyph at scale 3") << FontSheet{GlyphGeometry::Ordinary(4, 42), 0, 1, 16, 3}
+                                                  << QStringLiteral("Unicode") << 0x41;
+}
+
+// Labels sit in boxes of their own above the cells: the sheet reads back to
+// the bytes it was made of, and its text says where the boxes are.
+void FontSheetTest::labelledSheetReadsBackToTheSameBytes()
+{
+    QFETCH(FontSheet, base);
+    QFETCH(QString, map);
+    QFETCH(int, first);
+    const std::vector<QString> labels = SheetLabels(*CharacterMap::FromName(map), first, base.Count);
+    const FontSheet sheet = WithLabels(base, labels);
+    QVERIFY(!sheet.Label.isEmpty());
+    QVERIFY(sheet.Label.width() > 8 && sheet.Label.height() >= 8);
+    QVERIFY2(CheckSheetLayout(sheet).isEmpty(), qPrintable(CheckSheetLayout(sheet)));
+    const std::vector<std::uint8_t> bytes = SheetPatternBytes(static_cast<std::size_t>(sheet.ByteCount()));
+    const QImage picture = BuildSheet(sheet, bytes, QString(), labels);
+    QCOMPARE(picture.size(), sheet.PictureSize());
+    QCOMPARE(picture.height(), BuildSheet(base, bytes).height() + base.Rows() * (sheet.Label.height() + 1));
+
+    const SheetContents contents = ReadSheetPng(PngBytes(picture), std::nullopt);
+    QVERIFY2(contents.IsValid(), qPrintable(contents.Error));
+    QCOMPARE(contents.Sheet, sheet);
+    QCOMPARE(contents.Bytes, bytes);
+    // Every label drew its code: each box holds ink and blank.
+    for (int index = 0; index < base.Count; ++index) {
+        const QPoint at = sheet.LabelOrigin(index);
+        int ink = 0;
+        for (int y = 0; y < sheet.Label.height(); ++y)
+            for (int x = 0; x < sheet.Label.width(); ++x)
+                ink += picture.pixel(at + QPoint(x, y)) == SheetInk;
+        QVERIFY2(ink > 4 && ink < sheet.Label.width() * sheet.Label.height() / 2, qPrintable(QString::number(index)));
+    }
+    // A sheet without labels says nothing of them.
+    QVERIFY(!BuildSheet(base, bytes).textKeys().contains(QStringLiteral("Label Width")));
+}
+
+// Labelled sheets draw text, which takes the GUI.
+QTEST_MAIN(FontSheetTest)
 #include "tst_fontsheet.moc"

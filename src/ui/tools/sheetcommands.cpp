@@ -177,11 +177,19 @@ void SheetCommands::ExportGlyphs()
         return;
     m_sheetName = *chosen;
 
-    const FontSheet sheet{geometry, m_state.SymbolAddress, choice->Count, choice->Columns, choice->Scale};
+    FontSheet sheet{geometry, m_state.SymbolAddress, choice->Count, choice->Columns, choice->Scale};
     QString error;
     const auto bytes = ReadSheetBytes(*m_state.ImageStream, sheet, &error);
+    // Labels in the code page the Tools windows share.
+    std::vector<QString> labels;
+    if (bytes && choice->Labels) {
+        labels = SheetLabels(m_charMaps.Current(), choice->FirstCode, sheet.Count);
+        sheet = WithLabels(sheet, labels);
+        error = CheckSheetLayout(sheet);
+    }
     const QString imageName = QFileInfo(ImagePath(*m_state.ImageStream)).fileName();
-    if (!bytes || !SavePng(BuildSheet(sheet, *bytes, imageName), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error)) {
+    if (!bytes || !error.isEmpty() ||
+        !SavePng(BuildSheet(sheet, *bytes, imageName, labels), QFileInfo(*chosen).absoluteFilePath(), *m_state.ImageStream, &error)) {
         m_dialogs.ShowWarning(error);
         return;
     }

@@ -18,6 +18,7 @@
 #include "pictures/formats/fontfile.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QClipboard>
 #include <QComboBox>
@@ -47,6 +48,7 @@ private slots:
     void cleanup();
     void exportThenImportRestoresTheImage();
     void exportOffersTheGlyphsUpToTheEnd();
+    void labelledSheetInTheSharedCodePageImportsBack();
     void exportsAFontInTheSharedCodePage();
     void fontImportPreviewsBeforeItWrites();
     void fontImportTakesCodeBaselineAndPlacement();
@@ -71,6 +73,7 @@ private slots:
     void refusesHostilePastesBeforeDecoding();
     void dialogAsksForCountColumnsAndScale();
     void dialogOffersFontFormatsOnExport();
+    void dialogOffersLabelsForASheetOnly();
     void menuItemsRunTheCommands();
     void importIsOneUndoEntry_data();
     void importIsOneUndoEntry();
@@ -322,6 +325,50 @@ void SheetCommandsTest::exportOffersTheGlyphsUpToTheEnd()
     offered.OffersFormats = true;
     offered.FirstCode = U' ';
     QCOMPARE(m_fixture->Dialogs.SheetInitials, QList<SheetChoice>{offered});
+}
+
+void SheetCommandsTest::labelledSheetInTheSharedCodePageImportsBack()
+{
+    auto& dialogs = m_fixture->Dialogs;
+    m_window->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("IBM437")));
+    const QString sheet = m_fixture->PathOf(QStringLiteral("labelled.png"));
+    SheetChoice answer{64, 256, 8, 2};
+    answer.OffersFormats = true;
+    answer.FirstCode = 0x40;
+    answer.Labels = true;
+    dialogs.SheetAnswers.enqueue(answer);
+    dialogs.SaveAnswers.enqueue(sheet);
+    Sheets().ExportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    const QImage picture(sheet);
+    const FontSheet plain{GlyphGeometry::Ordinary(1, 20), DefaultPage, 64, 8, 2};
+    QCOMPARE(picture.size(), WithLabels(plain, SheetLabels(*CharacterMap::FromName(QStringLiteral("IBM437")), 0x40, 64)).PictureSize());
+    QVERIFY(picture.height() > plain.PictureSize().height());
+
+    m_fixture->Scramble(DefaultPage, 64 * GlyphBytes);
+    dialogs.OpenAnswers.enqueue(sheet);
+    dialogs.AskAnswers.enqueue(0);
+    Sheets().ImportGlyphs();
+    QCOMPARE(dialogs.Warnings, QStringList());
+    QVERIFY(m_fixture->ImageBytes() == m_fixture->Original);
+}
+
+void SheetCommandsTest::dialogOffersLabelsForASheetOnly()
+{
+    SheetChoice initial{5, 5, 16, 1};
+    initial.OffersFormats = true;
+    SheetDialog dialog(m_window, QStringLiteral("Export Glyphs as PNG"), initial);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.LabelsBox->isEnabled());
+    QVERIFY(!dialog.FirstCodeBox->isEnabled());
+    dialog.LabelsBox->setChecked(true);
+    // Labels name codes from the first glyph's.
+    QVERIFY(dialog.FirstCodeBox->isEnabled());
+    QVERIFY(dialog.Choice().Labels);
+    dialog.FormatBox->setCurrentIndex(dialog.FormatBox->findText(QStringLiteral("BDF font")));
+    QVERIFY(!dialog.LabelsBox->isEnabled());
+    QVERIFY(!dialog.Choice().Labels);
 }
 
 void SheetCommandsTest::exportRefusesAGlyphPastTheEnd()
