@@ -40,7 +40,7 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     FirstCodeBox = MakeBox(this, "FirstCodeBox", 0, int(CharacterMap::LastCodePoint), int(initial.FirstCode));
     FirstCodeBox->setDisplayIntegerBase(16);
     FirstCodeBox->setPrefix(QStringLiteral("0x"));
-    LabelsBox = new QCheckBox(tr("Code and character above each glyph"), this);
+    LabelsBox = new QCheckBox(tr("Code and c&haracter above each glyph"), this);
     LabelsBox->setChecked(initial.Labels);
     // Columns, scale and labels lay out a sheet; a font file has none of
     // them, but its first code, which labels take too.
@@ -70,7 +70,7 @@ SheetDialog::SheetDialog(QWidget* parent, const QString& title, const SheetChoic
     layout->addRow(tr("&Scale:"), ScaleBox);
     if (initial.OffersFormats) {
         layout->addRow(tr("&Format:"), FormatBox);
-        layout->addRow(tr("&Labels:"), LabelsBox);
+        layout->addRow(tr("Labels:"), LabelsBox);
         layout->addRow(tr("Co&de of the first glyph:"), FirstCodeBox);
     } else {
         FormatBox->hide();
