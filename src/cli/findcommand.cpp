@@ -30,8 +30,8 @@ QString FontLine(const FoundFont& font)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6\n")
         .arg(QString::fromStdString(FormatImageOffset(font.Offset)), QLatin1String(LayoutName(font.Geometry.Layout)))
-        .arg(font.Geometry.WidthPixels())
-        .arg(font.Geometry.Height)
+        .arg(SettingsFor(font.Geometry).WidthPixels)
+        .arg(SettingsFor(font.Geometry).Height)
         .arg(font.Glyphs)
         .arg(QString::number(ShownScore(font.Score), 'f', 2));
 }
@@ -41,8 +41,8 @@ QJsonObject FontObject(const FoundFont& font)
     return QJsonObject{
         {QStringLiteral("offset"), static_cast<double>(font.Offset)},
         {QStringLiteral("layout"), QLatin1String(LayoutName(font.Geometry.Layout))},
-        {QStringLiteral("width"), font.Geometry.WidthPixels()},
-        {QStringLiteral("height"), font.Geometry.Height},
+        {QStringLiteral("width"), SettingsFor(font.Geometry).WidthPixels},
+        {QStringLiteral("height"), SettingsFor(font.Geometry).Height},
         {QStringLiteral("glyphs"), static_cast<double>(font.Glyphs)},
         {QStringLiteral("score"), ShownScore(font.Score)},
     };
@@ -101,7 +101,8 @@ int RunFind(const QStringList& words)
 {
     Arguments arguments(QStringLiteral("find"),
                         Tr("Scans the image for fonts and lists them best first, one a line:\n"
-                           "OFFSET LAYOUT WIDTH HEIGHT GLYPHS SCORE."));
+                           "OFFSET LAYOUT WIDTH HEIGHT GLYPHS SCORE, with the width and height the editor\n"
+                           "shows the font with (a subtitle font as SUB 8 36)."));
     arguments.AddPositional(QStringLiteral("IMAGE"), Tr("The firmware image; it is only read."));
     arguments.AddFlag(QStringLiteral("json"),
                       Tr("Prints a JSON array of objects with offset, layout, width, height, glyphs and score."));

@@ -187,8 +187,15 @@ std::optional<GlyphGeometry> Arguments::Geometry() const
     if (width && *width % 8 != 0)
         throw UsageError(Tr("--width \"%1\" is not 8, 16, 24 or 32.").arg(*width));
     const auto height = Number(HeightOption, MinimumHeight, MaximumHeight);
-    if (m_parser.isSet(SubtitleOption))
+    if (m_parser.isSet(SubtitleOption)) {
+        // The settings the editor takes with it, as find lists them, may be given.
+        const GlyphSettings settings = SettingsFor(GlyphGeometry::Subtitle());
+        if ((width && *width != settings.WidthPixels) || (height && *height != settings.Height))
+            throw UsageError(Tr("--subtitle shows its 16 x 18 glyphs with --width %1 and --height %2, and takes no other.")
+                                 .arg(settings.WidthPixels)
+                                 .arg(settings.Height));
         return GlyphGeometry::Subtitle();
+    }
     if (!width && !height)
         return std::nullopt;
     if (!width || !height)

@@ -110,8 +110,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                               .arg(parser.value(height)));
     }
     options.Subtitle = parser.isSet(subtitle);
-    if (options.Subtitle && (options.WidthBytes || options.Height))
-        return Refuse(Translate("--subtitle has its own 16 x 18 geometry and takes no --width or --height."));
+    // With --subtitle, only the width and height the editor takes with it
+    // (as the finder lists them) may be given.
+    const GlyphSettings subtitleSettings = SettingsFor(GlyphGeometry::Subtitle());
+    if (options.Subtitle
+        && ((options.WidthBytes && 8 * *options.WidthBytes != subtitleSettings.WidthPixels)
+            || (options.Height && *options.Height != subtitleSettings.Height)))
+        return Refuse(Translate("--subtitle shows its 16 x 18 glyphs with --width %1 and --height %2, and takes no other.")
+                          .arg(subtitleSettings.WidthPixels)
+                          .arg(subtitleSettings.Height));
     if (options.File.isEmpty() && (options.At || options.WidthBytes || options.Height || options.Subtitle))
         return Refuse(Translate("--at, --width, --height and --subtitle need a FILE to open."));
 

@@ -384,9 +384,9 @@ bool TForm1::ShowGeometry(std::int32_t address, const GlyphGeometry& geometry)
         // Stepping and the memory view's cells fall on glyphs with the
         // height setting at a whole subtitle glyph.
         if (CheckBox1->isChecked()) {
-            chooseCustomHeight(geometry.ByteCount());
+            chooseCustomHeight(SettingsFor(geometry).Height);
         } else {
-            Edit2->setText(QString::number(geometry.ByteCount()));
+            Edit2->setText(QString::number(SettingsFor(geometry).Height));
             CheckBox1->setChecked(true);
         }
     } else {

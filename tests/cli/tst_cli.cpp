@@ -73,6 +73,7 @@ private slots:
     void findSkipsTheHolesOfASparseImage_data();
     void findSkipsTheHolesOfASparseImage();
     void findEndsAtCtrlC();
+    void findListsASubtitleFontWithItsSettings();
 
 private:
     Run Cli(const QStringList& arguments);
@@ -180,6 +181,14 @@ void CliTest::exitsWithItsStatus_data()
     QTest::newRow("address too long")
         << QStringList{QStringLiteral("export"), image, sheet, QStringLiteral("--at"), QStringLiteral("100000000")} + geometry
         << 2 << QStringLiteral("kavrelfont-cli: --at \"100000000\" is not a hexadecimal address.\n");
+    // With --subtitle only the settings find lists for it may be given.
+    QTest::newRow("subtitle with its settings")
+        << exportAt + QStringList{QStringLiteral("--subtitle"), QStringLiteral("--width"), QStringLiteral("8"),
+                                  QStringLiteral("--height"), QStringLiteral("36"), QStringLiteral("--count"), QStringLiteral("2")}
+        << 0 << QString();
+    QTest::newRow("subtitle with its own height")
+        << exportAt + QStringList{QStringLiteral("--subtitle"), QStringLiteral("--height"), QStringLiteral("18")} << 2
+        << QStringLiteral("kavrelfont-cli: --subtitle shows its 16 x 18 glyphs with --width 8 and --height 36, and takes no other.\n");
     QTest::newRow("width not a glyph width")
         << exportAt + QStringList{QStringLiteral("--width"), QStringLiteral("12"), QStringLiteral("--height"), QStringLiteral("20")}
         << 2 << QStringLiteral("kavrelfont-cli: --width \"12\" is not 8, 16, 24 or 32.\n");
@@ -1108,6 +1117,30 @@ void CliTest::findEndsAtCtrlC()
     // No list: the scan did not run on to its end.
     QCOMPARE(find.readAllStandardOutput(), QByteArray());
     QVERIFY2(stoppedMs < 2000, qPrintable(QStringLiteral("%1 ms").arg(stoppedMs)));
+}
+
+// A subtitle font is listed with the width and height the editor shows it
+// with, so that the line's numbers can be given to kavrelfont as they are.
+void CliTest::findListsASubtitleFontWithItsSettings()
+{
+    const FixtureFont font = ConsoleFont(QStringLiteral("Uni2-Terminus18x10"), GlyphLayout::Subtitle, 32, 160);
+    QVERIFY(!font.Bytes.isEmpty());
+    constexpr qsizetype offset = 50001;
+    const QString image = FilePath("subtitle.bin");
+    QVERIFY(WriteFileBytes(image, FillerBytes(Filler::MachineCode, offset, 1) + font.Bytes + FillerBytes(Filler::Compressed, 30000, 2)));
+    const Run run = Cli({QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("1")});
+    QCOMPARE(run.Status, 0);
+    const QRegularExpressionMatch match = FindLine.match(run.Out.trimmed());
+    QVERIFY2(match.hasMatch(), qPrintable(run.Out));
+    QCOMPARE(match.captured(2) + QLatin1Char(' ') + match.captured(3) + QLatin1Char(' ') + match.captured(4), QStringLiteral("SUB 8 36"));
+    QCOMPARE((match.captured(1).toLongLong(nullptr, 16) - offset) % 36, 0);
+
+    const Run json = Cli({QStringLiteral("find"), image, QStringLiteral("--limit"), QStringLiteral("1"), QStringLiteral("--json")});
+    QCOMPARE(json.Status, 0);
+    const QJsonObject first = QJsonDocument::fromJson(json.Out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("layout")).toString(), QStringLiteral("SUB"));
+    QCOMPARE(first.value(QStringLiteral("width")).toInt(), 8);
+    QCOMPARE(first.value(QStringLiteral("height")).toInt(), 36);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -86,6 +86,10 @@ void CommandLineTest::goodLines_data()
     row("height 6", {QStringLiteral("--height"), QStringLiteral("6"), image}, "fw.bin", "", -1, 6, false);
     row("height 42", {QStringLiteral("--height"), QStringLiteral("42"), image}, "fw.bin", "", -1, 42, false);
     row("subtitle", {QStringLiteral("--subtitle"), image}, "fw.bin", "", -1, -1, true);
+    // The settings the editor takes with the subtitle layout, as the finder lists them.
+    row("subtitle with its settings",
+        {QStringLiteral("--subtitle"), QStringLiteral("--width"), QStringLiteral("8"), QStringLiteral("--height"), QStringLiteral("36"), image},
+        "fw.bin", "", 8, 36, true);
     row("all", {image, QStringLiteral("--at"), QStringLiteral("100"), QStringLiteral("--width"), QStringLiteral("24"),
                 QStringLiteral("--height"), QStringLiteral("24")},
         "fw.bin", "00000100", 24, 24, false);
@@ -139,7 +143,9 @@ void CommandLineTest::badLinesExitWithStatus2_data()
     row("unknown option", {QStringLiteral("--colour"), image}, "Unknown option 'colour'.");
     row("two files", {image, QStringLiteral("other.bin")}, "only one FILE can be opened, not 2.");
     row("subtitle and width", {QStringLiteral("--subtitle"), width, QStringLiteral("16"), image},
-        "--subtitle has its own 16 x 18 geometry and takes no --width or --height.");
+        "--subtitle shows its 16 x 18 glyphs with --width 8 and --height 36, and takes no other.");
+    row("subtitle and its own height", {QStringLiteral("--subtitle"), height, QStringLiteral("18"), image},
+        "--subtitle shows its 16 x 18 glyphs with --width 8 and --height 36, and takes no other.");
     row("at without file", {at, QStringLiteral("100")}, "--at, --width, --height and --subtitle need a FILE to open.");
 }
 
@@ -189,6 +195,9 @@ void CommandLineTest::startActsAsTheControls_data()
                                    << QStringLiteral("00060F00") << 3 << 4 << QStringLiteral("11") << false;
     QTest::newRow("subtitle") << QStringList{QStringLiteral("--at=400"), QStringLiteral("--subtitle")}
                               << QStringLiteral("00000400") << -1 << -1 << QString() << true;
+    QTest::newRow("subtitle as the finder lists it")
+        << QStringList{QStringLiteral("--at=424"), QStringLiteral("--width=8"), QStringLiteral("--height=36"), QStringLiteral("--subtitle")}
+        << QStringLiteral("00000424") << -1 << -1 << QString() << true;
 }
 
 // One window starts from the command line; a second one gets the same by

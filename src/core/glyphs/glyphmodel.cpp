@@ -26,6 +26,13 @@ std::optional<GlyphLayout> LayoutNamed(std::string_view name)
     return std::nullopt;
 }
 
+GlyphSettings SettingsFor(const GlyphGeometry& geometry)
+{
+    if (geometry.Layout == GlyphLayout::Subtitle)
+        return GlyphSettings{8 * MinimumWidthBytes, geometry.ByteCount()};
+    return GlyphSettings{geometry.WidthPixels(), geometry.Height};
+}
+
 GlyphGeometry GlyphGeometry::Ordinary(int widthBytes, int height)
 {
     return GlyphGeometry{GlyphLayout::Ordinary, widthBytes, height};

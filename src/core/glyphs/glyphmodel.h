@@ -74,6 +74,20 @@ struct GlyphGeometry {
     bool operator==(const GlyphGeometry&) const = default;
 };
 
+// The width and height settings the editor shows a glyph of a geometry
+// with: its own in the ordinary layout; in the subtitle layout, whose
+// glyph is fixed, the ones the editor takes with it, 8 pixels and the
+// custom height of a whole glyph's bytes (36), so that a glyph step moves
+// by one glyph. The finder reports these, and both command lines take
+// them with --subtitle.
+struct GlyphSettings {
+    int WidthPixels = 8;
+    int Height = 20;
+
+    bool operator==(const GlyphSettings&) const = default;
+};
+GlyphSettings SettingsFor(const GlyphGeometry& geometry);
+
 // The bit of pixel column `pixelColumn` (0 to 7, 0 = leftmost) in its byte.
 constexpr std::uint8_t PixelMask(int pixelColumn)
 {

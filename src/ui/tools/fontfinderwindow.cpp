@@ -175,8 +175,8 @@ void FontFinderWindow::FillResults()
         const QStringList texts{
             QString::fromStdString(FormatImageOffset(font.Offset)),
             QLatin1String(LayoutName(font.Geometry.Layout)),
-            QString::number(font.Geometry.WidthPixels()),
-            QString::number(font.Geometry.Height),
+            QString::number(SettingsFor(font.Geometry).WidthPixels),
+            QString::number(SettingsFor(font.Geometry).Height),
             QString::number(font.Glyphs),
             QString::number(font.Score, 'f', 2),
         };

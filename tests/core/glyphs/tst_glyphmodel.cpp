@@ -22,6 +22,8 @@ private slots:
     void presetHeightsKeepTheirPlaces_data();
     void presetHeightsKeepTheirPlaces();
     void layoutNamesBothWays();
+    void settingsShowTheGeometry_data();
+    void settingsShowTheGeometry();
 };
 
 void TestGlyphModel::roundTrip_data()
@@ -160,6 +162,30 @@ void TestGlyphModel::layoutNamesBothWays()
     QCOMPARE(LayoutNamed("SUB"), std::optional<GlyphLayout>(GlyphLayout::Subtitle));
     for (const char* other : {"", "ord", "Sub", "ORD ", "ORDINARY", "SUBTITLE"})
         QVERIFY2(!LayoutNamed(other), other);
+}
+
+void TestGlyphModel::settingsShowTheGeometry_data()
+{
+    QTest::addColumn<GlyphGeometry>("geometry");
+    QTest::addColumn<int>("widthPixels");
+    QTest::addColumn<int>("height");
+    QTest::newRow("8 x 16") << GlyphGeometry::Ordinary(1, 16) << 8 << 16;
+    QTest::newRow("32 x 42") << GlyphGeometry::Ordinary(4, 42) << 32 << 42;
+    // A glyph step with these settings moves by one 36-byte subtitle glyph.
+    QTest::newRow("subtitle") << GlyphGeometry::Subtitle() << 8 << 36;
+}
+
+// The width and height settings the editor shows a geometry's glyphs with.
+void TestGlyphModel::settingsShowTheGeometry()
+{
+    QFETCH(GlyphGeometry, geometry);
+    QFETCH(int, widthPixels);
+    QFETCH(int, height);
+    const GlyphSettings settings = SettingsFor(geometry);
+    QCOMPARE(settings.WidthPixels, widthPixels);
+    QCOMPARE(settings.Height, height);
+    QVERIFY(IsGlyphHeight(settings.Height));
+    QCOMPARE(settings.WidthPixels / 8 * settings.Height, geometry.ByteCount());
 }
 
 QTEST_GUILESS_MAIN(TestGlyphModel)

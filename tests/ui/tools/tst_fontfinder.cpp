@@ -84,6 +84,9 @@ void TestFontFinder::choosingARowShowsTheFont()
     const qint64 found = finder->Fonts().front().Offset;
     QCOMPARE((found - offset) % font.Geometry.ByteCount(), 0);
     QCOMPARE(finder->Results->item(0, 0)->text(), QString::number(found, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    // The width and height the editor takes for it: 8 and 36 for a subtitle font.
+    QCOMPARE(finder->Results->item(0, 2)->text(), QString::number(SettingsFor(font.Geometry).WidthPixels));
+    QCOMPARE(finder->Results->item(0, 3)->text(), QString::number(SettingsFor(font.Geometry).Height));
 
     const QRect row = finder->Results->visualItemRect(finder->Results->item(0, 1));
     QTest::mouseClick(finder->Results->viewport(), Qt::LeftButton, {}, row.center());
