@@ -31,6 +31,39 @@ std::int64_t SharedInk(std::span<const std::uint8_t> bytes, std::size_t begin, s
     return shared;
 }
 
+// A glyph one pixel wider than a byte (the X fonts of 9 pixels) inks its
+// second byte column only where a stroke runs into it, too seldom for the
+// gain above, which then finds no width; but its strokes cross into that column in many glyphs and
+// between glyphs hardly ever: the 9 x 15 and 9 x 18 fonts cross in 14 and
+// 15 pairs of columns, all inside their glyphs, while 8-pixel fonts read
+// as two columns cross in at most 7 pairs inside against 5 between
+// (Lat15-VGA16), and the wide pictures of the clean X fonts' first glyphs
+// in 5 against 1.
+constexpr int MinCrossedPairs = 10;
+constexpr double MaxBetweenCrossedShare = 0.25;
+// Where a stroke crosses into such a second column, the column inks its
+// first pixel alone: every inked byte of it in the 9 x 15 and 9 x 18 fonts,
+// 78 % of them with the bytes around a font that the stretch measured
+// holds; tables of pointers, whose words cross as regularly, ink whole
+// bytes.
+constexpr double MinFirstPixelOnlyShare = 0.5;
+
+// The inked bytes of a byte column, and those that ink its first pixel alone.
+struct ColumnInk {
+    int Inked = 0;
+    int FirstPixelOnly = 0;
+};
+
+ColumnInk InkOf(const std::uint8_t* column, int height)
+{
+    ColumnInk ink;
+    for (int row = 0; row < height; ++row) {
+        ink.Inked += column[row] != 0;
+        ink.FirstPixelOnly += column[row] == PixelMask(0);
+    }
+    return ink;
+}
+
 // Strokes from the right edge of one byte column into the left edge of the
 // next, one row up or down included.
 int Crossing(const std::uint8_t* left, const std::uint8_t* right, int height)
@@ -56,9 +89,13 @@ WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin,
 {
     const auto columnBytes = static_cast<std::size_t>(height);
     std::vector<int> crossing;
-    for (std::size_t start = origin; start + 2 * columnBytes <= end; start += columnBytes)
+    std::vector<ColumnInk> nextInk; // of the column crossing c leads into
+    for (std::size_t start = origin; start + 2 * columnBytes <= end; start += columnBytes) {
         crossing.push_back(Crossing(bytes.data() + start, bytes.data() + start + columnBytes, height));
+        nextInk.push_back(InkOf(bytes.data() + start + columnBytes, height));
+    }
     WidthChoice choice;
+    std::optional<WidthChoice> oneWider;
     double bestGain = 0;
     for (int width = 2; width <= MaxGlyphWidthBytes; ++width) {
         const auto columns = static_cast<std::size_t>(width);
@@ -66,24 +103,39 @@ WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin,
             continue;
         std::array<double, MaxGlyphWidthBytes> sums{};
         std::array<double, MaxGlyphWidthBytes> counts{};
+        std::array<int, MaxGlyphWidthBytes> crossed{};
+        std::array<ColumnInk, MaxGlyphWidthBytes> ink{};
         double total = 0;
+        int totalCrossed = 0;
         for (std::size_t c = 0; c < crossing.size(); ++c) {
             // Crossing c leads into column c + 1.
             sums[(c + 1) % columns] += crossing[c];
+            crossed[(c + 1) % columns] += crossing[c] > 0;
+            if (crossing[c] > 0) {
+                ink[(c + 1) % columns].Inked += nextInk[c].Inked;
+                ink[(c + 1) % columns].FirstPixelOnly += nextInk[c].FirstPixelOnly;
+            }
             ++counts[(c + 1) % columns];
             total += crossing[c];
+            totalCrossed += crossing[c] > 0;
         }
         for (std::size_t first = 0; first < columns; ++first) {
             const double between = sums[first] / counts[first];
             const double inside = (total - sums[first]) / (static_cast<double>(crossing.size()) - counts[first]);
             const double gain = inside - between;
+            const int crossedInside = totalCrossed - crossed[first];
             if (gain > bestGain && gain >= MinCrossingGain && gain >= MinCrossingGainShare * inside) {
                 bestGain = gain;
                 choice = WidthChoice{width, first};
+            } else if (width == 2 && bestGain == 0 && crossedInside >= MinCrossedPairs
+                       && crossed[first] <= MaxBetweenCrossedShare * crossedInside
+                       && ink[1 - first].FirstPixelOnly >= MinFirstPixelOnlyShare * ink[1 - first].Inked) {
+                oneWider = WidthChoice{width, first};
             }
         }
     }
-    return choice;
+    // A glyph a little wider than a byte only where no width is plain.
+    return bestGain == 0 && oneWider ? *oneWider : choice;
 }
 
 // Phases whose gaps are this close to the least are as good: they differ

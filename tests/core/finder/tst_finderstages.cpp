@@ -77,6 +77,8 @@ private slots:
     void chooseExtent_data();
     void chooseExtent();
     void extentAlternativesStayInTheRoom();
+    void gridOfAFontOnePixelWiderThanAByte_data();
+    void gridOfAFontOnePixelWiderThanAByte();
     void fontsBackToBackComeOutWhole_data();
     void fontsBackToBackComeOutWhole();
     void fontInATallerCellFromItsGlyph0_data();
@@ -206,6 +208,50 @@ void TestFinderStages::gridOfAPlacedFont()
     QCOMPARE(grid->Frame.Geometry.Height, height);
     QCOMPARE(grid->Frame.Geometry.Layout, fixture.Geometry.Layout);
     QCOMPARE(grid->Phase, static_cast<std::size_t>(offset) % static_cast<std::size_t>(fixture.Geometry.ByteCount()));
+}
+
+void TestFinderStages::gridOfAFontOnePixelWiderThanAByte_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::newRow("at 1001") << 1001;
+    QTest::newRow("at 3010") << 3010;
+}
+
+// A font 9 pixels wide, as the X fonts 9 x 15 and 9 x 18, inks its second
+// byte column only where its strokes run on to its last pixel: it is still
+// found two columns wide.
+void TestFinderStages::gridOfAFontOnePixelWiderThanAByte()
+{
+    QFETCH(int, offset);
+    const FixtureFont vga = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!vga.Bytes.isEmpty());
+    const GlyphGeometry wide = GlyphGeometry::Ordinary(2, 16);
+    QByteArray glyphs;
+    int inkedLastPixel = 0;
+    for (int glyph = 0; glyph < vga.Glyphs; ++glyph) {
+        const GlyphBitmap source = DecodeGlyph(vga.Geometry, Bytes(vga.Bytes).subspan(std::size_t(glyph) * 16, 16));
+        GlyphBitmap cell(16, 16);
+        bool inked = false;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 8; ++x)
+                cell.SetPixel(x, y, source.Pixel(x, y));
+            // The ninth pixel continues what reaches the eighth.
+            cell.SetPixel(8, y, source.Pixel(7, y));
+            inked |= source.Pixel(7, y);
+        }
+        inkedLastPixel += inked;
+        const std::vector<std::uint8_t> encoded = EncodeGlyph(wide, cell);
+        glyphs.append(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+    }
+    // Few glyphs ink their ninth pixel, far too few for the crossing gain.
+    QVERIFY2(inkedLastPixel < 64, qPrintable(QString::number(inkedLastPixel)));
+    const QByteArray image = FillerBytes(Filler::MachineCode, offset, 1) + glyphs + FillerBytes(Filler::Compressed, 2048, 1);
+    const auto begin = static_cast<std::size_t>(offset);
+    const std::vector<FoundFont> found = DetectFonts(Bytes(image), 0, begin, begin + static_cast<std::size_t>(glyphs.size()));
+    QCOMPARE(found.size(), std::size_t{1});
+    QCOMPARE(found.front().Geometry, wide);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found.front().Offset).arg(found.front().Glyphs),
+             QStringLiteral("%1: 256 glyphs").arg(offset));
 }
 
 void TestFinderStages::chooseExtent_data()
