@@ -31,9 +31,19 @@ StatusPlace Place(std::int64_t size, std::int32_t page, std::int32_t symbol)
     return StatusPlace{QStringLiteral("fw.bin"), size, page, symbol, GlyphGeometry::Ordinary(1, 20), std::nullopt};
 }
 
+FoundFont FontAt(std::int64_t offset, GlyphGeometry geometry, std::int64_t glyphs)
+{
+    FoundFont font;
+    font.Offset = offset;
+    font.Geometry = geometry;
+    font.Glyphs = glyphs;
+    font.Score = 0.9;
+    return font;
+}
+
 StatusPlace InFont(StatusPlace place, std::int64_t offset, std::int64_t glyphs, GlyphGeometry geometry)
 {
-    place.ChosenFont = FoundFont{offset, geometry, glyphs, 0.9};
+    place.ChosenFont = FontAt(offset, geometry, glyphs);
     return place;
 }
 
@@ -248,7 +258,7 @@ void StatusLineTest::showsTheGlyphNumberInTheFontChosenInFindFonts()
     Form()->FindFonts();
     QVERIFY(Form()->FontFinder());
     QTRY_VERIFY_WITH_TIMEOUT(!Form()->FontFinder()->IsScanning(), 20000);
-    emit Form()->FontFinder()->FontChosen(FoundFont{0x1000, GlyphGeometry::Ordinary(1, 16), 96, 0.9});
+    emit Form()->FontFinder()->FontChosen(FontAt(0x1000, GlyphGeometry::Ordinary(1, 16), 96));
     // Unicode, the map an image has at first: a font of 96 glyphs starts at the space.
     QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001000, number 0 of 96 in the font at 00001000, \u201C \u201D U+0020"));
     Press(Form()->Button8);
@@ -256,7 +266,7 @@ void StatusLineTest::showsTheGlyphNumberInTheFontChosenInFindFonts()
     QCOMPARE(Status()->ShownText(), QStringLiteral("Glyph 00001020, number 2 of 96 in the font at 00001000, \u201C\"\u201D U+0022"));
     // A code page's printable part from the space: under code page 866,
     // code 0x80 draws the Cyrillic capital A.
-    emit Form()->FontFinder()->FontChosen(FoundFont{0x1000, GlyphGeometry::Ordinary(1, 16), 224, 0.9});
+    emit Form()->FontFinder()->FontChosen(FontAt(0x1000, GlyphGeometry::Ordinary(1, 16), 224));
     Form()->CharacterMaps()->Choose(*CharacterMap::FromName(QStringLiteral("cp866")));
     m_fixture->Dialogs.AddressAnswers.enqueue(QStringLiteral("1600"));
     Form()->GoToGlyphClick();
