@@ -20,6 +20,8 @@ import math
 import sys
 from collections import defaultdict
 
+from fitfontscore import solve
+
 FIRST_FEATURE = "taken_fits"
 
 
@@ -37,23 +39,6 @@ def read(path, parts):
             groups[(record["part"], record["group"])].append(
                 ([float(value) for value in row[start:]], record["label"] == "1", record))
     return names, groups
-
-
-def solve(matrix, vector):
-    """Gaussian elimination with partial pivoting."""
-    n = len(vector)
-    a = [row[:] + [vector[i]] for i, row in enumerate(matrix)]
-    for column in range(n):
-        pivot = max(range(column, n), key=lambda r: abs(a[r][column]))
-        a[column], a[pivot] = a[pivot], a[column]
-        if abs(a[column][column]) < 1e-12:
-            continue
-        for r in range(n):
-            if r != column:
-                factor = a[r][column] / a[column][column]
-                for c in range(column, n + 1):
-                    a[r][c] -= factor * a[column][c]
-    return [a[i][n] / a[i][i] if abs(a[i][i]) > 1e-12 else 0.0 for i in range(n)]
 
 
 def objective(groups, beta, ridge):

@@ -4,7 +4,6 @@ model: the fit finds the model's weights again, its score is calibrated,
 and it fits on the named parts' fonts and false finds alone."""
 
 import csv
-import importlib.util
 import math
 import os
 import random
@@ -13,9 +12,8 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("fitfontscore", os.path.join(HERE, "..", "..", "tools", "fitfontscore.py"))
-fitfontscore = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(fitfontscore)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import fitfontscore  # noqa: E402  (found through the path set above)
 
 # The first feature column, every feature the products name, and one more.
 NAMES = ["vertical"] + sorted({name for pair in fitfontscore.PRODUCTS for name in pair} - {"vertical"}) + ["density"]
