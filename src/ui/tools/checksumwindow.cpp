@@ -6,6 +6,7 @@
 #include "ui/checksumguard.h"
 #include "ui/dialogs.h"
 #include "ui/imagewarnings.h"
+#include "ui/toolwindow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -110,6 +111,11 @@ ChecksumWindow::ChecksumWindow(const EditorState& state, ChecksumGuard& guard, D
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(structures, 1);
     layout->addWidget(calculator);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    CloseButton = AddCloseControls(*this);
+    closeRow->addWidget(CloseButton);
+    layout->addLayout(closeRow);
 
     connect(&m_guard, &ChecksumGuard::Changed, this, &ChecksumWindow::ShowStructures);
     connect(StructureList, &QTreeWidget::currentItemChanged, this, [this] { ShowStructures(); });
@@ -144,6 +150,8 @@ void ChecksumWindow::Open(std::int32_t from, std::int32_t to)
         ToEdit->setText(Address(to));
         StoreAtEdit->setText(Address(to));
         m_opened = true;
+        if (parentWidget())
+            PlaceBeside(*this, *parentWidget()->window());
     }
     // Rechecking would read the image beside a calculation, and tell it
     // that the image changed.

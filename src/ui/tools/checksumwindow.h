@@ -63,6 +63,7 @@ public:
     // Shown while a calculation has run for a while.
     QProgressBar* Progress = nullptr;
     QPushButton* CancelButton = nullptr;
+    QPushButton* CloseButton = nullptr;
     QLabel* Status = nullptr;
 
     bool IsCalculating() const { return m_calculation.joinable(); }

@@ -5,6 +5,7 @@
 
 #include "ui/kavrelfont.h"
 #include "ui/toolwindow.h"
+#include "ui/tools/checksumwindow.h"
 #include "ui/tools/fontfinderwindow.h"
 #include "ui/tools/textpreviewwindow.h"
 
@@ -20,7 +21,7 @@ using namespace kavrel::uitest;
 
 namespace {
 
-enum class Tool { Finder, TextPreview };
+enum class Tool { Finder, TextPreview, Checksums };
 enum class Closing { Escape, ControlW, CloseButton };
 
 } // namespace
@@ -67,6 +68,10 @@ QWidget* ToolWindowsTest::OpenTool(Tool tool)
         form->FindFonts();
         return form->FontFinder();
     }
+    if (tool == Tool::Checksums) {
+        form->ChecksumsClick();
+        return form->ChecksumTool();
+    }
     form->TextPreviewClick();
     return form->TextPreview();
 }
@@ -75,7 +80,8 @@ void ToolWindowsTest::closeKeysAndButtonClose_data()
 {
     QTest::addColumn<Tool>("tool");
     QTest::addColumn<Closing>("closing");
-    for (const auto& [toolName, tool] : {std::pair{"Find Fonts", Tool::Finder}, std::pair{"Text Preview", Tool::TextPreview}}) {
+    for (const auto& [toolName, tool] : {std::pair{"Find Fonts", Tool::Finder}, std::pair{"Text Preview", Tool::TextPreview},
+                                     std::pair{"Checksums", Tool::Checksums}}) {
         QTest::addRow("%s, Esc", toolName) << tool << Closing::Escape;
         QTest::addRow("%s, Ctrl+W", toolName) << tool << Closing::ControlW;
         QTest::addRow("%s, Close", toolName) << tool << Closing::CloseButton;
@@ -122,6 +128,7 @@ void ToolWindowsTest::opensBesideOrOverTheMainWindow_data()
     QTest::addColumn<Tool>("tool");
     QTest::newRow("Find Fonts") << Tool::Finder;
     QTest::newRow("Text Preview") << Tool::TextPreview;
+    QTest::newRow("Checksums") << Tool::Checksums;
 }
 
 void ToolWindowsTest::opensBesideOrOverTheMainWindow()
