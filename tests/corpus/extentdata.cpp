@@ -59,9 +59,12 @@ bool WriteExtentData(const QString& path, const std::vector<FileResult>& results
             for (const ExtentAlternative& alternative : alternatives) {
                 const std::int64_t offset = begin + static_cast<std::int64_t>(alternative.First);
                 const std::int64_t alternativeEnd = offset + alternative.Glyphs * glyphBytes;
-                const bool truth = offset == font.Offset && alternativeEnd == font.End();
-                const bool near = std::abs(offset - font.Offset) <= NearGlyphs * glyphBytes
-                    && std::abs(alternativeEnd - font.End()) <= NearGlyphs * glyphBytes;
+                // The font's ends on the grid the find is on.
+                const std::int64_t fontOffset = found.GridOffset();
+                const std::int64_t fontEnd = found.GridEnd();
+                const bool truth = offset == fontOffset && alternativeEnd == fontEnd;
+                const bool near = std::abs(offset - fontOffset) <= NearGlyphs * glyphBytes
+                    && std::abs(alternativeEnd - fontEnd) <= NearGlyphs * glyphBytes;
                 // Counts fonts hold are what a wrong choice mostly is.
                 const bool round = alternative.Glyphs % RoundCount == 0 || (alternative.Glyphs + 1) % RoundCount == 0;
                 if (!truth && !near && !round && seen++ % ThinnedOut != 0)
@@ -70,7 +73,7 @@ bool WriteExtentData(const QString& path, const std::vector<FileResult>& results
                             .arg(group)
                             .arg(PartName(result.File.FilePart), KindName(result.File.FileKind))
                             .arg(QString(result.File.Path).replace(QLatin1Char(','), QLatin1Char('_')))
-                            .arg(font.Offset)
+                            .arg(fontOffset)
                             .arg(offset)
                             .arg(alternative.Glyphs)
                             .arg(int(truth))
