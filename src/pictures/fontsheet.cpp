@@ -2,7 +2,6 @@
 
 #include "core/glyphs/glyphlayout.h"
 #include "core/glyphs/hexaddress.h"
-#include "core/image/filedescriptor.h"
 #include "core/image/imagestream.h"
 #include "pictures/boundedpng.h"
 #include "pictures/counttext.h"
@@ -11,18 +10,14 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 
 namespace kavrel {
 
@@ -657,27 +652,21 @@ std::optional<std::vector<std::uint8_t>> ReadSheetBytes(ImageStream& image, cons
 
 SheetContents LoadSheetFile(const QString& path, const std::optional<FontSheet>& fallback, std::optional<int> threshold)
 {
-    const auto failure = [&path] { return Tr("Cannot read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))); };
-    // Non-blocking, as Merge Block opens its source: a FIFO without a
-    // writer cannot hang the reading, and nothing but a regular file, of a
-    // known size, is read at all (a character device could feed bytes
-    // without end).
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0)
-        return Refused(failure());
-    if (!S_ISREG(info.st_mode))
-        return Refused(NotRegularFileText(path, info.st_mode));
-    if (info.st_size > MaxSheetFileBytes)
-        return Refused(Tr("%1 is %2 bytes, too large for a sheet (at most %3).").arg(path).arg(info.st_size).arg(MaxSheetFileBytes));
-    QByteArray png(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-    const auto bytes = std::span(reinterpret_cast<std::uint8_t*>(png.data()), static_cast<std::size_t>(png.size()));
-    const std::int64_t read = ReadFully(file.Get(), 0, bytes);
-    if (read < 0)
-        return Refused(failure());
+    // Read as Merge Block reads its source: a FIFO without a writer cannot
+    // hang the reading, and nothing but a regular file, of a known size, is
+    // read at all (a character device could feed bytes without end).
+    const SourceFile source = ReadSourceFile(path, MaxSheetFileBytes);
+    switch (source.Result) {
+    case SourceFile::Outcome::Read: break;
+    case SourceFile::Outcome::NotRegular: return Refused(NotRegularFileText(path, source.Mode));
+    case SourceFile::Outcome::TooLarge:
+        return Refused(Tr("%1 is %2 bytes, too large for a sheet (at most %3).").arg(path).arg(source.Size).arg(MaxSheetFileBytes));
+    case SourceFile::Outcome::Missing:
+    case SourceFile::Outcome::Unreadable:
+        return Refused(Tr("Cannot read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(source.Error))));
+    }
     // A file cut meanwhile is read as far as it goes, and then refused as cut short.
-    png.truncate(static_cast<qsizetype>(read));
-    return ReadSheetPng(png, fallback, threshold);
+    return ReadSheetPng(source.Bytes, fallback, threshold);
 }
 
 } // namespace kavrel

@@ -7,7 +7,6 @@
 #include "pictures/sourcefile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <zlib.h>
@@ -196,42 +195,24 @@ std::optional<FontFile> ReadFontFile(const QByteArray& bytes, const CharacterMap
 
 bool LooksLikeFontFile(const QString& path)
 {
-    // Never opened: a FIFO would wait for a writer. Both readers refuse it.
-    if (!RefuseNotRegularFile(path).isEmpty())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray start = file.read(16);
-    return IsGzip(start) || IsPsf(start) || IsPcf(start) || start.startsWith("STARTFONT ");
+    // Read without blocking: a FIFO would wait for a writer. Both readers refuse it.
+    const SourceFile source = ReadSourceStart(path, 16);
+    const QByteArray& start = source.Bytes;
+    return source.Result == SourceFile::Outcome::Read
+        && (IsGzip(start) || IsPsf(start) || IsPcf(start) || start.startsWith("STARTFONT "));
 }
 
 std::optional<QByteArray> LoadFontBytes(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *error = Tr("The font %1 does not exist.").arg(path);
-        return std::nullopt;
+    const SourceFile source = ReadSourceFile(path, LargestFontFile);
+    switch (source.Result) {
+    case SourceFile::Outcome::Read: break;
+    case SourceFile::Outcome::Missing: *error = Tr("The font %1 does not exist.").arg(path); return std::nullopt;
+    case SourceFile::Outcome::NotRegular: *error = NotRegularFileText(path, source.Mode); return std::nullopt;
+    case SourceFile::Outcome::TooLarge: *error = Tr("The font %1 is larger than 64 MiB.").arg(path); return std::nullopt;
+    case SourceFile::Outcome::Unreadable: *error = Tr("The font %1 cannot be read.").arg(path); return std::nullopt;
     }
-    if (const QString refusal = RefuseNotRegularFile(path); !refusal.isEmpty()) {
-        *error = refusal;
-        return std::nullopt;
-    }
-    if (info.size() > LargestFontFile) {
-        *error = Tr("The font %1 is larger than 64 MiB.").arg(path);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = Tr("The font %1 cannot be read.").arg(path);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(LargestFontFile + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > LargestFontFile) {
-        *error = Tr("The font %1 cannot be read.").arg(path);
-        return std::nullopt;
-    }
-    std::optional<QByteArray> unpacked = Unpacked(bytes, error);
+    std::optional<QByteArray> unpacked = Unpacked(source.Bytes, error);
     if (!unpacked)
         *error = Tr("%1: %2").arg(path, *error);
     return unpacked;
