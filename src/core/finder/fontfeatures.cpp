@@ -8,15 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kavrel {
 
 namespace {
-
-// Enough glyphs for every feature; more only cost time.
-constexpr std::int64_t MeasuredGlyphs = 256;
 
 double Share(double part, double whole)
 {
@@ -27,21 +25,32 @@ double Share(double part, double whole)
 // table of addresses into one program interleaves them with other fields.
 constexpr std::size_t ComparedWords = 4;
 
-// Of the aligned words of `size` bytes in [begin, end): how many share
+// The high half of the little-endian word at `word`, of Size bytes.
+template <std::size_t Size>
+auto HighHalf(const std::uint8_t* word)
+{
+    using Half = std::conditional_t<Size == 8, std::uint32_t, std::uint16_t>;
+    static_assert(sizeof(Half) * 2 == Size);
+    Half half;
+    std::memcpy(&half, word + sizeof half, sizeof half);
+    return half;
+}
+
+// Of the aligned words of Size bytes in [begin, end): how many share
 // their high half (little-endian, not zero and not all ones) with one of
 // the few words before, as addresses and offsets into one region do.
-double RepeatedHighHalves(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, std::size_t size)
+template <std::size_t Size>
+double RepeatedHighHalves(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
 {
-    const std::size_t half = size / 2;
-    const std::size_t first = (begin + size - 1) / size * size;
+    const std::size_t first = (begin + Size - 1) / Size * Size;
     std::int64_t words = 0;
     std::int64_t repeated = 0;
-    for (std::size_t at = first + ComparedWords * size; at + size <= end; at += size) {
-        const std::uint8_t* high = bytes.data() + at + half;
-        const bool plain = std::all_of(high, high + half, [&](std::uint8_t value) { return value == high[0] && (value == 0 || value == 0xff); });
+    for (std::size_t at = first + ComparedWords * Size; at + Size <= end; at += Size) {
+        const auto high = HighHalf<Size>(bytes.data() + at);
+        const bool plain = high == 0 || high == static_cast<decltype(high)>(~decltype(high){0});
         bool seen = false;
         for (std::size_t back = 1; back <= ComparedWords && !seen && !plain; ++back)
-            seen = std::memcmp(high, high - back * size, half) == 0;
+            seen = HighHalf<Size>(bytes.data() + at - back * Size) == high;
         repeated += seen;
         ++words;
     }
@@ -85,34 +94,6 @@ int DistinctInkedRows(const GlyphRows& rows, int height)
     return distinct;
 }
 
-// Of the nonzero bytes at each place of the glyphs (`glyphs` of
-// `glyphBytes` bytes each, one after another in `sampled`), those equal to
-// the commonest nonzero byte at their place.
-double CommonestAtPlace(const std::vector<std::uint8_t>& sampled, std::size_t glyphBytes)
-{
-    const std::size_t glyphs = glyphBytes > 0 ? sampled.size() / glyphBytes : 0;
-    std::int64_t commonest = 0;
-    std::int64_t nonzero = 0;
-    std::vector<std::uint8_t> column;
-    for (std::size_t place = 0; place < glyphBytes; ++place) {
-        column.clear();
-        for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
-            if (const std::uint8_t value = sampled[glyph * glyphBytes + place]; value != 0)
-                column.push_back(value);
-        }
-        std::sort(column.begin(), column.end());
-        std::int64_t run = 0;
-        std::int64_t longest = 0;
-        for (std::size_t i = 0; i < column.size(); ++i) {
-            run = i > 0 && column[i] == column[i - 1] ? run + 1 : 1;
-            longest = std::max(longest, run);
-        }
-        commonest += longest;
-        nonzero += static_cast<std::int64_t>(column.size());
-    }
-    return Share(static_cast<double>(commonest), static_cast<double>(nonzero));
-}
-
 double EntropyBits(const std::array<std::int64_t, 256>& uses)
 {
     double total = 0;
@@ -140,120 +121,146 @@ std::string_view FontFeatures::Name(Index index)
     return names[static_cast<std::size_t>(index)];
 }
 
-KAVREL_COUNTS_BITS FontFeatures MeasureFeatures(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
+FontFeatures MeasureFeatures(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                              std::size_t first, std::int64_t glyphs)
 {
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
-    const int height = grid.Frame.Geometry.Height;
-    const int widthPixels = grid.Frame.Geometry.WidthPixels();
-    const int widthBytes = grid.Frame.Geometry.WidthBytes;
     const std::int64_t step = std::max<std::int64_t>(1, glyphs / MeasuredGlyphs);
-    // Counts in integers, turned into features once at the end.
-    std::int64_t inked = 0, blank = 0, fitting = 0, ink = 0, verticalShared = 0, verticalJoined = 0;
-    std::int64_t horizontalShared = 0, inkedRows = 0, runs = 0, gaps = 0, changed = 0, changeable = 0;
-    std::int64_t inkedBytes = 0, sameAsBefore = 0, comparedBytes = 0;
-    std::int64_t blankChanges = 0, mirroredRows = 0, lookedAtRows = 0, distinctRows = 0;
-    std::array<std::int64_t, 8> bitUse{};
-    std::array<std::int64_t, 256> valueUse{};
-    std::vector<std::uint8_t> sampled; // the inked glyphs' bytes, one glyph after another
-    bool previousBlank = false;
-    std::array<std::int64_t, 8 * MaxGlyphWidthBytes> columnUse{};
-    std::vector<std::size_t> distinct;
-    std::array<GlyphRows, 2> buffers;
-    std::size_t current = 0;
-    bool hasPrevious = false;
-    for (std::int64_t glyph = 0; glyph < glyphs; glyph += step) {
-        const std::size_t at = first + static_cast<std::size_t>(glyph) * glyphBytes;
-        GlyphRows& rows = buffers[current];
-        const GlyphRows& previous = buffers[current ^ 1];
-        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
-        if (at >= glyphBytes) {
-            for (std::size_t i = 0; i < glyphBytes; ++i) {
-                const std::uint8_t value = bytes[at + i];
-                sameAsBefore += value != 0 && value == bytes[at + i - glyphBytes];
-                comparedBytes += value != 0;
-            }
-        }
-        const GlyphKind kind = KindOf(rows, grid, margins);
-        blankChanges += glyph > 0 && (kind == GlyphKind::Blank) != previousBlank;
-        previousBlank = kind == GlyphKind::Blank;
-        if (kind == GlyphKind::Blank) {
-            ++blank;
-            continue;
-        }
-        sampled.insert(sampled.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + glyphBytes));
-        ++inked;
-        fitting += kind == GlyphKind::Fit;
-        std::uint64_t columns = 0;
-        for (int y = 0; y < height; ++y) {
-            const std::uint64_t here = rows[static_cast<std::size_t>(y)];
-            columns |= here;
-            ink += std::popcount(here);
-            if (y + 1 < height) {
-                const std::uint64_t below = rows[static_cast<std::size_t>(y + 1)];
-                verticalShared += std::popcount(here & below);
-                verticalJoined += std::popcount(here | below);
-            }
-            horizontalShared += std::popcount(here & (here >> 1));
-            inkedRows += here != 0;
-            runs += std::popcount(here & ~(here >> 1));
-            if (hasPrevious) {
-                changed += std::popcount(here ^ previous[static_cast<std::size_t>(y)]);
-                changeable += std::popcount(here | previous[static_cast<std::size_t>(y)]);
-            }
-            for (int column = 0; column < widthBytes; ++column) {
-                const auto value = static_cast<std::uint8_t>(here >> (8 * column));
-                inkedBytes += value != 0;
-                valueUse[value] += value != 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    bitUse[static_cast<std::size_t>(bit)] += (value >> bit) & 1;
-            }
-        }
-        for (int pixel = 0; pixel < widthPixels; ++pixel)
-            columnUse[static_cast<std::size_t>(pixel)] += (columns >> pixel) & 1;
-        gaps += InnerGaps(InkedRows(rows, height)) + InnerGaps(columns);
-        const auto [mirrored, lookedAt] = MirroredRows(rows, height, columns);
-        mirroredRows += mirrored;
-        lookedAtRows += lookedAt;
-        distinctRows += DistinctInkedRows(rows, height);
-        distinct.push_back(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data() + at), glyphBytes)));
-        current ^= 1;
-        hasPrevious = true;
-    }
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    FeatureTally tally(bytes, grid, margins);
+    for (std::int64_t glyph = 0; glyph < glyphs; glyph += step)
+        tally.Append(first + static_cast<std::size_t>(glyph) * glyphBytes);
+    return tally.Features(first, glyphs);
+}
 
+FeatureTally::FeatureTally(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins)
+    : m_bytes(bytes)
+    , m_grid(grid)
+    , m_margins(margins)
+    , m_placeValueUses(static_cast<std::size_t>(grid.Frame.GlyphBytes) * 256)
+    , m_placeMostUses(static_cast<std::size_t>(grid.Frame.GlyphBytes))
+{
+}
+
+KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
+{
+    const auto glyphBytes = static_cast<std::size_t>(m_grid.Frame.GlyphBytes);
+    const int height = m_grid.Frame.Geometry.Height;
+    const int widthPixels = m_grid.Frame.Geometry.WidthPixels();
+    const int widthBytes = m_grid.Frame.Geometry.WidthBytes;
+    const std::uint8_t* glyph = m_bytes.data() + at;
+    GlyphRows rows;
+    ReadGlyphRows(m_grid.Frame, glyph, rows);
+    if (at >= glyphBytes) {
+        for (std::size_t i = 0; i < glyphBytes; ++i) {
+            m_sameAsBefore += glyph[i] != 0 && glyph[i] == m_bytes[at + i - glyphBytes];
+            m_comparedBytes += glyph[i] != 0;
+        }
+    }
+    const GlyphKind kind = KindOf(rows, m_grid, m_margins);
+    const bool isBlank = kind == GlyphKind::Blank;
+    // Changes from a glyph to its neighbour, which is the last one added or
+    // the first.
+    m_blankChanges += m_added > 0 && isBlank != (before ? m_firstBlank : m_lastBlank);
+    ++m_added;
+    if (before || m_added == 1)
+        m_firstBlank = isBlank;
+    if (!before || m_added == 1)
+        m_lastBlank = isBlank;
+    if (isBlank) {
+        ++m_blank;
+        return;
+    }
+    for (std::size_t place = 0; place < glyphBytes; ++place) {
+        if (const std::uint8_t value = glyph[place]; value != 0) {
+            ++m_nonzeroAtPlace;
+            const std::uint32_t uses = ++m_placeValueUses[place * 256 + value];
+            if (uses > m_placeMostUses[place]) {
+                m_placeMostUses[place] = uses;
+                ++m_commonestAtPlace;
+            }
+        }
+    }
+    const bool hasNeighbour = m_inked > 0;
+    const GlyphRows& neighbour = before ? m_firstInked : m_lastInked;
+    ++m_inked;
+    m_fitting += kind == GlyphKind::Fit;
+    std::uint64_t columns = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint64_t here = rows[static_cast<std::size_t>(y)];
+        columns |= here;
+        m_ink += std::popcount(here);
+        if (y + 1 < height) {
+            const std::uint64_t below = rows[static_cast<std::size_t>(y + 1)];
+            m_verticalShared += std::popcount(here & below);
+            m_verticalJoined += std::popcount(here | below);
+        }
+        m_horizontalShared += std::popcount(here & (here >> 1));
+        m_inkedRows += here != 0;
+        m_runs += std::popcount(here & ~(here >> 1));
+        if (hasNeighbour) {
+            m_changed += std::popcount(here ^ neighbour[static_cast<std::size_t>(y)]);
+            m_changeable += std::popcount(here | neighbour[static_cast<std::size_t>(y)]);
+        }
+        for (int column = 0; column < widthBytes; ++column) {
+            const auto value = static_cast<std::uint8_t>(here >> (8 * column));
+            m_inkedBytes += value != 0;
+            m_valueUse[value] += value != 0;
+            for (int bit = 0; bit < 8; ++bit)
+                m_bitUse[static_cast<std::size_t>(bit)] += (value >> bit) & 1;
+        }
+    }
+    for (int pixel = 0; pixel < widthPixels; ++pixel)
+        m_columnUse[static_cast<std::size_t>(pixel)] += (columns >> pixel) & 1;
+    m_gaps += InnerGaps(InkedRows(rows, height)) + InnerGaps(columns);
+    const auto [mirrored, lookedAt] = MirroredRows(rows, height, columns);
+    m_mirroredRows += mirrored;
+    m_lookedAtRows += lookedAt;
+    m_distinctRows += DistinctInkedRows(rows, height);
+    const std::size_t hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(glyph), glyphBytes));
+    if (const auto place = std::lower_bound(m_glyphHashes.begin(), m_glyphHashes.end(), hash); place == m_glyphHashes.end() || *place != hash)
+        m_glyphHashes.insert(place, hash);
+    if (before || !hasNeighbour)
+        m_firstInked = rows;
+    if (!before || !hasNeighbour)
+        m_lastInked = rows;
+}
+
+FontFeatures FeatureTally::Features(std::size_t first, std::int64_t glyphs) const
+{
+    const auto glyphBytes = static_cast<std::size_t>(m_grid.Frame.GlyphBytes);
+    const int height = m_grid.Frame.Geometry.Height;
+    const int widthPixels = m_grid.Frame.Geometry.WidthPixels();
     FontFeatures features;
     auto& v = features.Values;
-    const auto inkedGlyphs = static_cast<double>(inked);
-    v[FontFeatures::Vertical] = Share(static_cast<double>(verticalShared), static_cast<double>(verticalJoined));
-    v[FontFeatures::Horizontal] = Share(static_cast<double>(horizontalShared), static_cast<double>(ink));
-    v[FontFeatures::Density] = Share(static_cast<double>(ink), inkedGlyphs * widthPixels * height);
-    v[FontFeatures::Fitting] = Share(static_cast<double>(fitting), inkedGlyphs);
-    v[FontFeatures::Margins] = static_cast<double>(std::popcount(margins.Rows) + std::popcount(margins.Columns)) / (height + widthPixels);
-    v[FontFeatures::RunsPerRow] = Share(static_cast<double>(runs), static_cast<double>(inkedRows)) / 4;
-    v[FontFeatures::Variety] = Share(static_cast<double>(distinct.size()), inkedGlyphs);
-    v[FontFeatures::Change] = Share(static_cast<double>(changed), static_cast<double>(changeable));
-    v[FontFeatures::CommonestBit] = Share(static_cast<double>(*std::max_element(bitUse.begin(), bitUse.end())), static_cast<double>(inkedBytes));
+    const auto inkedGlyphs = static_cast<double>(m_inked);
+    v[FontFeatures::Vertical] = Share(static_cast<double>(m_verticalShared), static_cast<double>(m_verticalJoined));
+    v[FontFeatures::Horizontal] = Share(static_cast<double>(m_horizontalShared), static_cast<double>(m_ink));
+    v[FontFeatures::Density] = Share(static_cast<double>(m_ink), inkedGlyphs * widthPixels * height);
+    v[FontFeatures::Fitting] = Share(static_cast<double>(m_fitting), inkedGlyphs);
+    v[FontFeatures::Margins] = static_cast<double>(std::popcount(m_margins.Rows) + std::popcount(m_margins.Columns)) / (height + widthPixels);
+    v[FontFeatures::RunsPerRow] = Share(static_cast<double>(m_runs), static_cast<double>(m_inkedRows)) / 4;
+    v[FontFeatures::Variety] = Share(static_cast<double>(m_glyphHashes.size()), inkedGlyphs);
+    v[FontFeatures::Change] = Share(static_cast<double>(m_changed), static_cast<double>(m_changeable));
+    v[FontFeatures::CommonestBit] = Share(static_cast<double>(*std::max_element(m_bitUse.begin(), m_bitUse.end())), static_cast<double>(m_inkedBytes));
     const std::size_t end = first + static_cast<std::size_t>(glyphs) * glyphBytes;
-    v[FontFeatures::Pointers] = std::max(RepeatedHighHalves(bytes, first, end, 4), RepeatedHighHalves(bytes, first, end, 8));
-    v[FontFeatures::RepeatedBytes] = Share(static_cast<double>(sameAsBefore), static_cast<double>(comparedBytes));
-    v[FontFeatures::Blank] = Share(static_cast<double>(blank), static_cast<double>(inked + blank));
-    v[FontFeatures::Gaps] = Share(static_cast<double>(gaps), inkedGlyphs) / 4;
+    v[FontFeatures::Pointers] = std::max(RepeatedHighHalves<4>(m_bytes, first, end), RepeatedHighHalves<8>(m_bytes, first, end));
+    v[FontFeatures::RepeatedBytes] = Share(static_cast<double>(m_sameAsBefore), static_cast<double>(m_comparedBytes));
+    v[FontFeatures::Blank] = Share(static_cast<double>(m_blank), static_cast<double>(m_inked + m_blank));
+    v[FontFeatures::Gaps] = Share(static_cast<double>(m_gaps), inkedGlyphs) / 4;
     double weight = 0;
     double uses = 0;
     for (int pixel = 0; pixel < widthPixels; ++pixel) {
-        const auto use = static_cast<double>(columnUse[static_cast<std::size_t>(pixel)]);
+        const auto use = static_cast<double>(m_columnUse[static_cast<std::size_t>(pixel)]);
         weight += use * (widthPixels - pixel - 0.5);
         uses += use;
     }
     v[FontFeatures::InkCentre] = uses > 0 ? weight / uses / widthPixels : 0.5;
-    v[FontFeatures::SamePlace] = CommonestAtPlace(sampled, glyphBytes);
-    v[FontFeatures::ByteEntropy] = EntropyBits(valueUse) / 8;
-    const std::int64_t measured = inked + blank;
-    v[FontFeatures::BlankChanges] = Share(static_cast<double>(blankChanges), static_cast<double>(measured - 1));
-    v[FontFeatures::Symmetry] = Share(static_cast<double>(mirroredRows), static_cast<double>(lookedAtRows));
-    v[FontFeatures::RowVariety] = Share(static_cast<double>(distinctRows), static_cast<double>(inkedRows));
+    v[FontFeatures::SamePlace] = Share(static_cast<double>(m_commonestAtPlace), static_cast<double>(m_nonzeroAtPlace));
+    v[FontFeatures::ByteEntropy] = EntropyBits(m_valueUse) / 8;
+    const std::int64_t measured = m_inked + m_blank;
+    v[FontFeatures::BlankChanges] = Share(static_cast<double>(m_blankChanges), static_cast<double>(measured - 1));
+    v[FontFeatures::Symmetry] = Share(static_cast<double>(m_mirroredRows), static_cast<double>(m_lookedAtRows));
+    v[FontFeatures::RowVariety] = Share(static_cast<double>(m_distinctRows), static_cast<double>(m_inkedRows));
     v[FontFeatures::LogGlyphs] = std::log2(static_cast<double>(std::max<std::int64_t>(1, glyphs))) / 10;
     return features;
 }

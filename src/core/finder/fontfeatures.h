@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kavrel {
 
@@ -46,9 +47,59 @@ struct FontFeatures {
     static std::string_view Name(Index index);
 };
 
+// The features look at this many glyphs of a run at most, evenly spread;
+// more only cost time.
+inline constexpr std::int64_t MeasuredGlyphs = 256;
+
 // The features of `glyphs` glyphs of `grid` from `first` on in `bytes`,
 // which hold them all.
 FontFeatures MeasureFeatures(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
                              std::size_t first, std::int64_t glyphs);
+
+// The counts the features are made of, glyph by glyph, for glyphs added at
+// either end of those added before: a run's possible ends are scored each
+// one glyph further out than the one before, and each glyph is then read
+// once instead of once for every end beyond it.
+class FeatureTally {
+public:
+    FeatureTally(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins);
+
+    // Adds the glyph that starts at `at` in the bytes, after or before the
+    // glyphs added so far.
+    void Append(std::size_t at) { Add(at, false); }
+    void Prepend(std::size_t at) { Add(at, true); }
+
+    // The features of the glyphs added, which are the `glyphs` glyphs from
+    // `first` on, or those MeasureFeatures looks at of them.
+    FontFeatures Features(std::size_t first, std::int64_t glyphs) const;
+
+private:
+    void Add(std::size_t at, bool before);
+
+    std::span<const std::uint8_t> m_bytes;
+    GlyphGrid m_grid;
+    const FontMargins& m_margins;
+    std::int64_t m_added = 0;
+    bool m_firstBlank = false;
+    bool m_lastBlank = false;
+    // The first and last inked glyph, which a glyph added next to them is
+    // compared with.
+    GlyphRows m_firstInked{};
+    GlyphRows m_lastInked{};
+    std::int64_t m_inked = 0, m_blank = 0, m_fitting = 0, m_ink = 0, m_verticalShared = 0, m_verticalJoined = 0;
+    std::int64_t m_horizontalShared = 0, m_inkedRows = 0, m_runs = 0, m_gaps = 0, m_changed = 0, m_changeable = 0;
+    std::int64_t m_inkedBytes = 0, m_sameAsBefore = 0, m_comparedBytes = 0;
+    std::int64_t m_blankChanges = 0, m_mirroredRows = 0, m_lookedAtRows = 0, m_distinctRows = 0;
+    std::array<std::int64_t, 8> m_bitUse{};
+    std::array<std::int64_t, 256> m_valueUse{};
+    std::array<std::int64_t, 8 * MaxGlyphWidthBytes> m_columnUse{};
+    std::vector<std::size_t> m_glyphHashes; // of the inked glyphs, each once, in order
+    // Of each place in the glyph: how many inked glyphs hold each nonzero
+    // byte value there, and the most of any one value.
+    std::vector<std::uint32_t> m_placeValueUses;
+    std::vector<std::uint32_t> m_placeMostUses;
+    std::int64_t m_commonestAtPlace = 0;
+    std::int64_t m_nonzeroAtPlace = 0;
+};
 
 } // namespace kavrel

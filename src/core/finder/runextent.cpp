@@ -155,13 +155,18 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     };
     // The glyphs a side takes in, scored as a font of their own, weighed by
     // how many are inked: code, text or records taken in to round a count
-    // score low, a code page's graphics and control pictures high.
-    const auto fontLike = [&](std::int64_t fromSlot, std::int64_t toSlot, const SlotSums& taken) {
+    // score low, a code page's graphics and control pictures high. Each
+    // side's tally holds the glyphs from the inked run's end to the end
+    // looked at, which moves out a glyph at a time.
+    static_assert(ExtentReach < MeasuredGlyphs, "MeasureFeatures looks at every glyph taken in");
+    const auto slotStart = [&](std::int64_t slot) {
+        return static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + slot * static_cast<std::int64_t>(glyphBytes));
+    };
+    const auto fontLike = [&](const FeatureTally& tally, std::int64_t fromSlot, std::int64_t toSlot, const SlotSums& taken) {
         const std::int64_t inkedGlyphs = taken.Fits + taken.Misfits;
         if (inkedGlyphs == 0)
             return 0.0;
-        const auto from = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + fromSlot * static_cast<std::int64_t>(glyphBytes));
-        const double score = ScoreFont(MeasureFeatures(bytes, grid, margins, from, toSlot - fromSlot));
+        const double score = ScoreFont(tally.Features(slotStart(fromSlot), toSlot - fromSlot));
         return CountValue(inkedGlyphs) * (2 * score - 1);
     };
     static constexpr std::array<ExtentFeatures::Index, 6> countFeatures = {
@@ -179,11 +184,13 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     const std::int64_t firstStart = lowestSlot;
     const std::int64_t lastStart = std::min(ExtentReach, inked - 1);
     std::vector<Side> starts(static_cast<std::size_t>(lastStart - firstStart + 1));
+    FeatureTally takenBefore(bytes, grid, margins);
     for (std::int64_t s = -1; s >= firstStart; --s) {
         starts[static_cast<std::size_t>(s - firstStart)] = starts[static_cast<std::size_t>(s + 1 - firstStart)];
         starts[static_cast<std::size_t>(s - firstStart)].Taken.Add(slotAt(s));
         Side& start = starts[static_cast<std::size_t>(s - firstStart)];
-        start.TakenFontLike = fontLike(s, 0, start.Taken);
+        takenBefore.Prepend(slotStart(s));
+        start.TakenFontLike = fontLike(takenBefore, s, 0, start.Taken);
     }
     for (std::int64_t s = 1; s <= lastStart; ++s) {
         starts[static_cast<std::size_t>(s - firstStart)] = starts[static_cast<std::size_t>(s - 1 - firstStart)];
@@ -192,11 +199,13 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     const std::int64_t firstEnd = std::max<std::int64_t>(1, inked - ExtentReach);
     const std::int64_t lastEnd = highestSlot;
     std::vector<Side> ends(static_cast<std::size_t>(lastEnd - firstEnd + 1));
+    FeatureTally takenAfter(bytes, grid, margins);
     for (std::int64_t e = inked + 1; e <= lastEnd; ++e) {
         ends[static_cast<std::size_t>(e - firstEnd)] = ends[static_cast<std::size_t>(e - 1 - firstEnd)];
         ends[static_cast<std::size_t>(e - firstEnd)].Taken.Add(slotAt(e - 1));
         Side& end = ends[static_cast<std::size_t>(e - firstEnd)];
-        end.TakenFontLike = fontLike(inked, e, end.Taken);
+        takenAfter.Append(slotStart(e - 1));
+        end.TakenFontLike = fontLike(takenAfter, inked, e, end.Taken);
     }
     for (std::int64_t e = inked - 1; e >= firstEnd; --e) {
         ends[static_cast<std::size_t>(e - firstEnd)] = ends[static_cast<std::size_t>(e + 1 - firstEnd)];
