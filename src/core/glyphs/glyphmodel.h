@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image/pixelmask.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -87,12 +89,6 @@ struct GlyphSettings {
     bool operator==(const GlyphSettings&) const = default;
 };
 GlyphSettings SettingsFor(const GlyphGeometry& geometry);
-
-// The bit of pixel column `pixelColumn` (0 to 7, 0 = leftmost) in its byte.
-constexpr std::uint8_t PixelMask(int pixelColumn)
-{
-    return static_cast<std::uint8_t>(0x80u >> pixelColumn);
-}
 
 // A 1-bit picture of one glyph, row-major; true is ink.
 class GlyphBitmap {

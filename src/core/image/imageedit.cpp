@@ -1,7 +1,7 @@
 #include "core/image/imageedit.h"
 
-#include "core/glyphs/glyphmodel.h"
 #include "core/image/endsignals.h"
+#include "core/image/pixelmask.h"
 
 #include <algorithm>
 #include <numeric>
