@@ -59,11 +59,9 @@ struct Piece {
 double RunLikelihood(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins, const GridRun& run)
 {
     double likelihood = 0;
-    GlyphRows rows;
     for (std::size_t at = run.First; at < run.End(grid); at += static_cast<std::size_t>(grid.Frame.GlyphBytes)) {
-        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
-        if (InkedRows(rows, grid.Frame.Geometry.Height) != 0)
-            likelihood += FontLikelihood(rows, grid, margins);
+        if (const GlyphInk ink = InkAt(grid.Frame, bytes, at); ink.Rows != 0)
+            likelihood += FontLikelihood(ink, grid, margins);
     }
     return likelihood;
 }

@@ -156,7 +156,8 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
             m_comparedBytes += glyph[i] != 0;
         }
     }
-    const GlyphKind kind = KindOf(rows, m_grid, m_margins);
+    const GlyphInk ink = InkOf(rows, height);
+    const GlyphKind kind = KindOf(ink, m_margins);
     const bool isBlank = kind == GlyphKind::Blank;
     // Changes from a glyph to its neighbour, which is the last one added or
     // the first.
@@ -184,10 +185,8 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
     const GlyphRows& neighbour = before ? m_firstInked : m_lastInked;
     ++m_inked;
     m_fitting += kind == GlyphKind::Fit;
-    std::uint64_t columns = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint64_t here = rows[static_cast<std::size_t>(y)];
-        columns |= here;
         m_ink += std::popcount(here);
         if (y + 1 < height) {
             const std::uint64_t below = rows[static_cast<std::size_t>(y + 1)];
@@ -210,9 +209,9 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
         }
     }
     for (int pixel = 0; pixel < widthPixels; ++pixel)
-        m_columnUse[static_cast<std::size_t>(pixel)] += (columns >> pixel) & 1;
-    m_gaps += InnerGaps(InkedRows(rows, height)) + InnerGaps(columns);
-    const auto [mirrored, lookedAt] = MirroredRows(rows, height, columns);
+        m_columnUse[static_cast<std::size_t>(pixel)] += (ink.Columns >> pixel) & 1;
+    m_gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
+    const auto [mirrored, lookedAt] = MirroredRows(rows, height, ink.Columns);
     m_mirroredRows += mirrored;
     m_lookedAtRows += lookedAt;
     m_distinctRows += DistinctInkedRows(rows, height);

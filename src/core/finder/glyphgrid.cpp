@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kavrel {
 
 namespace {
@@ -298,75 +294,30 @@ class PlaceCounts {
 public:
     void Add(std::uint64_t mask)
     {
-        for (std::size_t bit = 0; mask != 0; ++bit) {
+        std::size_t bit = 0;
+        for (; mask != 0; ++bit) {
             const std::uint64_t carry = m_bits[bit] & mask;
             m_bits[bit] ^= mask;
             mask = carry;
         }
+        m_usedBits = std::max(m_usedBits, bit);
     }
 
-    std::int32_t At(int place) const
+    // Adds each place's count to its element of `counts`, which has one for
+    // every place set.
+    template <std::size_t Size>
+    void AddTo(std::array<std::int32_t, Size>& counts) const
     {
-        std::int32_t count = 0;
-        for (std::size_t bit = 0; bit < m_bits.size(); ++bit)
-            count |= static_cast<std::int32_t>((m_bits[bit] >> place) & 1) << bit;
-        return count;
+        for (std::size_t bit = 0; bit < m_usedBits; ++bit) {
+            for (std::uint64_t places = m_bits[bit]; places != 0; places &= places - 1)
+                counts[static_cast<std::size_t>(std::countr_zero(places))] += std::int32_t{1} << bit;
+        }
     }
 
 private:
     std::array<std::uint64_t, 31> m_bits{};
+    std::size_t m_usedBits = 0;
 };
-
-// What the cost reads of a glyph.
-struct GlyphInk {
-    std::uint64_t Rows = 0;    // inked rows, row 0 in bit 0
-    std::uint64_t Columns = 0; // inked pixel columns, as GlyphRows hold them
-    std::uint64_t FirstRow = 0;
-    std::uint64_t LastRow = 0;
-};
-
-GlyphInk InkOf(const LayoutFrame& frame, const std::uint8_t* glyph)
-{
-    GlyphRows rows;
-    ReadGlyphRows(frame, glyph, rows);
-    const int height = frame.Geometry.Height;
-    return {InkedRows(rows, height), InkedColumns(rows, height), rows[0], rows[static_cast<std::size_t>(height - 1)]};
-}
-
-#if defined(__SSE2__)
-// The bytes a glyph one byte wide is read from at once, 16 at a time.
-constexpr std::size_t OneByteGlyphReadBytes = 48;
-static_assert(MaxGlyphHeight <= static_cast<int>(OneByteGlyphReadBytes));
-
-// InkOf a glyph one byte wide, whose rows are its bytes, 16 rows at a time;
-// `glyph` must be followed by OneByteGlyphReadBytes readable bytes.
-GlyphInk OneByteGlyphInk(const std::uint8_t* glyph, int height)
-{
-    // Lane i of the mask read from kept + 48 - height + 16 k keeps row 16 k + i below the height.
-    static constexpr auto kept = [] {
-        std::array<std::uint8_t, 2 * OneByteGlyphReadBytes> bytes{};
-        for (std::size_t i = 0; i < OneByteGlyphReadBytes; ++i)
-            bytes[i] = 0xff;
-        return bytes;
-    }();
-    const __m128i zero = _mm_setzero_si128();
-    __m128i columns = zero;
-    std::uint64_t blankRows = 0;
-    for (std::size_t part = 0; part < OneByteGlyphReadBytes / 16; ++part) {
-        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.data() + OneByteGlyphReadBytes - static_cast<std::size_t>(height) + 16 * part));
-        const __m128i rows = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph + 16 * part)), mask);
-        blankRows |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(rows, zero))) << (16 * part);
-        columns = _mm_or_si128(columns, rows);
-    }
-    columns = _mm_or_si128(columns, _mm_srli_si128(columns, 8));
-    columns = _mm_or_si128(columns, _mm_srli_si128(columns, 4));
-    columns = _mm_or_si128(columns, _mm_srli_si128(columns, 2));
-    columns = _mm_or_si128(columns, _mm_srli_si128(columns, 1));
-    const std::uint64_t heightMask = (std::uint64_t{1} << height) - 1;
-    return {~blankRows & heightMask, static_cast<std::uint64_t>(_mm_cvtsi128_si32(columns) & 0xff), glyph[0],
-            glyph[height - 1]};
-}
-#endif
 
 } // namespace
 
@@ -382,13 +333,7 @@ KAVREL_COUNTS_BITS GridCost CostOf(std::span<const std::uint8_t> bytes, std::siz
     const std::uint64_t rightHalf = (std::uint64_t{1} << halfWidth) - 1;
     PlaceCounts rowUse;
     for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += step * glyphBytes) {
-#if defined(__SSE2__)
-        const GlyphInk ink = grid.Frame.Geometry.WidthBytes == 1 && at + OneByteGlyphReadBytes <= bytes.size()
-            ? OneByteGlyphInk(bytes.data() + at, height)
-            : InkOf(grid.Frame, bytes.data() + at);
-#else
-        const GlyphInk ink = InkOf(grid.Frame, bytes.data() + at);
-#endif
+        const GlyphInk ink = InkAt(grid.Frame, bytes, at);
         rowUse.Add(ink.Rows);
         if (ink.Rows == 0) {
             previousLast = 0;
@@ -397,12 +342,11 @@ KAVREL_COUNTS_BITS GridCost CostOf(std::span<const std::uint8_t> bytes, std::siz
         cost.Gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
         cost.RightInk += std::popcount(ink.Columns & rightHalf) - std::popcount(ink.Columns & ~rightHalf);
         if (step == 1)
-            cost.CutStrokes += std::popcount(previousLast & ink.FirstRow);
-        previousLast = ink.LastRow;
+            cost.CutStrokes += std::popcount(previousLast & GlyphRow(grid.Frame, bytes.data() + at, 0));
+        previousLast = GlyphRow(grid.Frame, bytes.data() + at, height - 1);
         ++cost.Glyphs;
     }
-    for (int row = 0; row < height; ++row)
-        cost.RowUse[static_cast<std::size_t>(row)] = rowUse.At(row);
+    rowUse.AddTo(cost.RowUse);
     return cost;
 }
 

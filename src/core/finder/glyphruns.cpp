@@ -38,12 +38,7 @@ struct Slots {
 
     std::size_t GlyphBytes() const { return static_cast<std::size_t>(Grid.Frame.GlyphBytes); }
     bool Inside(std::int64_t at) const { return at >= static_cast<std::int64_t>(Lowest) && at + static_cast<std::int64_t>(GlyphBytes()) <= static_cast<std::int64_t>(Highest); }
-    GlyphKind Kind(std::int64_t at) const
-    {
-        GlyphRows rows;
-        ReadGlyphRows(Grid.Frame, Bytes.data() + at, rows);
-        return KindOf(rows, Grid, Margins);
-    }
+    GlyphKind Kind(std::int64_t at) const { return KindOf(InkAt(Grid.Frame, Bytes, static_cast<std::size_t>(at)), Margins); }
 };
 
 // From the fitting glyph at `from` on in steps of `step` bytes (one glyph
@@ -105,18 +100,16 @@ FontMargins MarginsOf(std::span<const std::uint8_t> bytes, std::size_t begin, st
     std::array<int, MaxGlyphHeight> inkedRows{};
     std::array<int, 8 * MaxGlyphWidthBytes> inkedColumns{};
     int glyphs = 0;
-    GlyphRows rows;
     end = std::min(end, bytes.size());
     for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += glyphBytes) {
-        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
-        const std::uint64_t rowMask = InkedRows(rows, height);
-        if (rowMask == 0)
+        const GlyphInk ink = InkAt(grid.Frame, bytes, at);
+        if (ink.Rows == 0)
             continue;
         // Only the set bits are counted: most rows and columns of code
         // read as glyphs are blank.
-        for (std::uint64_t bits = rowMask; bits != 0; bits &= bits - 1)
+        for (std::uint64_t bits = ink.Rows; bits != 0; bits &= bits - 1)
             ++inkedRows[static_cast<std::size_t>(std::countr_zero(bits))];
-        for (std::uint64_t bits = InkedColumns(rows, height); bits != 0; bits &= bits - 1)
+        for (std::uint64_t bits = ink.Columns; bits != 0; bits &= bits - 1)
             ++inkedColumns[static_cast<std::size_t>(std::countr_zero(bits))];
         ++glyphs;
     }
@@ -139,13 +132,11 @@ FontMargins MarginsOf(std::span<const std::uint8_t> bytes, std::size_t begin, st
     return margins;
 }
 
-KAVREL_COUNTS_BITS GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
+KAVREL_COUNTS_BITS GlyphKind KindOf(const GlyphInk& ink, const FontMargins& margins)
 {
-    const int height = grid.Frame.Geometry.Height;
-    const std::uint64_t rowMask = InkedRows(rows, height);
-    if (rowMask == 0)
+    if (ink.Rows == 0)
         return GlyphKind::Blank;
-    const int violations = std::popcount(rowMask & margins.Rows) + std::popcount(InkedColumns(rows, height) & margins.Columns);
+    const int violations = std::popcount(ink.Rows & margins.Rows) + std::popcount(ink.Columns & margins.Columns);
     const int allowed = std::max(1, (std::popcount(margins.Rows) + std::popcount(margins.Columns)) / MarginsPerViolation);
     return violations <= allowed ? GlyphKind::Fit : GlyphKind::Misfit;
 }
@@ -169,7 +160,8 @@ struct PlaceTerms {
 template <std::size_t Size>
 const PlaceTerms<Size>& TermsOf(const std::array<double, Size>& blank, int count, PlaceTerms<Size>& terms)
 {
-    if (terms.Count == count && std::memcmp(terms.Shares.data(), blank.data(), sizeof blank) == 0)
+    // Only the first `count` shares go into the terms.
+    if (terms.Count == count && std::equal(blank.begin(), blank.begin() + count, terms.Shares.begin()))
         return terms;
     constexpr double least = 0.02;
     double mean = 0;
@@ -198,14 +190,13 @@ double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>&
 
 } // namespace
 
-double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins)
+double FontLikelihood(const GlyphInk& ink, const GlyphGrid& grid, const FontMargins& margins)
 {
     // One set of terms a thread: the scan's threads weigh glyphs at once.
     thread_local PlaceTerms<MaxGlyphHeight> rowTerms;
     thread_local PlaceTerms<8 * MaxGlyphWidthBytes> columnTerms;
-    const int height = grid.Frame.Geometry.Height;
-    return PlacesLikelihood(InkedRows(rows, height), margins.RowBlank, height, rowTerms)
-        + PlacesLikelihood(InkedColumns(rows, height), margins.ColumnBlank, grid.Frame.Geometry.WidthPixels(), columnTerms);
+    return PlacesLikelihood(ink.Rows, margins.RowBlank, grid.Frame.Geometry.Height, rowTerms)
+        + PlacesLikelihood(ink.Columns, margins.ColumnBlank, grid.Frame.Geometry.WidthPixels(), columnTerms);
 }
 
 KAVREL_COUNTS_BITS std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
@@ -244,26 +235,22 @@ std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid
     to = std::min(to, bytes.size());
     if (from >= to)
         return from;
-    GlyphRows rows;
     // Each inked glyph's vote: how much likelier it is for the font of
     // that side than for bytes without its rows and columns (glyphs of one
     // height read on the grid of another have neither), at the byte where
     // it ends (read before the boundary) or begins (read after it).
     std::vector<double> endingVotes(to - from + 1, 0);
     std::vector<double> startingVotes(to - from + 1, 0);
-    const auto vote = [&rows](const GlyphGrid& grid, const FontMargins& margins) {
-        return InkedRows(rows, grid.Frame.Geometry.Height) == 0 ? 0 : FontLikelihood(rows, grid, margins);
+    const auto vote = [&bytes](std::size_t at, const GlyphGrid& grid, const FontMargins& margins) {
+        const GlyphInk ink = InkAt(grid.Frame, bytes, at);
+        return ink.Rows == 0 ? 0 : FontLikelihood(ink, grid, margins);
     };
     const auto beforeBytes = static_cast<std::size_t>(before.Frame.GlyphBytes);
-    for (std::size_t at = before.FirstAtOrAfter(from); at + beforeBytes <= to; at += beforeBytes) {
-        ReadGlyphRows(before.Frame, bytes.data() + at, rows);
-        endingVotes[at + beforeBytes - from] += vote(before, beforeMargins);
-    }
+    for (std::size_t at = before.FirstAtOrAfter(from); at + beforeBytes <= to; at += beforeBytes)
+        endingVotes[at + beforeBytes - from] += vote(at, before, beforeMargins);
     const auto afterBytes = static_cast<std::size_t>(after.Frame.GlyphBytes);
-    for (std::size_t at = after.FirstAtOrAfter(from); at + afterBytes <= to; at += afterBytes) {
-        ReadGlyphRows(after.Frame, bytes.data() + at, rows);
-        startingVotes[at - from] += vote(after, afterMargins);
-    }
+    for (std::size_t at = after.FirstAtOrAfter(from); at + afterBytes <= to; at += afterBytes)
+        startingVotes[at - from] += vote(at, after, afterMargins);
     double afterSum = 0;
     for (const double value : startingVotes)
         afterSum += value;

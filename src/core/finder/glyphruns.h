@@ -32,11 +32,11 @@ enum class GlyphKind {
     Fit,    // blank and inked where the font's glyphs are
     Misfit, // line drawing, blocks, or not a glyph of this font
 };
-GlyphKind KindOf(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins);
+GlyphKind KindOf(const GlyphInk& ink, const FontMargins& margins);
 // How much likelier an inked glyph's blank and inked rows and columns are
 // for a glyph of this font than for bytes that leave as many blank at any
 // place: the log of the ratio, above 0 for a glyph of the font.
-double FontLikelihood(const GlyphRows& rows, const GlyphGrid& grid, const FontMargins& margins);
+double FontLikelihood(const GlyphInk& ink, const GlyphGrid& grid, const FontMargins& margins);
 
 // A run of glyphs on a grid: the inked glyphs that fit, with the glyphs
 // between them, and the ends chosen for the font around them (runextent).

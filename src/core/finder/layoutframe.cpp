@@ -1,8 +1,11 @@
 #include "core/finder/layoutframe.h"
 
-#include "core/finder/bitwords.h"
-
+#include <array>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kavrel {
 
@@ -17,12 +20,65 @@ LayoutFrame LayoutFrame::Of(const GlyphGeometry& geometry)
     return frame;
 }
 
-KAVREL_COUNTS_BITS int InnerGaps(std::uint64_t mask)
+namespace {
+
+#if defined(__SSE2__)
+// The bytes a byte column is read from at once, 16 at a time.
+constexpr std::size_t ColumnReadBytes = 48;
+static_assert(MaxGlyphHeight <= static_cast<int>(ColumnReadBytes));
+
+// The inked rows of the byte column of `height` bytes at `column` (bit r
+// for byte r), and all its bytes ORed; `column` must be followed by
+// ColumnReadBytes readable bytes.
+GlyphInk ColumnInk(const std::uint8_t* column, int height)
 {
-    if (mask == 0)
-        return 0;
-    const int span = 64 - std::countl_zero(mask) - std::countr_zero(mask);
-    return span - std::popcount(mask);
+    // Lane i of the mask read from kept + 48 - height + 16 k keeps byte 16 k + i below the height.
+    static constexpr auto kept = [] {
+        std::array<std::uint8_t, 2 * ColumnReadBytes> bytes{};
+        for (std::size_t i = 0; i < ColumnReadBytes; ++i)
+            bytes[i] = 0xff;
+        return bytes;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i ored = zero;
+    std::uint64_t blankRows = 0;
+    for (std::size_t part = 0; part < ColumnReadBytes / 16; ++part) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.data() + ColumnReadBytes - static_cast<std::size_t>(height) + 16 * part));
+        const __m128i rows = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 16 * part)), mask);
+        blankRows |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(rows, zero))) << (16 * part);
+        ored = _mm_or_si128(ored, rows);
+    }
+    ored = _mm_or_si128(ored, _mm_srli_si128(ored, 8));
+    ored = _mm_or_si128(ored, _mm_srli_si128(ored, 4));
+    ored = _mm_or_si128(ored, _mm_srli_si128(ored, 2));
+    ored = _mm_or_si128(ored, _mm_srli_si128(ored, 1));
+    const std::uint64_t heightMask = (std::uint64_t{1} << height) - 1;
+    return {~blankRows & heightMask, static_cast<std::uint64_t>(_mm_cvtsi128_si32(ored) & 0xff)};
+}
+#endif
+
+} // namespace
+
+GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    const GlyphGeometry& geometry = frame.Geometry;
+#if defined(__SSE2__)
+    // The byte columns of the ordinary layout follow each other, the
+    // leftmost first, in the highest byte of a row.
+    const auto lastColumn = static_cast<std::size_t>((geometry.WidthBytes - 1) * geometry.Height);
+    if (geometry.Layout == GlyphLayout::Ordinary && at + lastColumn + ColumnReadBytes <= bytes.size()) {
+        GlyphInk ink;
+        for (int column = 0; column < geometry.WidthBytes; ++column) {
+            const GlyphInk columnInk = ColumnInk(bytes.data() + at + static_cast<std::size_t>(column * geometry.Height), geometry.Height);
+            ink.Rows |= columnInk.Rows;
+            ink.Columns |= columnInk.Columns << (8 * (geometry.WidthBytes - 1 - column));
+        }
+        return ink;
+    }
+#endif
+    GlyphRows rows;
+    ReadGlyphRows(frame, bytes.data() + at, rows);
+    return InkOf(rows, geometry.Height);
 }
 
 } // namespace kavrel

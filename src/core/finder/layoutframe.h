@@ -3,8 +3,10 @@
 #include "core/glyphs/glyphmodel.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kavrel {
 
@@ -69,8 +71,43 @@ inline std::uint64_t InkedColumns(const GlyphRows& rows, int height)
     return mask;
 }
 
+// What most stages read of a glyph: the rows and the pixel columns that
+// hold any ink.
+struct GlyphInk {
+    std::uint64_t Rows = 0;    // row 0 in bit 0
+    std::uint64_t Columns = 0; // as GlyphRows hold them
+};
+
+inline GlyphInk InkOf(const GlyphRows& rows, int height)
+{
+    return {InkedRows(rows, height), InkedColumns(rows, height)};
+}
+
+// The ink of the glyph that starts at `at` in `bytes`, which hold it all:
+// read 16 rows at a time where its byte columns follow each other and
+// enough bytes follow it, and row by row elsewhere.
+GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, std::size_t at);
+
+// One pixel row of the glyph at `glyph`, as ReadGlyphRows reads it.
+inline std::uint64_t GlyphRow(const LayoutFrame& frame, const std::uint8_t* glyph, int row)
+{
+    const GlyphGeometry& geometry = frame.Geometry;
+    const int columnStride = geometry.Layout == GlyphLayout::Ordinary ? geometry.Height : 1;
+    std::uint64_t word = 0;
+    for (int column = 0; column < geometry.WidthBytes; ++column)
+        word = word << 8 | glyph[column * columnStride + row * frame.RowStride];
+    return word;
+}
+
 // Blank places strictly between the first and the last set bit of `mask`:
-// ink that is cut in two by a wrong grid shows as such a gap.
-int InnerGaps(std::uint64_t mask);
+// ink that is cut in two by a wrong grid shows as such a gap. Inline, so
+// that the bit counting callers get the processor's own count.
+inline int InnerGaps(std::uint64_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int span = 64 - std::countl_zero(mask) - std::countr_zero(mask);
+    return span - std::popcount(mask);
+}
 
 } // namespace kavrel

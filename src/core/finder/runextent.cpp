@@ -124,18 +124,17 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     const std::int64_t highestSlot = inked + std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((highest - run.InkedEnd) / glyphBytes));
     const double places = grid.Frame.Geometry.Height + grid.Frame.Geometry.WidthPixels();
     std::vector<SlotSums> slots(static_cast<std::size_t>(highestSlot - lowestSlot));
-    GlyphRows rows;
     for (std::int64_t k = lowestSlot; k < highestSlot; ++k) {
         const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + k * static_cast<std::int64_t>(glyphBytes));
         SlotSums& slot = slots[static_cast<std::size_t>(k - lowestSlot)];
-        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
-        const GlyphKind kind = KindOf(rows, grid, margins);
+        const GlyphInk ink = InkAt(grid.Frame, bytes, at);
+        const GlyphKind kind = KindOf(ink, margins);
         slot.Blanks = kind == GlyphKind::Blank;
         slot.Fits = kind == GlyphKind::Fit;
         slot.Misfits = kind == GlyphKind::Misfit;
         if (kind == GlyphKind::Blank)
             continue;
-        slot.Likelihood = FontLikelihood(rows, grid, margins);
+        slot.Likelihood = FontLikelihood(ink, grid, margins);
         slot.InkedBytes = static_cast<std::int64_t>(glyphBytes);
         if (at >= glyphBytes) {
             for (std::size_t i = 0; i < glyphBytes; ++i)
