@@ -138,6 +138,131 @@ WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin,
     return bestGain == 0 && oneWider ? *oneWider : choice;
 }
 
+// For each of 64 places, how many of the masks added set it. The counts are
+// kept bit by bit, a word for each bit of them, so that adding a mask costs
+// a few operations whatever its number of places (the grid's cost adds the
+// inked rows of every glyph of every phase it tries).
+class PlaceCounts {
+public:
+    void Add(std::uint64_t mask)
+    {
+        std::size_t bit = 0;
+        for (; mask != 0; ++bit) {
+            const std::uint64_t carry = m_bits[bit] & mask;
+            m_bits[bit] ^= mask;
+            mask = carry;
+        }
+        m_usedBits = std::max(m_usedBits, bit);
+    }
+
+    // Adds each place's count to its element of `counts`, which has one for
+    // every place set.
+    template <std::size_t Size>
+    void AddTo(std::array<std::int32_t, Size>& counts) const
+    {
+        for (std::size_t bit = 0; bit < m_usedBits; ++bit) {
+            for (std::uint64_t places = m_bits[bit]; places != 0; places &= places - 1)
+                counts[static_cast<std::size_t>(std::countr_zero(places))] += std::int32_t{1} << bit;
+        }
+    }
+
+private:
+    std::array<std::uint64_t, 31> m_bits{};
+    std::size_t m_usedBits = 0;
+};
+
+// The ink of the glyphs one byte wide that start anywhere in a stretch of
+// bytes, for the grid's cost of every phase at once: each byte's ink as a
+// bit, and each run of Span bytes ORed (a power of two no longer than a
+// glyph), so that a glyph's rows and columns are read at any phase with
+// two words and two bytes instead of all its bytes again.
+class OneByteColumns {
+public:
+    OneByteColumns(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int height)
+        : m_begin(begin)
+        , m_height(height)
+        , m_span(std::bit_floor(static_cast<std::size_t>(height)))
+    {
+        end = std::max(begin, std::min(end, bytes.size()));
+        const std::size_t size = end - begin;
+        m_inked.assign(size / 64 + 2, 0);
+        for (std::size_t i = 0; i < size; ++i)
+            m_inked[i / 64] |= static_cast<std::uint64_t>(bytes[begin + i] != 0) << (i % 64);
+        m_ored.assign(bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::size_t run = 1; run < m_span; run *= 2) {
+            for (std::size_t i = 0; i + run < size; ++i)
+                m_ored[i] |= m_ored[i + run];
+        }
+    }
+
+    // The ink of the glyph at `at`, which lies inside the stretch.
+    GlyphInk InkAt(std::size_t at) const
+    {
+        const std::size_t i = at - m_begin;
+        const std::size_t word = i / 64;
+        const std::size_t shift = i % 64;
+        std::uint64_t rows = m_inked[word] >> shift;
+        if (shift != 0)
+            rows |= m_inked[word + 1] << (64 - shift);
+        const std::uint64_t heightMask = (std::uint64_t{1} << m_height) - 1;
+        const auto height = static_cast<std::size_t>(m_height);
+        return {rows & heightMask, static_cast<std::uint64_t>(m_ored[i] | m_ored[i + height - m_span])};
+    }
+
+private:
+    std::size_t m_begin;
+    int m_height;
+    std::size_t m_span;
+    std::vector<std::uint64_t> m_inked; // bit i % 64 of word i / 64: byte begin + i holds ink
+    std::vector<std::uint8_t> m_ored;   // element i: the Span bytes from begin + i on, ORed
+};
+
+// The cost of one grid, with the glyphs' ink read from `columns` where they are given.
+KAVREL_COUNTS_BITS GridCost CostOn(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid,
+                                   const OneByteColumns* columns)
+{
+    GridCost cost;
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const int height = grid.Frame.Geometry.Height;
+    const std::size_t glyphs = end > begin ? (end - begin) / glyphBytes : 0;
+    const std::size_t step = std::max<std::size_t>(1, glyphs / static_cast<std::size_t>(MaxCostedGlyphs));
+    std::uint64_t previousLast = 0;
+    const int halfWidth = grid.Frame.Geometry.WidthPixels() / 2;
+    const std::uint64_t rightHalf = (std::uint64_t{1} << halfWidth) - 1;
+    PlaceCounts rowUse;
+    for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += step * glyphBytes) {
+        const GlyphInk ink = columns != nullptr ? columns->InkAt(at) : InkAt(grid.Frame, bytes, at);
+        rowUse.Add(ink.Rows);
+        if (ink.Rows == 0) {
+            previousLast = 0;
+            continue;
+        }
+        cost.Gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
+        cost.RightInk += std::popcount(ink.Columns & rightHalf) - std::popcount(ink.Columns & ~rightHalf);
+        if (step == 1)
+            cost.CutStrokes += std::popcount(previousLast & GlyphRow(grid.Frame, bytes.data() + at, 0));
+        previousLast = GlyphRow(grid.Frame, bytes.data() + at, height - 1);
+        ++cost.Glyphs;
+    }
+    rowUse.AddTo(cost.RowUse);
+    return cost;
+}
+
+
+// The columns of a frame one byte wide, read for the cost of several
+// phases over [begin, end), if the cost reads every glyph there (a longer
+// stretch is sampled, and its columns would take longer to read than the
+// glyphs the cost looks at).
+std::optional<OneByteColumns> OneByteColumnsFor(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                                                const LayoutFrame& frame)
+{
+    const auto height = static_cast<std::size_t>(frame.Geometry.Height);
+    if (frame.Geometry.WidthBytes != 1 || frame.Geometry.Layout != GlyphLayout::Ordinary || end < begin
+        || (end - begin) / height >= 2 * static_cast<std::size_t>(MaxCostedGlyphs))
+        return std::nullopt;
+    return OneByteColumns(bytes, begin, end, frame.Geometry.Height);
+}
+
 // Phases whose gaps are this close to the least are as good: they differ
 // in rows that no glyph inks (the HP fonts of the real firmware differ by
 // one gap in 250 glyphs between their two best phases).
@@ -227,9 +352,7 @@ std::vector<std::size_t> Tied(const std::vector<GridCost>& costs)
 std::size_t CheapestPhase(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const LayoutFrame& frame,
                           const std::vector<std::size_t>& phases)
 {
-    std::vector<GridCost> costs;
-    for (const std::size_t phase : phases)
-        costs.push_back(CostOf(bytes, begin, end, GlyphGrid{frame, phase}));
+    const std::vector<GridCost> costs = CostsOf(bytes, begin, end, frame, phases);
     return phases[Preferred(costs, frame.Geometry.Height, Tied(costs))];
 }
 
@@ -284,70 +407,14 @@ std::size_t GlyphGrid::FirstAtOrAfter(std::size_t index) const
     return Phase + (index - Phase + glyphBytes - 1) / glyphBytes * glyphBytes;
 }
 
-namespace {
-
-// For each of 64 places, how many of the masks added set it. The counts are
-// kept bit by bit, a word for each bit of them, so that adding a mask costs
-// a few operations whatever its number of places (the grid's cost adds the
-// inked rows of every glyph of every phase it tries).
-class PlaceCounts {
-public:
-    void Add(std::uint64_t mask)
-    {
-        std::size_t bit = 0;
-        for (; mask != 0; ++bit) {
-            const std::uint64_t carry = m_bits[bit] & mask;
-            m_bits[bit] ^= mask;
-            mask = carry;
-        }
-        m_usedBits = std::max(m_usedBits, bit);
-    }
-
-    // Adds each place's count to its element of `counts`, which has one for
-    // every place set.
-    template <std::size_t Size>
-    void AddTo(std::array<std::int32_t, Size>& counts) const
-    {
-        for (std::size_t bit = 0; bit < m_usedBits; ++bit) {
-            for (std::uint64_t places = m_bits[bit]; places != 0; places &= places - 1)
-                counts[static_cast<std::size_t>(std::countr_zero(places))] += std::int32_t{1} << bit;
-        }
-    }
-
-private:
-    std::array<std::uint64_t, 31> m_bits{};
-    std::size_t m_usedBits = 0;
-};
-
-} // namespace
-
-KAVREL_COUNTS_BITS GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+std::vector<GridCost> CostsOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const LayoutFrame& frame,
+                              std::span<const std::size_t> phases)
 {
-    GridCost cost;
-    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
-    const int height = grid.Frame.Geometry.Height;
-    const std::size_t glyphs = end > begin ? (end - begin) / glyphBytes : 0;
-    const std::size_t step = std::max<std::size_t>(1, glyphs / static_cast<std::size_t>(MaxCostedGlyphs));
-    std::uint64_t previousLast = 0;
-    const int halfWidth = grid.Frame.Geometry.WidthPixels() / 2;
-    const std::uint64_t rightHalf = (std::uint64_t{1} << halfWidth) - 1;
-    PlaceCounts rowUse;
-    for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += step * glyphBytes) {
-        const GlyphInk ink = InkAt(grid.Frame, bytes, at);
-        rowUse.Add(ink.Rows);
-        if (ink.Rows == 0) {
-            previousLast = 0;
-            continue;
-        }
-        cost.Gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
-        cost.RightInk += std::popcount(ink.Columns & rightHalf) - std::popcount(ink.Columns & ~rightHalf);
-        if (step == 1)
-            cost.CutStrokes += std::popcount(previousLast & GlyphRow(grid.Frame, bytes.data() + at, 0));
-        previousLast = GlyphRow(grid.Frame, bytes.data() + at, height - 1);
-        ++cost.Glyphs;
-    }
-    rowUse.AddTo(cost.RowUse);
-    return cost;
+    const std::optional<OneByteColumns> columns = OneByteColumnsFor(bytes, begin, end, frame);
+    std::vector<GridCost> costs;
+    for (const std::size_t phase : phases)
+        costs.push_back(CostOn(bytes, begin, end, GlyphGrid{frame, phase}, columns ? &*columns : nullptr));
+    return costs;
 }
 
 std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, int period)
@@ -390,9 +457,10 @@ std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::siz
         if (shift > 0 && shifts < glyphBytes)
             grids.push_back(GlyphGrid{grid.Frame, (grid.Phase + glyphBytes - shift) % glyphBytes});
     }
-    std::vector<GridCost> costs;
+    std::vector<std::size_t> phases;
     for (const GlyphGrid& candidate : grids)
-        costs.push_back(CostOf(bytes, begin, end, candidate));
+        phases.push_back(candidate.Phase);
+    const std::vector<GridCost> costs = CostsOf(bytes, begin, end, grid.Frame, phases);
     // The others as good as `grid` and the least, in the order they would
     // be chosen in.
     std::vector<std::size_t> others;

@@ -56,6 +56,9 @@ struct GridCost {
 
     bool operator==(const GridCost&) const = default;
 };
-GridCost CostOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid);
+// The cost of the grid of `frame` at each of `phases` (glyph starts modulo
+// the glyph's bytes).
+std::vector<GridCost> CostsOf(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const LayoutFrame& frame,
+                              std::span<const std::size_t> phases);
 
 } // namespace kavrel

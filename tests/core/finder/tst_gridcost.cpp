@@ -73,9 +73,11 @@ GridCost PlainCost(std::span<const std::uint8_t> bytes, std::size_t begin, std::
 
 } // namespace
 
-// Glyphs one byte wide are read many rows at once, the others row by row;
-// both must cost a grid exactly as the glyphs' pixels do, at every phase,
-// also for the last glyphs of the bytes, where no more can be read at once.
+// Glyphs one byte wide are read from the bits and ORs of the stretch's
+// bytes for all phases at once, or 16 rows at a time where the stretch is
+// sampled, the others row by row; all must cost a grid exactly as the
+// glyphs' pixels do, at every phase, also for the last glyphs of the bytes,
+// where no more can be read at once.
 class TestGridCost : public QObject {
     Q_OBJECT
 private slots:
@@ -107,13 +109,17 @@ void TestGridCost::sameAsThePixelsGive()
     QFETCH(GlyphGeometry, geometry);
     const LayoutFrame frame = LayoutFrame::Of(geometry);
     const auto size = static_cast<std::size_t>(bytes.size());
+    std::vector<std::size_t> phases;
+    for (std::size_t phase = 0; phase < static_cast<std::size_t>(frame.GlyphBytes); ++phase)
+        phases.push_back(phase);
     bool inked = false;
-    for (std::size_t phase = 0; phase < static_cast<std::size_t>(frame.GlyphBytes); ++phase) {
-        const GlyphGrid grid{frame, phase};
-        // The whole of the bytes, and a stretch inside them that starts off the grid.
-        for (const auto& [begin, end] : {std::pair{std::size_t{0}, size}, std::pair{size / 5 + 3, size - size / 7}}) {
-            const GridCost cost = CostOf(Bytes(bytes), begin, end, grid);
-            const GridCost plain = PlainCost(Bytes(bytes), begin, end, grid);
+    // The whole of the bytes, and a stretch inside them that starts off the grid.
+    for (const auto& [begin, end] : {std::pair{std::size_t{0}, size}, std::pair{size / 5 + 3, size - size / 7}}) {
+        const std::vector<GridCost> costs = CostsOf(Bytes(bytes), begin, end, frame, phases);
+        QCOMPARE(costs.size(), phases.size());
+        for (const std::size_t phase : phases) {
+            const GridCost& cost = costs[phase];
+            const GridCost plain = PlainCost(Bytes(bytes), begin, end, GlyphGrid{frame, phase});
             QVERIFY2(cost == plain, qPrintable(QStringLiteral("phase %1, bytes %2 to %3: %4 glyphs, %5 gaps, %6 cut strokes; plainly %7, %8, %9")
                                                    .arg(phase).arg(begin).arg(end).arg(cost.Glyphs).arg(cost.Gaps).arg(cost.CutStrokes)
                                                    .arg(plain.Glyphs).arg(plain.Gaps).arg(plain.CutStrokes)));
