@@ -20,6 +20,37 @@ constexpr std::int64_t NearGlyphs = 2;
 constexpr std::int64_t RoundCount = 16;
 constexpr std::int64_t ThinnedOut = 23;
 
+// The finds of other grids the scan chose the find's ends beside, as the
+// scan had them: the one whose ends were chosen just before it, ending
+// where its room begins, and the one whose inked glyphs end its room.
+struct FindsBeside {
+    const FoundFont* Before = nullptr;
+    const FoundFont* After = nullptr;
+};
+
+FindsBeside FindsBesideOf(const FoundFont& find, const std::vector<FoundFont>& finds)
+{
+    FindsBeside beside;
+    for (const FoundFont& other : finds) {
+        if (other == find)
+            continue;
+        if (!beside.Before && other.End() == find.Lowest && other.InkedEnd <= find.InkedBegin)
+            beside.Before = &other;
+        if (!beside.After && other.InkedBegin == find.Highest && other.InkedBegin >= find.InkedEnd)
+            beside.After = &other;
+    }
+    return beside;
+}
+
+// A find's grid in bytes read from `begin` on.
+std::optional<GlyphGrid> GridIn(const FoundFont* find, std::int64_t begin)
+{
+    if (!find)
+        return std::nullopt;
+    const LayoutFrame frame = LayoutFrame::Of(find->Geometry);
+    return GlyphGrid{frame, static_cast<std::size_t>(((find->InkedBegin - begin) % frame.GlyphBytes + frame.GlyphBytes) % frame.GlyphBytes)};
+}
+
 } // namespace
 
 bool WriteExtentData(const QString& path, const std::vector<FileResult>& results)
@@ -51,8 +82,10 @@ bool WriteExtentData(const QString& path, const std::vector<FileResult>& results
             GridRun run;
             run.InkedBegin = static_cast<std::size_t>(find.InkedBegin - begin);
             run.InkedEnd = static_cast<std::size_t>(find.InkedEnd - begin);
+            const FindsBeside beside = FindsBesideOf(find, result.Finds);
+            const ExtentNeighbours neighbours{GridIn(beside.Before, begin), GridIn(beside.After, begin)};
             const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(
-                bytes, grid, run, static_cast<std::size_t>(find.Lowest - begin), bytes.size());
+                bytes, grid, run, static_cast<std::size_t>(find.Lowest - begin), bytes.size(), neighbours);
             const std::int64_t glyphBytes = font.Geometry.ByteCount();
             ++group;
             std::int64_t seen = 0;

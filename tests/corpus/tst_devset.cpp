@@ -49,7 +49,7 @@ void TestDevSet::eachFontFoundWhole_data()
     QTest::newRow("vgabios 8x14") << QStringLiteral("vgabios.bin") << qint64(0x1778) << true;
     QTest::newRow("vgabios 8x16") << QStringLiteral("vgabios.bin") << qint64(0x2578) << true;
     QTest::newRow("seabios 8x8 lower half") << QStringLiteral("bios.bin") << qint64(0x1FA6E) << true;
-    QTest::newRow("cbios msx1 6-pixel 8x8") << QStringLiteral("cbios_main_msx1.rom") << qint64(0x1BBF) << false;
+    QTest::newRow("cbios msx1 6-pixel 8x8") << QStringLiteral("cbios_main_msx1.rom") << qint64(0x1BBF) << true;
     QTest::newRow("memtest86+ 8x16") << QStringLiteral("memtest86+x64.bin") << qint64(0x141A0) << true;
     QTest::newRow("hppa sti 6x13") << QStringLiteral("hppa-firmware.img") << qint64(0x22010) << true;
     QTest::newRow("hppa sti 8x16") << QStringLiteral("hppa-firmware.img") << qint64(0x22D30) << true;

@@ -199,7 +199,12 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
         Piece& piece = pieces[i];
         const std::size_t lowest = std::min(previousEnd, piece.Run.InkedBegin);
         const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, piece.Run.InkedEnd) : bytes.size();
-        ChooseExtent(bytes, piece.Grid, piece.Run, lowest, highest);
+        ExtentNeighbours neighbours;
+        if (i > 0)
+            neighbours.Before = pieces[i - 1].Grid;
+        if (i + 1 < pieces.size())
+            neighbours.After = pieces[i + 1].Grid;
+        ChooseExtent(bytes, piece.Grid, piece.Run, lowest, highest, neighbours);
         previousEnd = piece.Run.End(piece.Grid);
         fonts.push_back(Found(bytes, offset, piece.Grid, piece.Margins, piece.Run, lowest, highest));
     }

@@ -81,19 +81,6 @@ std::pair<int, int> MirroredRows(const GlyphRows& rows, int height, std::uint64_
     return {mirrored, inked};
 }
 
-// How many different inked rows a glyph has.
-int DistinctInkedRows(const GlyphRows& rows, int height)
-{
-    std::array<std::uint64_t, MaxGlyphHeight> seen{};
-    int distinct = 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint64_t row = rows[static_cast<std::size_t>(y)];
-        if (row != 0 && std::find(seen.begin(), seen.begin() + distinct, row) == seen.begin() + distinct)
-            seen[static_cast<std::size_t>(distinct++)] = row;
-    }
-    return distinct;
-}
-
 double EntropyBits(const std::array<std::int64_t, 256>& uses)
 {
     double total = 0;

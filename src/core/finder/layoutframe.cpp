@@ -1,5 +1,6 @@
 #include "core/finder/layoutframe.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -79,6 +80,18 @@ GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, st
     GlyphRows rows;
     ReadGlyphRows(frame, bytes.data() + at, rows);
     return InkOf(rows, geometry.Height);
+}
+
+int DistinctInkedRows(const GlyphRows& rows, int height)
+{
+    std::array<std::uint64_t, MaxGlyphHeight> seen{};
+    int distinct = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint64_t row = rows[static_cast<std::size_t>(y)];
+        if (row != 0 && std::find(seen.begin(), seen.begin() + distinct, row) == seen.begin() + distinct)
+            seen[static_cast<std::size_t>(distinct++)] = row;
+    }
+    return distinct;
 }
 
 } // namespace kavrel

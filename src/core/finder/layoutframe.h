@@ -99,6 +99,9 @@ inline std::uint64_t GlyphRow(const LayoutFrame& frame, const std::uint8_t* glyp
     return word;
 }
 
+// How many different inked rows a glyph has.
+int DistinctInkedRows(const GlyphRows& rows, int height);
+
 // Blank places strictly between the first and the last set bit of `mask`:
 // ink that is cut in two by a wrong grid shows as such a gap. Inline, so
 // that the bit counting callers get the processor's own count.

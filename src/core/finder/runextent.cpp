@@ -4,8 +4,8 @@
 #include "core/finder/fontscore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <optional>
 
 namespace kavrel {
 
@@ -18,30 +18,33 @@ namespace {
 //   python3 tools/fitrunextent.py build/corpus/extents.csv
 // A font whose ends come out wrong is mended by adding it to the corpus and
 // fitting again, not by changing a weight by hand.
-// Fitted by tools/fitrunextent.py on the parts dev+tune: 150 runs (41 more without their true extent
-// among the alternatives), 135 of them given their true extent.
+// Fitted by tools/fitrunextent.py on the parts dev+tune: 154 runs (48 more without their true extent
+// among the alternatives), 143 of them given their true extent.
 constexpr std::array<double, ExtentFeatures::Count> Weights = {
-    -0.6554, // taken_fits
-    -2.3185, // taken_misfits
-    -1.7783, // taken_blanks
-    4.1772, // taken_likelihood
-    -0.8710, // taken_repeats
-    1.0676, // taken_font_like
-    -4.1788, // cut_fits
-    0.0706, // cut_misfits
-    1.4967, // cut_blanks
-    -4.4349, // cut_likelihood
-    2.0934, // first_blank
-    0.7640, // last_blank
-    0.6106, // first_misfit
-    -0.2006, // last_misfit
-    0.0162, // blank_before
-    -0.5540, // blank_after
-    4.1985, // whole256
-    4.2104, // whole128
-    1.2785, // whole32
+    -0.5509, // taken_fits
+    -2.4332, // taken_misfits
+    -1.6233, // taken_blanks
+    3.8781, // taken_likelihood
+    -0.8640, // taken_repeats
+    1.0973, // taken_font_like
+    -4.0197, // cut_fits
+    0.3194, // cut_misfits
+    1.3038, // cut_blanks
+    -4.2122, // cut_likelihood
+    1.8037, // first_blank
+    0.6062, // last_blank
+    0.4566, // first_misfit
+    -0.3351, // last_misfit
+    -0.1424, // blank_before
+    -1.1274, // blank_after
+    3.9929, // whole256
+    4.2291, // whole128
+    1.3898, // whole32
     -0.7498, // whole16
-    -1.3430, // one_short
+    -1.3569, // one_short
+    0.3011, // taken_repeated_rows
+    -1.4759, // outside_repeated_rows
+    2.2431, // meets_neighbours
 };
 
 // Glyph counts are given to the model as log2(1 + count) over this, so
@@ -61,6 +64,11 @@ struct SlotSums {
     double Likelihood = 0;
     std::int64_t RepeatedBytes = 0;
     std::int64_t InkedBytes = 0;
+    // Inked rows that repeat a row above them in their glyph, and all
+    // inked rows: a font's shades, boxes and strokes repeat rows, code
+    // and compressed data seldom.
+    std::int64_t RowsRepeated = 0;
+    std::int64_t RowsInked = 0;
 
     void Add(const SlotSums& other)
     {
@@ -70,8 +78,15 @@ struct SlotSums {
         Likelihood += other.Likelihood;
         RepeatedBytes += other.RepeatedBytes;
         InkedBytes += other.InkedBytes;
+        RowsRepeated += other.RowsRepeated;
+        RowsInked += other.RowsInked;
     }
 };
+
+double RepeatedShare(const SlotSums& slot)
+{
+    return slot.RowsInked > 0 ? static_cast<double>(slot.RowsRepeated) / static_cast<double>(slot.RowsInked) : 0;
+}
 
 void SetCountFeatures(std::int64_t glyphs, ExtentFeatures& features)
 {
@@ -100,16 +115,23 @@ std::string_view ExtentFeatures::Name(Index index)
         "cut_fits", "cut_misfits", "cut_blanks", "cut_likelihood", "first_blank", "last_blank",
         "first_misfit", "last_misfit", "blank_before", "blank_after",
         "whole256", "whole128", "whole32", "whole16", "one_short",
+        "taken_repeated_rows", "outside_repeated_rows", "meets_neighbours",
     };
     return names[static_cast<std::size_t>(index)];
 }
 
 namespace {
 
+// Whether a glyph of the grid can begin (or end) at `at`.
+bool OnGrid(const std::optional<GlyphGrid>& grid, std::size_t at)
+{
+    return grid && grid->FirstAtOrAfter(at) == at;
+}
+
 // Calls `visit` with every alternative of the run.
 template <typename Visit>
 void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const GridRun& run,
-                       std::size_t lowest, std::size_t highest, const Visit& visit)
+                       std::size_t lowest, std::size_t highest, const ExtentNeighbours& neighbours, const Visit& visit)
 {
     highest = std::min(highest, bytes.size());
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
@@ -124,6 +146,7 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     const std::int64_t highestSlot = inked + std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((highest - run.InkedEnd) / glyphBytes));
     const double places = grid.Frame.Geometry.Height + grid.Frame.Geometry.WidthPixels();
     std::vector<SlotSums> slots(static_cast<std::size_t>(highestSlot - lowestSlot));
+    GlyphRows rows;
     for (std::int64_t k = lowestSlot; k < highestSlot; ++k) {
         const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + k * static_cast<std::int64_t>(glyphBytes));
         SlotSums& slot = slots[static_cast<std::size_t>(k - lowestSlot)];
@@ -136,6 +159,9 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
             continue;
         slot.Likelihood = FontLikelihood(ink, grid, margins);
         slot.InkedBytes = static_cast<std::int64_t>(glyphBytes);
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        slot.RowsInked = std::popcount(ink.Rows);
+        slot.RowsRepeated = slot.RowsInked - DistinctInkedRows(rows, grid.Frame.Geometry.Height);
         if (at >= glyphBytes) {
             for (std::size_t i = 0; i < glyphBytes; ++i)
                 slot.RepeatedBytes += bytes[at + i] == bytes[at + i - glyphBytes];
@@ -243,6 +269,14 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
             features.Values[ExtentFeatures::LastMisfit] = static_cast<double>(slotAt(e - 1).Misfits);
             features.Values[ExtentFeatures::BlankBefore] = s > lowestSlot ? static_cast<double>(slotAt(s - 1).Blanks) : 0;
             features.Values[ExtentFeatures::BlankAfter] = e < highestSlot ? static_cast<double>(slotAt(e).Blanks) : 0;
+            const std::int64_t takenRows = start.Taken.RowsInked + end.Taken.RowsInked;
+            features.Values[ExtentFeatures::TakenRepeatedRows] = takenRows > 0
+                ? static_cast<double>(start.Taken.RowsRepeated + end.Taken.RowsRepeated) / static_cast<double>(takenRows)
+                : 0;
+            features.Values[ExtentFeatures::MeetsNeighbours] = static_cast<double>(int(OnGrid(neighbours.Before, alternative.First))
+                + int(OnGrid(neighbours.After, alternative.First + static_cast<std::size_t>(alternative.Glyphs) * glyphBytes)));
+            features.Values[ExtentFeatures::OutsideRepeatedRows] = (s > lowestSlot ? RepeatedShare(slotAt(s - 1)) : 0)
+                + (e < highestSlot ? RepeatedShare(slotAt(e)) : 0);
             SetCountFeatures(alternative.Glyphs, features);
             alternative.Score = ScoreOf(features);
             visit(alternative);
@@ -253,20 +287,20 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
 } // namespace
 
 std::vector<ExtentAlternative> ExtentAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid,
-                                                  const GridRun& run, std::size_t lowest,
-                                                  std::size_t highest)
+                                                  const GridRun& run, std::size_t lowest, std::size_t highest,
+                                                  const ExtentNeighbours& neighbours)
 {
     std::vector<ExtentAlternative> alternatives;
-    VisitAlternatives(bytes, grid, run, lowest, highest,
+    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours,
                       [&alternatives](const ExtentAlternative& alternative) { alternatives.push_back(alternative); });
     return alternatives;
 }
 
 void ChooseExtent(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest,
-                  std::size_t highest)
+                  std::size_t highest, const ExtentNeighbours& neighbours)
 {
     std::optional<ExtentAlternative> best;
-    VisitAlternatives(bytes, grid, run, lowest, highest, [&best](const ExtentAlternative& alternative) {
+    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours, [&best](const ExtentAlternative& alternative) {
         if (!best || alternative.Score > best->Score)
             best = alternative;
     });

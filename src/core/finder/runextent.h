@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct ExtentFeatures {
         Whole32,         // of 32, not of 128 (96, 160, 224)
         Whole16,         // of 16, not of 32
         OneShort,        // one short of a multiple of 32 (ASCII without DEL)
+        TakenRepeatedRows, // inked rows of the inked glyphs taken in that repeat a row above them, of all their inked rows
+        OutsideRepeatedRows, // as much of the glyphs just before glyph 0 and just after the last: a shade or a box left out
+        MeetsNeighbours, // ends where a glyph of the run of another height beside it can begin or end: fonts back to back meet so
         Count,
     };
     std::array<double, Count> Values{};
@@ -46,6 +50,13 @@ struct ExtentFeatures {
     bool operator==(const ExtentFeatures&) const = default;
 
     static std::string_view Name(Index index);
+};
+
+// The grids of the runs of other heights beside the one whose ends are
+// chosen: fonts back to back meet where a glyph of each grid begins.
+struct ExtentNeighbours {
+    std::optional<GlyphGrid> Before;
+    std::optional<GlyphGrid> After;
 };
 
 // One place a font could start and stop: `First` is its glyph 0's index in
@@ -61,12 +72,12 @@ struct ExtentAlternative {
 // inside [lowest, highest), with its features and score; glyphs are told
 // apart by the margins of the inked run's glyphs.
 std::vector<ExtentAlternative> ExtentAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid,
-                                                  const GridRun& run, std::size_t lowest,
-                                                  std::size_t highest);
+                                                  const GridRun& run, std::size_t lowest, std::size_t highest,
+                                                  const ExtentNeighbours& neighbours = {});
 
 // Sets the run's First and Glyphs to its best scoring alternative.
 void ChooseExtent(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, GridRun& run, std::size_t lowest,
-                  std::size_t highest);
+                  std::size_t highest, const ExtentNeighbours& neighbours = {});
 
 // How far past and into the inked run its ends are looked for: a code
 // page's first 32 glyphs (graphics, dashed boxes) lie outside the run

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <span>
 
 using namespace kavrel;
@@ -77,6 +78,10 @@ private slots:
     void chooseExtent_data();
     void chooseExtent();
     void extentAlternativesStayInTheRoom();
+    void extentMeetsTheFontAfterIt_data();
+    void extentMeetsTheFontAfterIt();
+    void extentTakesInTheGlyphAfterIt_data();
+    void extentTakesInTheGlyphAfterIt();
     void gridOfAFontOnePixelWiderThanAByte_data();
     void gridOfAFontOnePixelWiderThanAByte();
     void fontsBackToBackComeOutWhole_data();
@@ -327,6 +332,115 @@ void TestFinderStages::extentAlternativesStayInTheRoom()
     QCOMPARE(firstSeen, inkedBegin - 29 * height);
     QCOMPARE(endSeen, highest);
     QCOMPARE(alternatives.front().Glyphs > 0, true);
+}
+
+void TestFinderStages::extentMeetsTheFontAfterIt_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("firstHeight");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("secondHeight");
+    QTest::newRow("8 x 14 before 8 x 16") << QStringLiteral("Lat15-VGA14") << 14 << QStringLiteral("Lat15-VGA16") << 16;
+    QTest::newRow("8 x 16 before 8 x 14") << QStringLiteral("Lat15-Terminus16") << 16 << QStringLiteral("Lat15-Fixed14") << 14;
+    QTest::newRow("8 x 15 before 8 x 16") << QStringLiteral("Lat15-Fixed15") << 15 << QStringLiteral("Lat15-Fixed16") << 16;
+}
+
+// Two fonts of different heights back to back meet where a glyph of each
+// grid begins: of the ends a glyph or two either side of the seam, only
+// the seam itself is one where the next font's glyphs can begin, and the
+// first font's extent is chosen to end there.
+void TestFinderStages::extentMeetsTheFontAfterIt()
+{
+    QFETCH(QString, first);
+    QFETCH(int, firstHeight);
+    QFETCH(QString, second);
+    QFETCH(int, secondHeight);
+    const FixtureFont before = ConsoleFont(first, GlyphLayout::Ordinary, 0, 256);
+    const FixtureFont after = ConsoleFont(second, GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!before.Bytes.isEmpty() && !after.Bytes.isEmpty());
+    constexpr qsizetype start = 2003;
+    const QByteArray image = FillerBytes(Filler::MachineCode, start, 6) + before.Bytes + after.Bytes + FillerBytes(Filler::MachineCode, 2000, 7);
+    const auto seam = static_cast<std::size_t>(start + before.Bytes.size());
+    const auto h1 = static_cast<std::size_t>(firstHeight);
+    const auto h2 = static_cast<std::size_t>(secondHeight);
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, firstHeight)), start % h1};
+    // The inked runs as followed, a few glyphs short of each font's ends.
+    GridRun run{start + 3 * h1, 250, start + 3 * h1, seam - 3 * h1};
+    const GlyphGrid next{LayoutFrame::Of(GlyphGeometry::Ordinary(1, secondHeight)), seam % h2};
+    const std::size_t nextInked = seam + 3 * h2;
+    const ExtentNeighbours neighbours{std::nullopt, next};
+    const auto meets = [&](const std::vector<ExtentAlternative>& alternatives, std::size_t end) {
+        for (const ExtentAlternative& alternative : alternatives) {
+            if (alternative.First == static_cast<std::size_t>(start) && alternative.First + static_cast<std::size_t>(alternative.Glyphs) * h1 == end)
+                return alternative.Features[ExtentFeatures::MeetsNeighbours];
+        }
+        return -1.0;
+    };
+    const auto bytes = Bytes(image);
+    const std::vector<ExtentAlternative> beside = ExtentAlternatives(bytes, grid, run, 0, nextInked, neighbours);
+    const std::vector<ExtentAlternative> alone = ExtentAlternatives(bytes, grid, run, 0, nextInked);
+    QCOMPARE(meets(beside, seam), 1.0);
+    QCOMPARE(meets(alone, seam), 0.0);
+    for (const std::size_t off : {seam - 2 * h1, seam - h1, seam + h1, seam + 2 * h1}) {
+        QCOMPARE(meets(beside, off), 0.0);
+        QCOMPARE(meets(alone, off), 0.0);
+    }
+    ChooseExtent(bytes, grid, run, 0, nextInked, neighbours);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run.First).arg(run.Glyphs), QStringLiteral("%1: 256 glyphs").arg(start));
+}
+
+void TestFinderStages::extentTakesInTheGlyphAfterIt_data()
+{
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<double>("repeated");
+    QTest::addColumn<bool>("takenIn");
+    // A box repeats rows, as a font's last glyphs do; bytes of code seldom do.
+    QTest::newRow("box") << QByteArray::fromHex("FF818181818181FF") << 0.75 << true;
+    QTest::newRow("code") << QByteArray::fromHex("31C08ED8BE107CFC") << 0.0 << false;
+}
+
+// A font in zeros, its glyph 0 blank, whose last glyph inks every margin:
+// the rows that glyph repeats tell a shade or a box of the font from the
+// bytes after it, so the font's glyph 0 is the blank just before its inked
+// glyphs, not one further into the zeros.
+void TestFinderStages::extentTakesInTheGlyphAfterIt()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(double, repeated);
+    QFETCH(bool, takenIn);
+    constexpr int height = 8;
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 1, 254);
+    QVERIFY(!font.Bytes.isEmpty());
+    QByteArray image(40 * height, '\0');
+    const auto glyph0 = static_cast<std::size_t>(image.size() - height);
+    image += font.Bytes + after + FillerBytes(Filler::MachineCode, 1000, 8);
+    const auto bytes = Bytes(image);
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), 0};
+    const std::size_t fontEnd = glyph0 + 255 * height;
+    // The features, of the font's inked glyphs as the run.
+    const GridRun inked{glyph0 + height, 254, glyph0 + height, fontEnd};
+    const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(bytes, grid, inked, 0, bytes.size());
+    const auto featuresOf = [&](std::size_t first, std::size_t end) {
+        const auto found = std::find_if(alternatives.begin(), alternatives.end(), [&](const ExtentAlternative& alternative) {
+            return alternative.First == first && alternative.First + static_cast<std::size_t>(alternative.Glyphs) * height == end;
+        });
+        return found != alternatives.end() ? std::optional(found->Features) : std::nullopt;
+    };
+    const std::optional<ExtentFeatures> leftOut = featuresOf(glyph0 - height, fontEnd);
+    const std::optional<ExtentFeatures> takenAlone = featuresOf(inked.InkedBegin, fontEnd + height);
+    QVERIFY(leftOut && takenAlone);
+    QCOMPARE((*leftOut)[ExtentFeatures::OutsideRepeatedRows], repeated);
+    QCOMPARE((*takenAlone)[ExtentFeatures::TakenRepeatedRows], repeated);
+    // The ends, of the run as followed: the glyph after the font inks its
+    // margins, so the run stops before it.
+    std::optional<GridRun> run = FollowRun(bytes, grid, MarginsOf(bytes, glyph0, fontEnd, grid), glyph0, fontEnd, 0, bytes.size());
+    QVERIFY(run);
+    QVERIFY(run->InkedEnd <= fontEnd);
+    ChooseExtent(bytes, grid, *run, 0, bytes.size());
+    if (takenIn)
+        QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs), QStringLiteral("%1: 256 glyphs").arg(glyph0));
+    else
+        QVERIFY2(run->End(grid) <= fontEnd, qPrintable(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs)));
 }
 
 void TestFinderStages::fontsBackToBackComeOutWhole_data()
