@@ -128,10 +128,17 @@ bool OnGrid(const std::optional<GlyphGrid>& grid, std::size_t at)
     return grid && grid->FirstAtOrAfter(at) == at;
 }
 
-// Calls `visit` with every alternative of the run.
+// A bound on an alternative's score is taken as reaching another score
+// when it falls short of it by this little: far more than the rounding of
+// sums of a few tens of terms, each at most a few tens.
+constexpr double BoundRoom = 1e-6;
+
+// Calls `visit` with every alternative of the run, or only with those that
+// may score best.
 template <typename Visit>
 void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const GridRun& run,
-                       std::size_t lowest, std::size_t highest, const ExtentNeighbours& neighbours, const Visit& visit)
+                       std::size_t lowest, std::size_t highest, const ExtentNeighbours& neighbours, bool onlyTheBest,
+                       const Visit& visit)
 {
     highest = std::min(highest, bytes.size());
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
@@ -240,46 +247,138 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         countSide(side);
     for (Side& side : ends)
         countSide(side);
+    const auto startAt = [&](std::int64_t s) -> const Side& { return starts[static_cast<std::size_t>(s - firstStart)]; };
+    const auto endAt = [&](std::int64_t e) -> const Side& { return ends[static_cast<std::size_t>(e - firstEnd)]; };
+    const auto alternativeAt = [&](std::int64_t s, std::int64_t e) {
+        const Side& start = startAt(s);
+        const Side& end = endAt(e);
+        ExtentAlternative alternative;
+        alternative.First = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + s * static_cast<std::int64_t>(glyphBytes));
+        alternative.Glyphs = e - s;
+        ExtentFeatures& features = alternative.Features;
+        addSide(start, features);
+        addSide(end, features);
+        // Means over the inked glyphs, per place (row or column) of a
+        // glyph: one glyph unlike all others does not outweigh them.
+        const auto meanLikelihood = [places](const SlotSums& a, const SlotSums& b) {
+            const std::int64_t inkedGlyphs = a.Fits + a.Misfits + b.Fits + b.Misfits;
+            return inkedGlyphs > 0 ? (a.Likelihood + b.Likelihood) / static_cast<double>(inkedGlyphs) / places : 0;
+        };
+        features.Values[ExtentFeatures::TakenLikelihood] = meanLikelihood(start.Taken, end.Taken);
+        features.Values[ExtentFeatures::CutLikelihood] = meanLikelihood(start.Cut, end.Cut);
+        const std::int64_t takenInked = start.Taken.InkedBytes + end.Taken.InkedBytes;
+        features.Values[ExtentFeatures::TakenRepeats] = takenInked > 0
+            ? static_cast<double>(start.Taken.RepeatedBytes + end.Taken.RepeatedBytes) / static_cast<double>(takenInked)
+            : 0;
+        features.Values[ExtentFeatures::FirstBlank] = static_cast<double>(slotAt(s).Blanks);
+        features.Values[ExtentFeatures::LastBlank] = static_cast<double>(slotAt(e - 1).Blanks);
+        features.Values[ExtentFeatures::TakenFontLike] = start.TakenFontLike + end.TakenFontLike;
+        features.Values[ExtentFeatures::FirstMisfit] = static_cast<double>(slotAt(s).Misfits);
+        features.Values[ExtentFeatures::LastMisfit] = static_cast<double>(slotAt(e - 1).Misfits);
+        features.Values[ExtentFeatures::BlankBefore] = s > lowestSlot ? static_cast<double>(slotAt(s - 1).Blanks) : 0;
+        features.Values[ExtentFeatures::BlankAfter] = e < highestSlot ? static_cast<double>(slotAt(e).Blanks) : 0;
+        const std::int64_t takenRows = start.Taken.RowsInked + end.Taken.RowsInked;
+        features.Values[ExtentFeatures::TakenRepeatedRows] = takenRows > 0
+            ? static_cast<double>(start.Taken.RowsRepeated + end.Taken.RowsRepeated) / static_cast<double>(takenRows)
+            : 0;
+        features.Values[ExtentFeatures::MeetsNeighbours] = static_cast<double>(int(OnGrid(neighbours.Before, alternative.First))
+            + int(OnGrid(neighbours.After, alternative.First + static_cast<std::size_t>(alternative.Glyphs) * glyphBytes)));
+        features.Values[ExtentFeatures::OutsideRepeatedRows] = (s > lowestSlot ? RepeatedShare(slotAt(s - 1)) : 0)
+            + (e < highestSlot ? RepeatedShare(slotAt(e)) : 0);
+        SetCountFeatures(alternative.Glyphs, features);
+        alternative.Score = ScoreOf(features);
+        return alternative;
+    };
+    if (!onlyTheBest) {
+        for (std::int64_t s = firstStart; s <= lastStart; ++s) {
+            for (std::int64_t e = std::max(firstEnd, s + 1); e <= lastEnd; ++e)
+                visit(alternativeAt(s, e));
+        }
+        return;
+    }
+    // Where only the best is wanted, an alternative is scored in full only
+    // if a bound on its score reaches that of the inked run as it is: the
+    // parts of the score that depend on one end alone are summed once for
+    // each end, and each mean over both ends lies between the two ends' own
+    // means. The alternatives scored are visited in the same order as all
+    // would be, so the first of the best is the same.
+    const auto weight = [](ExtentFeatures::Index index) { return Weights[static_cast<std::size_t>(index)]; };
+    const auto sidePart = [&](const Side& side) {
+        double part = 0;
+        for (std::size_t i = 0; i < countFeatures.size(); ++i)
+            part += weight(countFeatures[i]) * side.Counts[i];
+        return part + weight(ExtentFeatures::TakenFontLike) * side.TakenFontLike;
+    };
+    std::vector<double> startParts;
     for (std::int64_t s = firstStart; s <= lastStart; ++s) {
-        const Side& start = starts[static_cast<std::size_t>(s - firstStart)];
+        const std::size_t first = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + s * static_cast<std::int64_t>(glyphBytes));
+        startParts.push_back(sidePart(startAt(s)) + weight(ExtentFeatures::FirstBlank) * static_cast<double>(slotAt(s).Blanks)
+                             + weight(ExtentFeatures::FirstMisfit) * static_cast<double>(slotAt(s).Misfits)
+                             + (s > lowestSlot ? weight(ExtentFeatures::BlankBefore) * static_cast<double>(slotAt(s - 1).Blanks) : 0)
+                             + weight(ExtentFeatures::MeetsNeighbours) * int(OnGrid(neighbours.Before, first))
+                             + (s > lowestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(s - 1)) : 0));
+    }
+    std::vector<double> endParts;
+    for (std::int64_t e = firstEnd; e <= lastEnd; ++e) {
+        const std::size_t end = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + e * static_cast<std::int64_t>(glyphBytes));
+        endParts.push_back(sidePart(endAt(e)) + weight(ExtentFeatures::LastBlank) * static_cast<double>(slotAt(e - 1).Blanks)
+                           + weight(ExtentFeatures::LastMisfit) * static_cast<double>(slotAt(e - 1).Misfits)
+                           + (e < highestSlot ? weight(ExtentFeatures::BlankAfter) * static_cast<double>(slotAt(e).Blanks) : 0)
+                           + weight(ExtentFeatures::MeetsNeighbours) * int(OnGrid(neighbours.After, end))
+                           + (e < highestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(e)) : 0));
+    }
+    // The most a weighted mean of two sides' shares adds to the score: a
+    // side without any glyphs, bytes or rows to share over has none.
+    struct Share {
+        double Value = 0;
+        bool Given = false;
+    };
+    const auto meanBound = [](double weightOf, const Share& a, const Share& b) {
+        if (!a.Given && !b.Given)
+            return 0.0;
+        const double low = std::min(a.Given ? a.Value : b.Value, b.Given ? b.Value : a.Value);
+        const double high = std::max(a.Given ? a.Value : b.Value, b.Given ? b.Value : a.Value);
+        return std::max(weightOf * low, weightOf * high);
+    };
+    const auto shareOf = [](double part, double whole) { return whole > 0 ? Share{part / whole, true} : Share{}; };
+    struct Shares {
+        Share TakenLikelihood;
+        Share CutLikelihood;
+        Share TakenRepeats;
+        Share TakenRepeatedRows;
+    };
+    const auto sharesOf = [&](const Side& side) {
+        const auto likelihood = [&](const SlotSums& sums) {
+            return shareOf(sums.Likelihood / places, static_cast<double>(sums.Fits + sums.Misfits));
+        };
+        return Shares{likelihood(side.Taken), likelihood(side.Cut),
+                      shareOf(static_cast<double>(side.Taken.RepeatedBytes), static_cast<double>(side.Taken.InkedBytes)),
+                      shareOf(static_cast<double>(side.Taken.RowsRepeated), static_cast<double>(side.Taken.RowsInked))};
+    };
+    std::vector<Shares> endShares;
+    for (std::int64_t e = firstEnd; e <= lastEnd; ++e)
+        endShares.push_back(sharesOf(endAt(e)));
+    // The part of the count features, for each count of glyphs.
+    std::vector<double> countParts(static_cast<std::size_t>(lastEnd - firstStart + 1));
+    for (std::size_t glyphs = 1; glyphs < countParts.size(); ++glyphs) {
+        ExtentFeatures features;
+        SetCountFeatures(static_cast<std::int64_t>(glyphs), features);
+        for (const auto index : {ExtentFeatures::Whole256, ExtentFeatures::Whole128, ExtentFeatures::Whole32, ExtentFeatures::Whole16, ExtentFeatures::OneShort})
+            countParts[glyphs] += weight(index) * features[index];
+    }
+    const double least = alternativeAt(0, inked).Score - BoundRoom;
+    for (std::int64_t s = firstStart; s <= lastStart; ++s) {
+        const Shares start = sharesOf(startAt(s));
+        const double startPart = startParts[static_cast<std::size_t>(s - firstStart)];
         for (std::int64_t e = std::max(firstEnd, s + 1); e <= lastEnd; ++e) {
-            const Side& end = ends[static_cast<std::size_t>(e - firstEnd)];
-            ExtentAlternative alternative;
-            alternative.First = static_cast<std::size_t>(static_cast<std::int64_t>(run.InkedBegin) + s * static_cast<std::int64_t>(glyphBytes));
-            alternative.Glyphs = e - s;
-            ExtentFeatures& features = alternative.Features;
-            addSide(start, features);
-            addSide(end, features);
-            // Means over the inked glyphs, per place (row or column) of a
-            // glyph: one glyph unlike all others does not outweigh them.
-            const auto meanLikelihood = [places](const SlotSums& a, const SlotSums& b) {
-                const std::int64_t inkedGlyphs = a.Fits + a.Misfits + b.Fits + b.Misfits;
-                return inkedGlyphs > 0 ? (a.Likelihood + b.Likelihood) / static_cast<double>(inkedGlyphs) / places : 0;
-            };
-            features.Values[ExtentFeatures::TakenLikelihood] = meanLikelihood(start.Taken, end.Taken);
-            features.Values[ExtentFeatures::CutLikelihood] = meanLikelihood(start.Cut, end.Cut);
-            const std::int64_t takenInked = start.Taken.InkedBytes + end.Taken.InkedBytes;
-            features.Values[ExtentFeatures::TakenRepeats] = takenInked > 0
-                ? static_cast<double>(start.Taken.RepeatedBytes + end.Taken.RepeatedBytes) / static_cast<double>(takenInked)
-                : 0;
-            features.Values[ExtentFeatures::FirstBlank] = static_cast<double>(slotAt(s).Blanks);
-            features.Values[ExtentFeatures::LastBlank] = static_cast<double>(slotAt(e - 1).Blanks);
-            features.Values[ExtentFeatures::TakenFontLike] = start.TakenFontLike + end.TakenFontLike;
-            features.Values[ExtentFeatures::FirstMisfit] = static_cast<double>(slotAt(s).Misfits);
-            features.Values[ExtentFeatures::LastMisfit] = static_cast<double>(slotAt(e - 1).Misfits);
-            features.Values[ExtentFeatures::BlankBefore] = s > lowestSlot ? static_cast<double>(slotAt(s - 1).Blanks) : 0;
-            features.Values[ExtentFeatures::BlankAfter] = e < highestSlot ? static_cast<double>(slotAt(e).Blanks) : 0;
-            const std::int64_t takenRows = start.Taken.RowsInked + end.Taken.RowsInked;
-            features.Values[ExtentFeatures::TakenRepeatedRows] = takenRows > 0
-                ? static_cast<double>(start.Taken.RowsRepeated + end.Taken.RowsRepeated) / static_cast<double>(takenRows)
-                : 0;
-            features.Values[ExtentFeatures::MeetsNeighbours] = static_cast<double>(int(OnGrid(neighbours.Before, alternative.First))
-                + int(OnGrid(neighbours.After, alternative.First + static_cast<std::size_t>(alternative.Glyphs) * glyphBytes)));
-            features.Values[ExtentFeatures::OutsideRepeatedRows] = (s > lowestSlot ? RepeatedShare(slotAt(s - 1)) : 0)
-                + (e < highestSlot ? RepeatedShare(slotAt(e)) : 0);
-            SetCountFeatures(alternative.Glyphs, features);
-            alternative.Score = ScoreOf(features);
-            visit(alternative);
+            const Shares& end = endShares[static_cast<std::size_t>(e - firstEnd)];
+            const double bound = startPart + endParts[static_cast<std::size_t>(e - firstEnd)] + countParts[static_cast<std::size_t>(e - s)]
+                + meanBound(weight(ExtentFeatures::TakenLikelihood), start.TakenLikelihood, end.TakenLikelihood)
+                + meanBound(weight(ExtentFeatures::CutLikelihood), start.CutLikelihood, end.CutLikelihood)
+                + meanBound(weight(ExtentFeatures::TakenRepeats), start.TakenRepeats, end.TakenRepeats)
+                + meanBound(weight(ExtentFeatures::TakenRepeatedRows), start.TakenRepeatedRows, end.TakenRepeatedRows);
+            if (bound >= least)
+                visit(alternativeAt(s, e));
         }
     }
 }
@@ -291,7 +390,7 @@ std::vector<ExtentAlternative> ExtentAlternatives(std::span<const std::uint8_t> 
                                                   const ExtentNeighbours& neighbours)
 {
     std::vector<ExtentAlternative> alternatives;
-    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours,
+    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours, false,
                       [&alternatives](const ExtentAlternative& alternative) { alternatives.push_back(alternative); });
     return alternatives;
 }
@@ -300,7 +399,7 @@ void ChooseExtent(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, Gr
                   std::size_t highest, const ExtentNeighbours& neighbours)
 {
     std::optional<ExtentAlternative> best;
-    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours, [&best](const ExtentAlternative& alternative) {
+    VisitAlternatives(bytes, grid, run, lowest, highest, neighbours, true, [&best](const ExtentAlternative& alternative) {
         if (!best || alternative.Score > best->Score)
             best = alternative;
     });

@@ -82,6 +82,8 @@ private slots:
     void extentMeetsTheFontAfterIt();
     void extentTakesInTheGlyphAfterIt_data();
     void extentTakesInTheGlyphAfterIt();
+    void chooseExtentTakesTheFirstBestAlternative_data();
+    void chooseExtentTakesTheFirstBestAlternative();
     void gridOfAFontOnePixelWiderThanAByte_data();
     void gridOfAFontOnePixelWiderThanAByte();
     void fontsBackToBackComeOutWhole_data();
@@ -441,6 +443,72 @@ void TestFinderStages::extentTakesInTheGlyphAfterIt()
         QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs), QStringLiteral("%1: 256 glyphs").arg(glyph0));
     else
         QVERIFY2(run->End(grid) <= fontEnd, qPrintable(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs)));
+}
+
+void TestFinderStages::chooseExtentTakesTheFirstBestAlternative_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("fontBegin");
+    QTest::addColumn<bool>("withNeighbours");
+    const QByteArray code = FillerBytes(Filler::MachineCode, 1200, 6);
+    QTest::newRow("8 x 8 font in code") << code + ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 0, 256).Bytes + code
+                                        << 8 << 1200 << false;
+    QTest::newRow("8 x 16 font in zeros") << QByteArray(800, '\0') + ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256).Bytes
+            + QByteArray(800, '\0')
+                                          << 16 << 800 << false;
+    QTest::newRow("8 x 14 font, then text") << code + ConsoleFont(QStringLiteral("Lat15-VGA14"), GlyphLayout::Ordinary, 0, 128).Bytes
+            + FillerBytes(Filler::Utf8Text, 1400, 7)
+                                            << 14 << 1200 << false;
+    const BackToBack vga = VgaFonts(500);
+    QTest::newRow("8 x 14 between 8 x 8 and 8 x 16") << vga.Image << 14 << int(vga.Offsets[1]) << false;
+    // The grids of the fonts on either side count where an end meets them.
+    QTest::newRow("8 x 14 between them, their grids given") << vga.Image << 14 << int(vga.Offsets[1]) << true;
+}
+
+// Only the alternatives that may score best are scored in full when the
+// ends are chosen: the choice must be the first best of all of them, for
+// inked runs cut anywhere in a font.
+void TestFinderStages::chooseExtentTakesTheFirstBestAlternative()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, height);
+    QFETCH(int, fontBegin);
+    QFETCH(bool, withNeighbours);
+    const auto glyphBytes = static_cast<std::size_t>(height);
+    const auto begin = static_cast<std::size_t>(fontBegin);
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), begin % glyphBytes};
+    ExtentNeighbours neighbours;
+    if (withNeighbours) {
+        const BackToBack vga = VgaFonts(500);
+        neighbours.Before = GlyphGrid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, 8)), static_cast<std::size_t>(vga.Offsets[0] % 8)};
+        neighbours.After = GlyphGrid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, 16)), static_cast<std::size_t>(vga.Offsets[2] % 16)};
+    }
+    int compared = 0;
+    for (const auto& [firstInked, lastInked] : {std::pair{1, 254}, {33, 126}, {0, 60}, {70, 127}, {2, 3}, {100, 101}}) {
+        const std::size_t inkedBegin = begin + static_cast<std::size_t>(firstInked) * glyphBytes;
+        const std::size_t inkedEnd = begin + static_cast<std::size_t>(lastInked + 1) * glyphBytes;
+        if (inkedEnd > static_cast<std::size_t>(image.size()))
+            continue;
+        const GridRun inked{inkedBegin, lastInked - firstInked + 1, inkedBegin, inkedEnd};
+        for (const std::size_t lowest : {std::size_t{0}, inkedBegin - std::min(inkedBegin, 5 * glyphBytes)}) {
+            const std::vector<ExtentAlternative> alternatives
+                = ExtentAlternatives(Bytes(image), grid, inked, lowest, static_cast<std::size_t>(image.size()), neighbours);
+            QVERIFY(!alternatives.empty());
+            const ExtentAlternative* best = &alternatives.front();
+            for (const ExtentAlternative& alternative : alternatives) {
+                if (alternative.Score > best->Score)
+                    best = &alternative;
+            }
+            GridRun chosen = inked;
+            ChooseExtent(Bytes(image), grid, chosen, lowest, static_cast<std::size_t>(image.size()), neighbours);
+            QVERIFY2(chosen.First == best->First && chosen.Glyphs == best->Glyphs,
+                     qPrintable(QStringLiteral("glyphs %1 to %2 inked: chose %3 glyphs from %4, the best are %5 from %6")
+                                    .arg(firstInked).arg(lastInked).arg(chosen.Glyphs).arg(chosen.First).arg(best->Glyphs).arg(best->First)));
+            ++compared;
+        }
+    }
+    QVERIFY(compared >= 8);
 }
 
 void TestFinderStages::fontsBackToBackComeOutWhole_data()
