@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace kavrel {
 
@@ -102,7 +103,15 @@ Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, s
     const auto room = static_cast<std::size_t>(glyphBytes) * (EndsRoomGlyphs + 1);
     Piece best = piece;
     std::int64_t bestGlyphs = 0;
-    double bestLikelihood = 0;
+    // The best run's likelihood is worked out only when another run of as
+    // many glyphs is weighed against it: what it is worked out from is kept.
+    struct Weighed {
+        GlyphGrid Grid;
+        FontMargins Margins;
+        GridRun Run;
+    };
+    std::optional<Weighed> bestWeighed;
+    std::optional<double> bestLikelihood;
     for (std::size_t i = 0; i < grids.size(); ++i) {
         // The same glyphs read on the other grid: its starts moved by the
         // least number of bytes either way.
@@ -124,10 +133,16 @@ Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, s
             continue;
         const std::int64_t glyphs = run->Glyphs + BlankGlyphAt(bytes, grids[i], run->InkedBegin - std::min(run->InkedBegin, static_cast<std::size_t>(glyphBytes)), low, high)
             + BlankGlyphAt(bytes, grids[i], run->InkedEnd, low, high);
-        const double likelihood = RunLikelihood(bytes, grids[i], margins, *run);
-        if (i == 0 || glyphs > bestGlyphs || (glyphs == bestGlyphs && likelihood > bestLikelihood + MinLikelihoodGain)) {
+        std::optional<double> likelihood;
+        if (i > 0 && glyphs == bestGlyphs) {
+            if (!bestLikelihood)
+                bestLikelihood = RunLikelihood(bytes, bestWeighed->Grid, bestWeighed->Margins, bestWeighed->Run);
+            likelihood = RunLikelihood(bytes, grids[i], margins, *run);
+        }
+        if (i == 0 || glyphs > bestGlyphs || (likelihood && *likelihood > *bestLikelihood + MinLikelihoodGain)) {
             best = i == 0 ? piece : Piece{grids[i], MarginsOf(bytes, inkedBegin, inkedEnd, grids[i]), *run};
             bestGlyphs = glyphs;
+            bestWeighed = Weighed{grids[i], margins, *run};
             bestLikelihood = likelihood;
         }
     }

@@ -195,19 +195,38 @@ public:
         }
     }
 
-    // The ink of the glyph at `at`, which lies inside the stretch.
-    GlyphInk InkAt(std::size_t at) const
-    {
-        const std::size_t i = at - m_begin;
-        const std::size_t word = i / 64;
-        const std::size_t shift = i % 64;
-        std::uint64_t rows = m_inked[word] >> shift;
-        if (shift != 0)
-            rows |= m_inked[word + 1] << (64 - shift);
-        const std::uint64_t heightMask = (std::uint64_t{1} << m_height) - 1;
-        const auto height = static_cast<std::size_t>(m_height);
-        return {rows & heightMask, static_cast<std::uint64_t>(m_ored[i] | m_ored[i + height - m_span])};
-    }
+    // Reads the ink of the glyphs that lie inside the stretch; it holds
+    // what it reads from, so that nothing is read again for each glyph.
+    class Reader {
+    public:
+        explicit Reader(const OneByteColumns& columns)
+            : m_begin(columns.m_begin)
+            , m_inked(columns.m_inked.data())
+            , m_ored(columns.m_ored.data())
+            , m_heightMask((std::uint64_t{1} << columns.m_height) - 1)
+            , m_lastRun(static_cast<std::size_t>(columns.m_height) - columns.m_span)
+        {
+        }
+
+        // The ink of the glyph at `at`.
+        GlyphInk operator()(std::size_t at) const
+        {
+            const std::size_t i = at - m_begin;
+            const std::size_t word = i / 64;
+            const std::size_t shift = i % 64;
+            std::uint64_t rows = m_inked[word] >> shift;
+            if (shift != 0)
+                rows |= m_inked[word + 1] << (64 - shift);
+            return {rows & m_heightMask, static_cast<std::uint64_t>(m_ored[i] | m_ored[i + m_lastRun])};
+        }
+
+    private:
+        std::size_t m_begin;
+        const std::uint64_t* m_inked;
+        const std::uint8_t* m_ored;
+        std::uint64_t m_heightMask;
+        std::size_t m_lastRun; // from a glyph's first run of Span bytes to its last
+    };
 
 private:
     std::size_t m_begin;
@@ -217,37 +236,56 @@ private:
     std::vector<std::uint8_t> m_ored;   // element i: the Span bytes from begin + i on, ORed
 };
 
-// The cost of one grid, with the glyphs' ink read from `columns` where they are given.
-KAVREL_COUNTS_BITS GridCost CostOn(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid,
-                                   const OneByteColumns* columns)
+// The cost of one grid, each glyph's ink read by `readInk`.
+template <typename ReadInk>
+[[gnu::always_inline]] inline GridCost CostWith(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end,
+                                                const GlyphGrid& grid, const ReadInk& readInk)
 {
-    GridCost cost;
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
     const int height = grid.Frame.Geometry.Height;
+    const bool oneByte = grid.Frame.Geometry.WidthBytes == 1;
     const std::size_t glyphs = end > begin ? (end - begin) / glyphBytes : 0;
     const std::size_t step = std::max<std::size_t>(1, glyphs / static_cast<std::size_t>(MaxCostedGlyphs));
-    std::uint64_t previousLast = 0;
     const int halfWidth = grid.Frame.Geometry.WidthPixels() / 2;
     const std::uint64_t rightHalf = (std::uint64_t{1} << halfWidth) - 1;
+    // Summed in locals, which nothing else writes.
+    std::int64_t gaps = 0, cutStrokes = 0, rightInk = 0, inkedGlyphs = 0;
+    std::uint64_t previousLast = 0;
     PlaceCounts rowUse;
     for (std::size_t at = grid.FirstAtOrAfter(begin); at + glyphBytes <= end; at += step * glyphBytes) {
-        const GlyphInk ink = columns != nullptr ? columns->InkAt(at) : InkAt(grid.Frame, bytes, at);
+        const GlyphInk ink = readInk(at);
         rowUse.Add(ink.Rows);
         if (ink.Rows == 0) {
             previousLast = 0;
             continue;
         }
-        cost.Gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
-        cost.RightInk += std::popcount(ink.Columns & rightHalf) - std::popcount(ink.Columns & ~rightHalf);
+        gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
+        rightInk += std::popcount(ink.Columns & rightHalf) - std::popcount(ink.Columns & ~rightHalf);
+        const std::uint8_t* glyph = bytes.data() + at;
         if (step == 1)
-            cost.CutStrokes += std::popcount(previousLast & GlyphRow(grid.Frame, bytes.data() + at, 0));
-        previousLast = GlyphRow(grid.Frame, bytes.data() + at, height - 1);
-        ++cost.Glyphs;
+            cutStrokes += std::popcount(previousLast & (oneByte ? glyph[0] : GlyphRow(grid.Frame, glyph, 0)));
+        previousLast = oneByte ? glyph[height - 1] : GlyphRow(grid.Frame, glyph, height - 1);
+        ++inkedGlyphs;
     }
+    GridCost cost;
+    cost.Gaps = gaps;
+    cost.CutStrokes = cutStrokes;
+    cost.RightInk = rightInk;
+    cost.Glyphs = inkedGlyphs;
     rowUse.AddTo(cost.RowUse);
     return cost;
 }
 
+KAVREL_COUNTS_BITS GridCost CostOnColumns(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid,
+                                          const OneByteColumns& columns)
+{
+    return CostWith(bytes, begin, end, grid, OneByteColumns::Reader(columns));
+}
+
+KAVREL_COUNTS_BITS GridCost CostOnBytes(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
+{
+    return CostWith(bytes, begin, end, grid, [&](std::size_t at) { return InkAt(grid.Frame, bytes, at); });
+}
 
 // The columns of a frame one byte wide, read for the cost of several
 // phases over [begin, end), if the cost reads every glyph there (a longer
@@ -413,7 +451,8 @@ std::vector<GridCost> CostsOf(std::span<const std::uint8_t> bytes, std::size_t b
     const std::optional<OneByteColumns> columns = OneByteColumnsFor(bytes, begin, end, frame);
     std::vector<GridCost> costs;
     for (const std::size_t phase : phases)
-        costs.push_back(CostOn(bytes, begin, end, GlyphGrid{frame, phase}, columns ? &*columns : nullptr));
+        costs.push_back(columns ? CostOnColumns(bytes, begin, end, GlyphGrid{frame, phase}, *columns)
+                                : CostOnBytes(bytes, begin, end, GlyphGrid{frame, phase}));
     return costs;
 }
 
