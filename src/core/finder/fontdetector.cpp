@@ -149,6 +149,55 @@ Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, s
     return best;
 }
 
+// The piece with its ends chosen, on its own grid or one that reads its
+// inside glyphs just as well (InsideShifts), the same glyphs moved by a
+// few rows, whichever has ends that take in no ink from outside the run:
+// only the ends tell those grids apart, and a first or last glyph that
+// inks rows every other glyph leaves blank holds the bytes around the font,
+// or the font's own glyph cut off. A font's own first or last glyph that
+// inks such rows (a checkerboard, a box) leaves the other grids no cleaner
+// at the other end. A piece whose ends are clean stays on its grid; of the
+// grids that clean a piece's ends, the one with the glyphs' ink highest in
+// the cell, padding below it, as VGA font RAM holds a font and the real
+// firmware's fonts do (GRUB's ASCII font leaves its last two rows blank,
+// none above).
+Piece WithCleanEnds(std::span<const std::uint8_t> bytes, Piece piece, std::size_t lowest, std::size_t highest,
+                    const ExtentNeighbours& neighbours)
+{
+    ChooseExtent(bytes, piece.Grid, piece.Run, lowest, highest, neighbours);
+    const auto glyphBytes = static_cast<std::size_t>(piece.Grid.Frame.GlyphBytes);
+    const std::size_t first = piece.Run.First;
+    const std::size_t end = piece.Run.End(piece.Grid);
+    const RunEnds outside = EndsTakingInOutsideInk(bytes, piece.Grid, first, end);
+    if (!outside.Any() || (outside.First && outside.Last))
+        return piece; // a move cleans one end only by taking in at the other
+    // Every glyph keeps its ink but at an end that holds another's.
+    const std::size_t keptBegin = first + (outside.First ? glyphBytes : 0);
+    const std::size_t keptEnd = end - (outside.Last ? glyphBytes : 0);
+    for (const std::ptrdiff_t shift : InsideShifts(bytes, piece.Grid, keptBegin, keptEnd)) {
+        // Only a later grid leaves ink before the font out of it, only an
+        // earlier one ink after it.
+        if (outside.First && shift < 0)
+            break;
+        if (outside.Last && shift > 0)
+            continue;
+        const std::ptrdiff_t movedFirst = static_cast<std::ptrdiff_t>(first) + shift;
+        const std::ptrdiff_t movedEnd = static_cast<std::ptrdiff_t>(end) + shift;
+        if (movedFirst < static_cast<std::ptrdiff_t>(lowest) || movedEnd > static_cast<std::ptrdiff_t>(highest))
+            continue;
+        if (EndsTakingInOutsideInk(bytes, piece.Grid, static_cast<std::size_t>(movedFirst), static_cast<std::size_t>(movedEnd)).Any())
+            continue;
+        Piece moved = piece;
+        moved.Grid.Phase = static_cast<std::size_t>(movedFirst) % glyphBytes;
+        moved.Run.First = static_cast<std::size_t>(movedFirst);
+        moved.Run.InkedBegin = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(piece.Run.InkedBegin) + shift, movedFirst, movedEnd));
+        moved.Run.InkedEnd = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(piece.Run.InkedEnd) + shift, movedFirst, movedEnd));
+        moved.Margins = MarginsOf(bytes, moved.Run.InkedBegin, moved.Run.InkedEnd, moved.Grid);
+        return moved;
+    }
+    return piece;
+}
+
 } // namespace
 
 std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int64_t offset, std::size_t seedBegin,
@@ -211,15 +260,16 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
     // which glyphs of both heights can mislead, does not cut a font short.
     std::size_t previousEnd = 0;
     for (std::size_t i = 0; i < pieces.size() && !stop.stop_requested(); ++i) {
-        Piece& piece = pieces[i];
-        const std::size_t lowest = std::min(previousEnd, piece.Run.InkedBegin);
-        const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, piece.Run.InkedEnd) : bytes.size();
+        const GridRun& inked = pieces[i].Run;
+        const std::size_t lowest = std::min(previousEnd, inked.InkedBegin);
+        const std::size_t highest = i + 1 < pieces.size() ? std::max(pieces[i + 1].Run.InkedBegin, inked.InkedEnd) : bytes.size();
         ExtentNeighbours neighbours;
         if (i > 0)
             neighbours.Before = pieces[i - 1].Grid;
         if (i + 1 < pieces.size())
             neighbours.After = pieces[i + 1].Grid;
-        ChooseExtent(bytes, piece.Grid, piece.Run, lowest, highest, neighbours);
+        pieces[i] = WithCleanEnds(bytes, pieces[i], lowest, highest, neighbours);
+        const Piece& piece = pieces[i];
         previousEnd = piece.Run.End(piece.Grid);
         fonts.push_back(Found(bytes, offset, piece.Grid, piece.Margins, piece.Run, lowest, highest));
     }

@@ -482,6 +482,77 @@ std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size
     return grid;
 }
 
+namespace {
+
+// The rows and pixel columns that any glyph of [begin, end) inks.
+struct GlyphsInk {
+    std::uint64_t Rows = 0;
+    std::uint64_t Columns = 0;
+};
+
+GlyphsInk InkOf(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t begin, std::size_t end)
+{
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const int height = grid.Frame.Geometry.Height;
+    end = std::min(end, bytes.size());
+    GlyphsInk ink;
+    GlyphRows rows;
+    for (std::size_t at = begin; at + glyphBytes <= end; at += glyphBytes) {
+        ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
+        ink.Rows |= InkedRows(rows, height);
+        ink.Columns |= InkedColumns(rows, height);
+    }
+    return ink;
+}
+
+int BlankRowsAbove(std::uint64_t inkedRows) { return std::countr_zero(inkedRows); }
+int BlankRowsBelow(std::uint64_t inkedRows, int height) { return height - (64 - std::countl_zero(inkedRows)); }
+
+} // namespace
+
+RunEnds EndsTakingInOutsideInk(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t first, std::size_t end)
+{
+    const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);
+    const int height = grid.Frame.Geometry.Height;
+    if (end > bytes.size() || end < first + 3 * glyphBytes)
+        return {};
+    const std::uint64_t inside = InkOf(bytes, grid, first + glyphBytes, end - glyphBytes).Rows;
+    if (inside == 0)
+        return {};
+    const int below = BlankRowsBelow(inside, height);
+    const std::uint64_t aboveRows = (std::uint64_t{1} << BlankRowsAbove(inside)) - 1;
+    const std::uint64_t belowRows = ((std::uint64_t{1} << below) - 1) << (height - below);
+    return {(InkOf(bytes, grid, first, first + glyphBytes).Rows & aboveRows) != 0,
+            (InkOf(bytes, grid, end - glyphBytes, end).Rows & belowRows) != 0};
+}
+
+std::vector<std::ptrdiff_t> InsideShifts(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t begin, std::size_t end)
+{
+    const int height = grid.Frame.Geometry.Height;
+    const GlyphsInk ink = InkOf(bytes, grid, begin, end);
+    std::vector<std::ptrdiff_t> shifts;
+    if (ink.Rows == 0)
+        return shifts;
+    const int above = BlankRowsAbove(ink.Rows);
+    const int below = BlankRowsBelow(ink.Rows, height);
+    const bool subtitle = grid.Frame.Geometry.Layout == GlyphLayout::Subtitle;
+    // A subtitle row's two bytes follow each other, so a byte's shift moves
+    // a byte column's ink into the other column, when that one is blank.
+    const std::uint64_t leftByte = 0xff00;
+    const bool leftBlank = subtitle && (ink.Columns & leftByte) == 0;
+    const bool rightBlank = subtitle && (ink.Columns & ~leftByte) == 0;
+    const std::ptrdiff_t rowBytes = grid.Frame.RowStride;
+    for (int rows = above; rows >= -below; --rows) {
+        if (leftBlank)
+            shifts.push_back(rows * rowBytes + 1);
+        if (rows != 0)
+            shifts.push_back(rows * rowBytes);
+        if (rightBlank)
+            shifts.push_back(rows * rowBytes - 1);
+    }
+    return shifts;
+}
+
 std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid)
 {
     const auto glyphBytes = static_cast<std::size_t>(grid.Frame.GlyphBytes);

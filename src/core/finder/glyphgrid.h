@@ -40,6 +40,31 @@ std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size
 // is right.
 std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid);
 
+// Which ends of the run of glyphs [first, end) on `grid` take in ink from
+// outside it: the first glyph inks one of the rows, counted from its top,
+// that no glyph between the two ends inks, or the last glyph one of those
+// counted from its bottom. Those are the rows a grid moved by a few rows
+// fills with the bytes before or after a font (or with ink of the font's
+// glyph 0 or last glyph that it cuts off), so the inside of a font whose
+// glyphs all leave such rows blank reads the same on either grid and only
+// these ends tell them apart. Neither when no glyph between the ends is inked.
+struct RunEnds {
+    bool First = false;
+    bool Last = false;
+
+    bool Any() const { return First || Last; }
+    bool operator==(const RunEnds&) const = default;
+};
+RunEnds EndsTakingInOutsideInk(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t first, std::size_t end);
+
+// The shifts of `grid`, in bytes and other than 0, that read every glyph
+// of [begin, end) with the same ink moved inside its cell: by whole rows
+// into the rows all of them leave blank above or below, and in the
+// subtitle layout also by a byte, which moves the ink of a byte column into
+// the other one when all of them leave that blank. Largest first: the
+// glyphs' ink highest in the cell, then furthest left.
+std::vector<std::ptrdiff_t> InsideShifts(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t begin, std::size_t end);
+
 // What a grid costs the glyphs in [begin, end): the blank rows and pixel
 // columns inside each glyph's ink (a glyph cut in two by a wrong start
 // shows its margin in its middle), then the strokes its boundaries cut.

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<std::ptrdiff_t>)
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -61,6 +64,25 @@ QByteArray InTallerCells(const FixtureFont& font, const GlyphGeometry& geometry,
     return bytes;
 }
 
+// Four glyphs of a 4-row font, as rows of pixels; the last inks all its rows.
+const std::uint8_t SmallGlyphs[4][4] = {{0x18, 0x24, 0x7E, 0x42}, {0x7C, 0x42, 0x7C, 0x42}, {0x3C, 0x40, 0x40, 0x3C}, {0x66, 0x18, 0x18, 0x66}};
+
+// `before`, `count` cells of `geometry` holding the small glyphs in turn,
+// `top` rows down and in byte column `column` (in the subtitle layout the
+// left or right byte of a row), then `after`.
+QByteArray SmallFontInCells(const GlyphGeometry& geometry, int top, int column, int count, const QByteArray& before,
+                            const QByteArray& after)
+{
+    QByteArray bytes = before;
+    for (int glyph = 0; glyph < count; ++glyph) {
+        QByteArray cell(geometry.ByteCount(), '\0');
+        for (int row = 0; row < 4; ++row)
+            cell[geometry.ByteIndex(column, top + row)] = static_cast<char>(SmallGlyphs[glyph % 4][row]);
+        bytes += cell;
+    }
+    return bytes + after;
+}
+
 } // namespace
 
 class TestFinderStages : public QObject {
@@ -90,6 +112,10 @@ private slots:
     void fontsBackToBackComeOutWhole();
     void fontInATallerCellFromItsGlyph0_data();
     void fontInATallerCellFromItsGlyph0();
+    void endsTakingInOutsideInk_data();
+    void endsTakingInOutsideInk();
+    void insideShifts_data();
+    void insideShifts();
 };
 
 void TestFinderStages::layoutFrame_data()
@@ -553,6 +579,14 @@ void TestFinderStages::fontInATallerCellFromItsGlyph0_data()
     QTest::newRow("subtitle, top left") << 0 << 18 << 0 << 0 << int(Filler::Compressed);
     QTest::newRow("subtitle, low") << 0 << 18 << 9 << 2 << int(Filler::MachineCode);
     QTest::newRow("subtitle, right half") << 0 << 18 << 4 << 8 << int(Filler::Compressed);
+    // The grid a row or more early reads the inside as well and took the
+    // bytes before the font into its first glyph's blank top rows.
+    QTest::newRow("8 x 11, on top, after compressed data") << 1 << 11 << 0 << 0 << int(Filler::Compressed);
+    QTest::newRow("8 x 11, on top, after text") << 1 << 11 << 0 << 0 << int(Filler::Utf8Text);
+    QTest::newRow("8 x 11, on top, after numbers") << 1 << 11 << 0 << 0 << int(Filler::NumberTable);
+    QTest::newRow("8 x 12, a row down") << 1 << 12 << 1 << 0 << int(Filler::MachineCode);
+    QTest::newRow("8 x 18, low") << 1 << 18 << 6 << 0 << int(Filler::MachineCode);
+    QTest::newRow("8 x 18, at the bottom") << 1 << 18 << 7 << 0 << int(Filler::MachineCode);
 }
 
 void TestFinderStages::fontInATallerCellFromItsGlyph0()
@@ -572,6 +606,102 @@ void TestFinderStages::fontInATallerCellFromItsGlyph0()
     QCOMPARE(found.front().Geometry, geometry);
     QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found.front().Offset).arg(found.front().Glyphs),
              QStringLiteral("2999: 256 glyphs"));
+}
+
+void TestFinderStages::endsTakingInOutsideInk_data()
+{
+    QTest::addColumn<int>("widthBytes"); // 0 for the subtitle layout
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("moved"); // bytes the run starts after the font's glyph 0
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("last");
+
+    const QByteArray zeros(16, '\0');
+    const QByteArray inkAfter = QByteArray(1, '\x81') + zeros;
+    const QByteArray inkBefore = zeros + QByteArray(1, '\x81');
+    // Eight glyphs of 4 rows, 2 rows down in cells of 8.
+    QTest::newRow("on the font's grid") << 1 << 2 << 0 << 8 << inkBefore << inkAfter << false << false;
+    QTest::newRow("a row early, ink before") << 1 << 2 << -1 << 8 << inkBefore << inkAfter << true << false;
+    QTest::newRow("a row early, zeros before") << 1 << 2 << -1 << 8 << zeros << inkAfter << false << false;
+    QTest::newRow("a row late, ink after") << 1 << 2 << 1 << 8 << inkBefore << inkAfter << false << true;
+    // Three rows late every glyph is cut, so no row is blank at either side
+    // and the ends tell nothing: turning that grid away is the grid cost's.
+    QTest::newRow("three rows late") << 1 << 2 << 3 << 8 << zeros << zeros << false << false;
+    QTest::newRow("two glyphs late") << 1 << 2 << 16 << 7 << inkBefore << inkAfter << false << false;
+    // Too few glyphs to have an inside.
+    QTest::newRow("two glyphs") << 1 << 2 << -1 << 2 << inkBefore << inkAfter << false << false;
+    // Two byte columns: a row early takes the byte before into the first
+    // column's top row.
+    QTest::newRow("two bytes wide, a row early") << 2 << 2 << -1 << 8 << inkBefore << inkAfter << true << false;
+    QTest::newRow("two bytes wide, on its grid") << 2 << 2 << 0 << 8 << inkBefore << inkAfter << false << false;
+    // Subtitle rows are two bytes: one byte early takes the byte before as
+    // the left half of the first row.
+    QTest::newRow("subtitle, a byte early") << 0 << 5 << -1 << 8 << inkBefore << inkAfter << true << false;
+    QTest::newRow("subtitle, a row late") << 0 << 5 << 2 << 8 << inkBefore << inkAfter << false << true;
+    QTest::newRow("subtitle, on its grid") << 0 << 5 << 0 << 8 << inkBefore << inkAfter << false << false;
+}
+
+void TestFinderStages::endsTakingInOutsideInk()
+{
+    QFETCH(int, widthBytes);
+    QFETCH(int, top);
+    QFETCH(int, moved);
+    QFETCH(int, glyphs);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, first);
+    QFETCH(bool, last);
+    const GlyphGeometry geometry = widthBytes ? GlyphGeometry::Ordinary(widthBytes, 8) : GlyphGeometry::Subtitle();
+    // The glyphs in the right byte of a subtitle row.
+    const QByteArray image = SmallFontInCells(geometry, top, widthBytes ? 0 : 1, 8, before, after);
+    const auto begin = static_cast<std::size_t>(before.size() + moved);
+    const GlyphGrid grid{LayoutFrame::Of(geometry), begin % static_cast<std::size_t>(geometry.ByteCount())};
+    const RunEnds ends = EndsTakingInOutsideInk(Bytes(image), grid, begin, begin + glyphs * geometry.ByteCount());
+    QCOMPARE(ends.First, first);
+    QCOMPARE(ends.Last, last);
+}
+
+void TestFinderStages::insideShifts_data()
+{
+    QTest::addColumn<int>("widthBytes"); // 0 for the subtitle layout
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<std::vector<std::ptrdiff_t>>("shifts");
+    // 4-row glyphs in cells of 8 (18 in the subtitle layout).
+    QTest::newRow("in the middle") << 1 << 2 << 0 << std::vector<std::ptrdiff_t>{2, 1, -1, -2};
+    QTest::newRow("on top") << 1 << 0 << 0 << std::vector<std::ptrdiff_t>{-1, -2, -3, -4};
+    QTest::newRow("at the bottom") << 1 << 4 << 0 << std::vector<std::ptrdiff_t>{4, 3, 2, 1};
+    QTest::newRow("two bytes wide") << 2 << 2 << 0 << std::vector<std::ptrdiff_t>{2, 1, -1, -2};
+    // A row is two bytes; with the left byte blank in every glyph a byte's
+    // shift puts the ink into it, the glyphs further left.
+    QTest::newRow("subtitle, right byte") << 0 << 12 << 1
+                                          << std::vector<std::ptrdiff_t>{25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11,
+                                                                         10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -1, -2, -3, -4};
+    QTest::newRow("subtitle, left byte") << 0 << 13 << 0
+                                         << std::vector<std::ptrdiff_t>{26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                                                        11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -1, -2, -3};
+}
+
+void TestFinderStages::insideShifts()
+{
+    QFETCH(int, widthBytes);
+    QFETCH(int, top);
+    QFETCH(int, column);
+    QFETCH(std::vector<std::ptrdiff_t>, shifts);
+    const GlyphGeometry geometry = widthBytes ? GlyphGeometry::Ordinary(widthBytes, 8) : GlyphGeometry::Subtitle();
+    const QByteArray image = SmallFontInCells(geometry, top, column, 8, QByteArray(), QByteArray());
+    const GlyphGrid grid{LayoutFrame::Of(geometry), 0};
+    QCOMPARE(InsideShifts(Bytes(image), grid, 0, static_cast<std::size_t>(image.size())), shifts);
+    // A glyph inking every row and byte column: no shift keeps its ink.
+    QByteArray tall = image;
+    for (int row = 0; row < geometry.Height; ++row) {
+        for (int byteColumn = 0; byteColumn < geometry.WidthBytes; ++byteColumn)
+            tall[geometry.ByteIndex(byteColumn, row)] = '\x01';
+    }
+    QCOMPARE(InsideShifts(Bytes(tall), grid, 0, static_cast<std::size_t>(tall.size())), std::vector<std::ptrdiff_t>{});
 }
 
 QTEST_GUILESS_MAIN(TestFinderStages)
