@@ -205,6 +205,25 @@ std::optional<GlyphGeometry> NativeGeometry(const SourceFont& font)
     return GlyphGeometry::Ordinary(widthBytes, font.Height);
 }
 
+// The 96 printable ASCII glyphs alone, as receivers, cameras and LCD
+// controllers hold their fonts of 5 x 7 and 6 x 8 pixels: planted for
+// every font whose 96 glyphs take at most this much, so that the small
+// fonts are as many in the corpus as a font of each height.
+constexpr int MaxSmallFontBytes = 1024;
+constexpr int PrintableAsciiCodes = 96;
+
+// The font's glyphs of the printable ASCII codes, from the space on.
+GlyphRange PrintableAscii(const SourceFont& font)
+{
+    const int space = std::max(0, ' ' - font.FirstCode);
+    return Knowable(font, {space, PrintableAsciiCodes});
+}
+
+bool IsSmall(const GlyphGeometry& geometry)
+{
+    return PrintableAsciiCodes * geometry.ByteCount() <= MaxSmallFontBytes;
+}
+
 bool FitsSubtitle(const SourceFont& font)
 {
     const GlyphGeometry subtitle = GlyphGeometry::Subtitle();
@@ -282,6 +301,14 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
                       [](const Placement& a, const Placement& b) { return a.Geometry.Height < b.Geometry.Height; });
             planter.Plant(QStringLiteral("%1 back to back %2").arg(PartName(part)).arg(image), part, placements);
         }
+    }
+
+    // After all the others, so that adding them left the others' names as they were.
+    for (const SourceFont& font : sources) {
+        const auto native = NativeGeometry(font);
+        const GlyphRange printable = PrintableAscii(font);
+        if (native && IsSmall(*native) && printable.Count > 0)
+            planter.Plant(font.Name + QStringLiteral(" printable"), SplitPart(font.Design), {{&font, *native, printable, 0, 0}});
     }
     return planter.Files();
 }

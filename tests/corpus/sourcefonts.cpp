@@ -201,8 +201,10 @@ std::vector<SourceFont> RenderedSourceFonts()
             const int widthBytes = std::clamp((pixelSize + 7) / 8, 1, 4);
             const test::FixtureFont fixture = test::RenderedFont(
                 family, pixelSize, bold, GlyphGeometry::Ordinary(widthBytes, height), U' ', U'\u00ff');
-            if (fixture.Glyphs > 0)
+            if (fixture.Glyphs > 0) {
                 fonts.push_back(FromFixture(fixture, fixture.Name));
+                fonts.back().FirstCode = ' ';
+            }
         }
     }
     return fonts;

@@ -10,13 +10,15 @@
 
 namespace kavrel::corpus {
 
-// A bitmap font Debian ships, as pictures: glyph i is character code i.
+// A bitmap font Debian ships, as pictures: glyph i is character code
+// FirstCode + i (the rendered fonts start at the space).
 struct SourceFont {
     QString Name;
     QString Design; // what the corpus is split by: one design never sits in both parts
     int Width = 0;  // the glyph cell in pixels
     int Height = 0;
     std::vector<GlyphBitmap> Glyphs;
+    int FirstCode = 0;
 };
 
 // The first 256 glyphs of a BDF font, each in the font's bounding box with

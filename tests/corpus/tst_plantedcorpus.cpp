@@ -167,8 +167,9 @@ void TestPlantedCorpus::plantsWhereTheTruthSays()
     QVERIFY(folder.isValid());
     const std::vector<SourceFont> sources = {Checkers()};
     const QList<CorpusFile> files = PlantCorpus(sources, folder.path(), 7);
-    // Unpadded, as subtitle, and padded to each height from 9 to 42.
-    QCOMPARE(files.size(), 2 + (42 - 8));
+    // Unpadded, as subtitle, padded to each height from 9 to 42, and its
+    // 96 printable glyphs alone (8 x 8 is a small font).
+    QCOMPARE(files.size(), 2 + (42 - 8) + 1);
     for (const CorpusFile& file : files) {
         QVERIFY2(file.Missing.isEmpty(), qPrintable(file.Missing));
         QCOMPARE(file.FileKind, Kind::Planted);
@@ -225,16 +226,17 @@ void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs_data()
     QTest::addColumn<int>("firstInked");
     QTest::addColumn<int>("lastInked");
     QTest::addColumn<int>("glyphs"); // in every truth; 0: nothing planted
+    QTest::addColumn<int>("printable"); // in the truth of the printable glyphs alone; 0: not planted
 
     // A blank glyph 0 is the font's; the codes past its last glyph's row
     // of 32 are not.
-    QTest::newRow("ASCII only") << 1 << 126 << 128;
-    QTest::newRow("a space before the ink") << 33 << 126 << 96;
-    QTest::newRow("blanks at the start of its row") << 40 << 126 << 96;
-    QTest::newRow("inked from glyph 0") << 0 << 95 << 96;
+    QTest::newRow("ASCII only") << 1 << 126 << 128 << 96;
+    QTest::newRow("a space before the ink") << 33 << 126 << 96 << 96;
+    QTest::newRow("blanks at the start of its row") << 40 << 126 << 96 << 96;
+    QTest::newRow("inked from glyph 0") << 0 << 95 << 96 << 64;
     // The blank rows before the ink are not.
-    QTest::newRow("Latin-1 upper half") << 161 << 255 << 96;
-    QTest::newRow("no ink at all") << 256 << 256 << 0;
+    QTest::newRow("Latin-1 upper half") << 161 << 255 << 96 << 0;
+    QTest::newRow("no ink at all") << 256 << 256 << 0 << 0;
 }
 
 void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
@@ -242,6 +244,7 @@ void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
     QFETCH(int, firstInked);
     QFETCH(int, lastInked);
     QFETCH(int, glyphs);
+    QFETCH(int, printable);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -250,13 +253,15 @@ void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
         QVERIFY(files.isEmpty());
         return;
     }
-    QCOMPARE(files.size(), 2 + (42 - 8));
+    QCOMPARE(files.size(), 2 + (42 - 8) + (printable > 0 ? 1 : 0));
     for (const CorpusFile& file : files) {
         QFile image(file.Path);
         QVERIFY(image.open(QIODevice::ReadOnly));
         const QByteArray bytes = image.readAll();
         const TruthFont& font = file.Fonts.front();
-        QCOMPARE(font.Glyphs, glyphs);
+        // The printable glyphs alone are planted last.
+        const bool printableAlone = printable > 0 && &file == &files.back();
+        QCOMPARE(font.Glyphs, printableAlone ? printable : glyphs);
         const qsizetype glyphBytes = font.Geometry.ByteCount();
         // Less than a row of 32 blank glyphs at either end.
         int leading = 0;
