@@ -14,18 +14,18 @@ namespace kavrel {
 
 namespace {
 
-// The grid and margins are measured on at least this much of a stretch.
-constexpr std::size_t MinMeasuredBytes = PeriodWindowBytes;
-
 struct Stretch {
     std::size_t Begin = 0;
     std::size_t End = 0;
 };
 
-Stretch Widened(Stretch stretch, std::size_t size)
+// The grid and margins are measured on at least as much as the windows
+// that showed the stretch's period: what they saw of its glyphs, and no
+// more of the bytes around a small font.
+Stretch Widened(Stretch stretch, std::size_t measuredBytes, std::size_t size)
 {
-    if (stretch.End - stretch.Begin < MinMeasuredBytes) {
-        const std::size_t grow = (MinMeasuredBytes - (stretch.End - stretch.Begin) + 1) / 2;
+    if (stretch.End - stretch.Begin < measuredBytes) {
+        const std::size_t grow = (measuredBytes - (stretch.End - stretch.Begin) + 1) / 2;
         stretch.Begin -= std::min(stretch.Begin, grow);
         stretch.End += grow;
     }
@@ -218,7 +218,7 @@ std::vector<FoundFont> DetectFonts(std::span<const std::uint8_t> bytes, std::int
     // a few hundred glyphs, so a stop is seen that soon.
     for (std::size_t i = 0; i < segments.size() && !stop.stop_requested(); ++i) {
         const PeriodSegment& segment = segments[i];
-        const Stretch measured = Widened(Stretch{segment.Begin, segment.End}, bytes.size());
+        const Stretch measured = Widened(Stretch{segment.Begin, segment.End}, segment.WindowBytes, bytes.size());
         const std::optional<GlyphGrid> grid = FindGrid(bytes, measured.Begin, measured.End, segment.Period);
         if (grid)
             stages.push_back(Stage{i, *grid, MarginsOf(bytes, measured.Begin, measured.End, *grid)});

@@ -26,50 +26,50 @@ struct Product {
 // in turn alternate between two sets of constants about 0.07 apart in the
 // intercept. A font the finder scores wrongly is mended by adding it to the
 // corpus and fitting again, not by changing a weight by hand.
-// Fitted by tools/fitfontscore.py --ridge 0.1 --font-weight 3 on the parts tune: 184 fonts and 23908 false finds,
-// 24020 of them on the right side of 0.5, 64 false finds above it.
-constexpr double Intercept = 3.4744;
+// Fitted by tools/fitfontscore.py --ridge 0.1 --font-weight 3 on the parts tune: 221 fonts and 25566 false finds,
+// 25716 of them on the right side of 0.5, 62 false finds above it.
+constexpr double Intercept = 4.7071;
 constexpr std::array<double, FontFeatures::Count> Weights = {
-    2.6784, // vertical
-    0.1994, // horizontal
-    -5.3982, // density
-    -8.7819, // fitting
-    -4.8304, // margins
-    -4.8010, // runs_per_row
-    6.7082, // variety
-    4.6010, // change
-    -7.4125, // commonest_bit
-    -0.9284, // pointers
-    5.4719, // repeated_bytes
-    -5.6686, // blank
-    -6.5521, // gaps
-    -3.3166, // ink_centre
-    -4.1174, // same_place
-    -3.2353, // byte_entropy
-    -4.2492, // blank_changes
-    11.2458, // symmetry
-    4.1082, // row_variety
-    3.5966, // log_glyphs
+    2.0019, // vertical
+    0.4786, // horizontal
+    -6.2022, // density
+    -7.7427, // fitting
+    -5.1689, // margins
+    -6.3375, // runs_per_row
+    7.5131, // variety
+    4.9766, // change
+    -7.4254, // commonest_bit
+    -2.3155, // pointers
+    5.5437, // repeated_bytes
+    -5.2158, // blank
+    -7.4771, // gaps
+    -3.6118, // ink_centre
+    -5.3125, // same_place
+    -2.3915, // byte_entropy
+    -4.5264, // blank_changes
+    9.1751, // symmetry
+    4.5025, // row_variety
+    2.5514, // log_glyphs
 };
 constexpr std::array<Product, 6> Products = {{
-    {FontFeatures::Symmetry, FontFeatures::Vertical, 1.6816},
-    {FontFeatures::Symmetry, FontFeatures::Symmetry, 0.9942},
-    {FontFeatures::Gaps, FontFeatures::Gaps, -2.8924},
-    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -4.7255},
-    {FontFeatures::SamePlace, FontFeatures::Symmetry, -5.4399},
-    {FontFeatures::RowVariety, FontFeatures::RowVariety, -4.5649},
+    {FontFeatures::Symmetry, FontFeatures::Vertical, 3.1178},
+    {FontFeatures::Symmetry, FontFeatures::Symmetry, 0.6921},
+    {FontFeatures::Gaps, FontFeatures::Gaps, -3.0079},
+    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -6.4614},
+    {FontFeatures::SamePlace, FontFeatures::Symmetry, -4.6486},
+    {FontFeatures::RowVariety, FontFeatures::RowVariety, -5.6820},
 }};
 // Calibration on the same candidates: score band, candidates, fonts, mean score.
-//   0.0-0.1    23813     9 0.001
-//   0.1-0.2       26     0 0.144
-//   0.2-0.3        8     3 0.256
-//   0.3-0.4       11     6 0.358
-//   0.4-0.5       10     6 0.462
-//   0.5-0.6       17     6 0.575
-//   0.6-0.7       36    24 0.633
-//   0.7-0.8       59    48 0.748
-//   0.8-0.9      136   111 0.863
-//   0.9-1.0      344   339 0.958
+//   0.0-0.1    25479     9 0.001
+//   0.1-0.2       18     0 0.134
+//   0.2-0.3       18     9 0.245
+//   0.3-0.4        4     0 0.337
+//   0.4-0.5       12     9 0.451
+//   0.5-0.6       17    12 0.551
+//   0.6-0.7       24    15 0.654
+//   0.7-0.8       59    48 0.746
+//   0.8-0.9      113    90 0.864
+//   0.9-1.0      485   471 0.959
 
 } // namespace
 

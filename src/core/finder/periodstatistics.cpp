@@ -1,6 +1,7 @@
 #include "core/finder/periodstatistics.h"
 
 #include "core/finder/bitwords.h"
+#include "core/finder/inkblock.h"
 
 #include <algorithm>
 #include <array>
@@ -119,23 +120,56 @@ int PeriodStatistics::RowPeriod() const
     return period;
 }
 
+namespace {
+
+PeriodWindow WindowOver(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
+{
+    const PeriodStatistics statistics(bytes.subspan(begin, end - begin));
+    const int period = statistics.RowPeriod();
+    return PeriodWindow{begin, end, period, period == 0 ? 0 : statistics.Structure(period)};
+}
+
+// The window around a short range [begin, end) whose period explains the
+// most: the window of PeriodWindowBytes centred on it, or one of
+// SmallFontWindowBytes that holds the range or lies inside it, whose
+// period may be a small font's and whose strokes are as dense as one's
+// (MayHoldSmallFont: tables of records with a short period leave most of
+// their inked bytes alone). Windows that reach further out would see more
+// of the bytes around a font than of it, and a table there shows its
+// period more plainly than a font.
+PeriodWindow BestWindowAround(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
+{
+    const std::size_t grow = (PeriodWindowBytes - std::min(PeriodWindowBytes, end - begin) + 1) / 2;
+    PeriodWindow best = WindowOver(bytes, begin - std::min(begin, grow), std::min(bytes.size(), end + grow));
+    if (bytes.size() < SmallFontWindowBytes)
+        return best;
+    const std::size_t lastInside = end - std::min(end, SmallFontWindowBytes);
+    const std::size_t latest = std::min(std::max(begin, lastInside), bytes.size() - SmallFontWindowBytes);
+    const std::size_t earliest = std::min({begin, lastInside, latest});
+    for (std::size_t from = earliest; from <= latest; from += SmallFontStepBytes) {
+        const PeriodWindow small = WindowOver(bytes, from, from + SmallFontWindowBytes);
+        if (small.Period != 0 && small.Period <= MaxSmallFontPeriod && small.Structure > best.Structure
+            && MayHoldSmallFont(bytes.subspan(from, SmallFontWindowBytes)))
+            best = small;
+    }
+    return best;
+}
+
+} // namespace
+
 std::vector<PeriodWindow> PeriodWindows(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
 {
     end = std::min(end, bytes.size());
     std::vector<PeriodWindow> windows;
     if (begin >= end)
         return windows;
-    if (end - begin < PeriodWindowBytes) {
-        const std::size_t grow = (PeriodWindowBytes - (end - begin) + 1) / 2;
-        const std::size_t from = begin - std::min(begin, grow);
-        const std::size_t to = std::min(bytes.size(), end + grow);
-        windows.push_back(PeriodWindow{from, to, PeriodStatistics(bytes.subspan(from, to - from)).RowPeriod()});
+    if (end - begin <= PeriodWindowBytes) {
+        windows.push_back(BestWindowAround(bytes, begin, end));
         return windows;
     }
     for (std::size_t from = begin;; from += PeriodStepBytes) {
         const std::size_t to = std::min(end, from + PeriodWindowBytes);
-        const std::size_t start = to - PeriodWindowBytes;
-        windows.push_back(PeriodWindow{start, to, PeriodStatistics(bytes.subspan(start, PeriodWindowBytes)).RowPeriod()});
+        windows.push_back(WindowOver(bytes, to - PeriodWindowBytes, to));
         if (to == end)
             break;
     }
@@ -174,7 +208,10 @@ std::vector<PeriodSegment> PeriodSegments(const std::vector<PeriodWindow>& windo
         if (run.Period == 0)
             continue;
         const std::size_t begin = centre(run.First) - std::min(centre(run.First), PeriodStepBytes / 2);
-        segments.push_back(PeriodSegment{begin, centre(run.Last) + PeriodStepBytes / 2, run.Period});
+        std::size_t windowBytes = 0;
+        for (std::size_t i = run.First; i <= run.Last; ++i)
+            windowBytes = std::max(windowBytes, windows[i].End - windows[i].Begin);
+        segments.push_back(PeriodSegment{begin, centre(run.Last) + PeriodStepBytes / 2, run.Period, windowBytes});
     }
     return segments;
 }

@@ -55,6 +55,7 @@ struct PeriodWindow {
     std::size_t Begin = 0;
     std::size_t End = 0;
     int Period = 0; // 0: none
+    double Structure = 0; // what the period explains (PeriodStatistics::Structure)
 };
 
 // A stretch of the image whose windows agree on one period: the inside of
@@ -63,10 +64,15 @@ struct PeriodSegment {
     std::size_t Begin = 0; // the centres of its first and last windows,
     std::size_t End = 0;   // widened by half a step
     int Period = 0;
+    // The width of the windows that showed it: its grid is measured on at
+    // least this much, as no less shows the period.
+    std::size_t WindowBytes = 0;
 };
 
 // Windows of WindowBytes every StepBytes over [begin, end) of `bytes`; a
-// range shorter than a window is one window, as wide as `bytes` allows.
+// range of a window or less is one window, the one of those around it
+// (PeriodWindowBytes wide or SmallFontWindowBytes) whose period explains
+// the most.
 std::vector<PeriodWindow> PeriodWindows(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end);
 // Runs of windows with one period; a few windows without one or with
 // another (line drawing and blocks show little period) do not split a run
@@ -78,6 +84,22 @@ std::vector<PeriodSegment> PeriodSegments(const std::vector<PeriodWindow>& windo
 // 4 KiB) gets a few windows of its own for each.
 inline constexpr std::size_t PeriodWindowBytes = 1024;
 inline constexpr std::size_t PeriodStepBytes = 256;
+// A small font fills no window of 1 KiB: 96 glyphs of 6 rows are 576
+// bytes, of 7 and 8 rows 672 and 768, and the bytes around it in the rest
+// of a window hide its period (misc 4x6 and 5x7's upper halves explain
+// 0.29 and 0.27 alone, 0.02 and 0.05 in a window). A window of 512 bytes
+// fits inside each, and is tried at every SmallFontStepBytes of a short
+// range.
+inline constexpr std::size_t SmallFontWindowBytes = 512;
+inline constexpr std::size_t SmallFontStepBytes = 64;
+// The fewest glyphs a device's font holds are the 96 printable ASCII ones;
+// so many glyphs of more rows than this fill a window and a step, and
+// their period shows in the wide windows. A small window's period counts
+// only up to here: tables of records show longer ones in small windows
+// (of the tune negatives' short stretches, two in three show a period
+// above 13 in their best small window).
+inline constexpr std::size_t MinSmallFontGlyphs = 96;
+inline constexpr int MaxSmallFontPeriod = static_cast<int>((PeriodWindowBytes + PeriodStepBytes) / MinSmallFontGlyphs);
 // Line drawing and blocks take 48 glyphs in a code page: 768 bytes at 16
 // rows, three steps.
 inline constexpr std::size_t MaxBridgedWindows = 3;

@@ -1,6 +1,7 @@
 #include "core/finder/fontdetector.h"
 #include "core/finder/glyphgrid.h"
 #include "core/finder/glyphruns.h"
+#include "core/finder/inkblock.h"
 #include "core/finder/layoutframe.h"
 #include "core/finder/periodstatistics.h"
 #include "core/finder/runextent.h"
@@ -95,6 +96,12 @@ private slots:
     void rowPeriod_data();
     void rowPeriod();
     void segmentsOfFontsBackToBack();
+    void periodOfASmallFont_data();
+    void periodOfASmallFont();
+    void noPeriodInAShortRangeOfFiller_data();
+    void noPeriodInAShortRangeOfFiller();
+    void smallFontFoundWhole_data();
+    void smallFontFoundWhole();
     void gridOfAPlacedFont_data();
     void gridOfAPlacedFont();
     void chooseExtent_data();
@@ -201,6 +208,137 @@ void TestFinderStages::segmentsOfFontsBackToBack()
         QVERIFY(centre > static_cast<std::size_t>(fonts.Offsets[i]));
         QVERIFY(centre < static_cast<std::size_t>(fonts.Offsets[i] + 256 * fonts.Heights[i]));
     }
+}
+
+namespace {
+
+// A small font of `glyphs` glyphs from glyph 32 on, between fillers; and
+// the first block of the first look that lies wholly inside it: a scan's
+// range of inked blocks may be no more (the strokes of the others' glyphs
+// are too few or too sparse for the first look).
+struct SmallFontCase {
+    FixtureFont Font;
+    QByteArray Image;
+    qsizetype Offset = 0;
+    std::size_t RangeBegin = 0;
+    std::size_t RangeEnd = 0;
+};
+
+SmallFontCase SmallFontBetween(const QString& name, int glyphs, Filler before, Filler after, qsizetype offset)
+{
+    SmallFontCase small;
+    small.Font = ConsoleFont(name, GlyphLayout::Ordinary, 32, glyphs);
+    small.Offset = offset;
+    small.Image = FillerBytes(before, offset, 3) + small.Font.Bytes + FillerBytes(after, 4096, 5);
+    small.RangeBegin = (static_cast<std::size_t>(offset) + InkBlockBytes - 1) / InkBlockBytes * InkBlockBytes;
+    small.RangeEnd = small.RangeBegin + InkBlockBytes;
+    return small;
+}
+
+void AddSmallFontRows()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("knownMiss"); // of the whole find
+    const QString utf16 = QStringLiteral("followed on into the UTF-16 text beside it, whose every other byte is blank");
+    // 96 glyphs of 8 rows are 768 bytes; a 1 KiB window around them holds
+    // more of the bytes beside them than of the font.
+    QTest::newRow("8 x 8, 96 glyphs after compressed") << QStringLiteral("Lat15-VGA8") << 96 << int(Filler::Compressed) << int(Filler::MachineCode) << 5000 << QString();
+    QTest::newRow("8 x 8, 96 glyphs after code") << QStringLiteral("Lat2-VGA8") << 96 << int(Filler::MachineCode) << int(Filler::NumberTable) << 7777 << QString();
+    QTest::newRow("8 x 8, 96 glyphs after number tables") << QStringLiteral("Lat2-VGA8") << 96 << int(Filler::NumberTable) << int(Filler::Utf16Text) << 3333 << utf16;
+    QTest::newRow("8 x 8, 96 glyphs after UTF-16 text") << QStringLiteral("Lat15-VGA8") << 96 << int(Filler::Utf16Text) << int(Filler::Compressed) << 4444 << utf16;
+    QTest::newRow("8 x 8, 64 glyphs after code") << QStringLiteral("Lat2-VGA8") << 64 << int(Filler::MachineCode) << int(Filler::Compressed) << 6001
+                                                << QStringLiteral("the last two glyphs (^ and _) ink only the rows the others leave blank, and are left out");
+    // 72 glyphs of 8 rows are the 576 bytes of 96 glyphs of 6 rows.
+    QTest::newRow("8 x 8, 72 glyphs after compressed") << QStringLiteral("Lat15-VGA8") << 72 << int(Filler::Compressed) << int(Filler::MachineCode) << 5000
+                                                      << QStringLiteral("72 glyphs end among the small letters: the run is taken on through the code after it to 128, a count fonts hold");
+    QTest::newRow("8 x 8, 72 glyphs after number tables") << QStringLiteral("Lat15-VGA8") << 72 << int(Filler::NumberTable) << int(Filler::Compressed) << 5000 << QString();
+    QTest::newRow("8 x 8, 72 glyphs after code") << QStringLiteral("Lat2-VGA8") << 72 << int(Filler::MachineCode) << int(Filler::Compressed) << 9100 << QString();
+    QTest::newRow("8 x 8, 72 glyphs after text") << QStringLiteral("Lat2-VGA8") << 72 << int(Filler::Utf8Text) << int(Filler::Compressed) << 9100 << QString();
+    QTest::newRow("12 x 6, 48 glyphs after compressed") << QStringLiteral("Lat15-Terminus12x6") << 48 << int(Filler::Compressed) << int(Filler::NumberTable) << 2900 << QString();
+    QTest::newRow("12 x 6, 48 glyphs after code") << QStringLiteral("Lat15-Terminus12x6") << 48 << int(Filler::MachineCode) << int(Filler::Compressed) << 2900 << QString();
+    QTest::newRow("12 x 6, 96 glyphs after compressed") << QStringLiteral("Lat15-Terminus12x6") << 96 << int(Filler::Compressed) << int(Filler::NumberTable) << 2900 << QString();
+}
+
+SmallFontCase FetchSmallFont()
+{
+    QFETCH(QString, font);
+    QFETCH(int, glyphs);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, offset);
+    return SmallFontBetween(font, glyphs, static_cast<Filler>(before), static_cast<Filler>(after), offset);
+}
+
+} // namespace
+
+void TestFinderStages::periodOfASmallFont_data()
+{
+    AddSmallFontRows();
+}
+
+// A short range inside a small font is looked at in a window that fits
+// the font, and shows its period.
+void TestFinderStages::periodOfASmallFont()
+{
+    const SmallFontCase small = FetchSmallFont();
+    QVERIFY(!small.Font.Bytes.isEmpty());
+    const auto bytes = Bytes(small.Image);
+    const std::vector<PeriodWindow> windows = PeriodWindows(bytes, small.RangeBegin, small.RangeEnd);
+    QCOMPARE(windows.size(), std::size_t{1});
+    QCOMPARE(windows.front().Period, small.Font.Geometry.Height);
+    const std::size_t centre = (windows.front().Begin + windows.front().End) / 2;
+    QVERIFY(centre > static_cast<std::size_t>(small.Offset));
+    QVERIFY(centre < static_cast<std::size_t>(small.Offset + small.Font.Bytes.size()));
+}
+
+void TestFinderStages::noPeriodInAShortRangeOfFiller_data()
+{
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<int>("variant");
+    // Text of two bytes a character the first look turns away.
+    for (const Filler filler : {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text}) {
+        for (int variant = 0; variant < 3; ++variant)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(FillerName(filler)).arg(variant))) << int(filler) << variant;
+    }
+}
+
+// The windows that fit a small font find no period in code, compressed
+// data or text.
+void TestFinderStages::noPeriodInAShortRangeOfFiller()
+{
+    QFETCH(int, filler);
+    QFETCH(int, variant);
+    const QByteArray image = FillerBytes(static_cast<Filler>(filler), 8192, variant);
+    for (std::size_t begin = 1024; begin + 1024 <= 7168; begin += 768) {
+        const std::vector<PeriodWindow> windows = PeriodWindows(Bytes(image), begin, begin + 512);
+        QCOMPARE(windows.size(), std::size_t{1});
+        QCOMPARE(windows.front().Period, 0);
+    }
+}
+
+void TestFinderStages::smallFontFoundWhole_data()
+{
+    AddSmallFontRows();
+}
+
+// From a range of its inked blocks, a small font is found whole, from its
+// first glyph to its last.
+void TestFinderStages::smallFontFoundWhole()
+{
+    QFETCH(QString, knownMiss);
+    const SmallFontCase small = FetchSmallFont();
+    QVERIFY(!small.Font.Bytes.isEmpty());
+    const std::vector<FoundFont> found = DetectFonts(Bytes(small.Image), 0, small.RangeBegin, small.RangeEnd);
+    QCOMPARE(found.size(), std::size_t{1});
+    QCOMPARE(found.front().Geometry, small.Font.Geometry);
+    if (!knownMiss.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownMiss), Abort);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(found.front().Offset).arg(found.front().Glyphs),
+             QStringLiteral("%1: %2 glyphs").arg(small.Offset).arg(small.Font.Glyphs));
 }
 
 void TestFinderStages::gridOfAPlacedFont_data()

@@ -96,6 +96,12 @@ void TestFontScan::initTestCase()
         ConsoleFont(QStringLiteral("Lat15-TerminusBold20x10"), GlyphLayout::Ordinary, 32, 96),
         ConsoleFont(QStringLiteral("Lat15-Terminus32x16"), GlyphLayout::Ordinary, 0, 256),
         ConsoleFont(QStringLiteral("Uni2-Terminus18x10"), GlyphLayout::Subtitle, 32, 160),
+        // Small fonts of 96 printable glyphs, as receivers and LCD
+        // controllers hold them: 570 to 770 bytes, less than a period window.
+        RenderedFont(QStringLiteral("DejaVu Sans Mono"), 5, false, ordinary(1, 6), U' ', U'\u007f'),
+        RenderedFont(QStringLiteral("DejaVu Sans Mono"), 6, false, ordinary(1, 7), U' ', U'\u007f'),
+        RenderedFont(QStringLiteral("DejaVu Sans"), 7, true, ordinary(1, 8), U' ', U'\u007f'),
+        ConsoleFont(QStringLiteral("Lat2-VGA8"), GlyphLayout::Ordinary, 32, 96),
     };
     QSet<QString> names;
     for (const FixtureFont& font : m_fonts) {
@@ -156,14 +162,16 @@ void TestFontScan::findsEachFixtureFont_data()
          QStringLiteral("rendered in a taller cell: the rows no glyph inks are put on the wrong side of the ink, a row or more off the grid")},
         {"DejaVu Sans Mono 33 bold px after UTF-8 text at 126104",
          QStringLiteral("rendered in a taller cell: the grid is found on a stretch of 64 glyphs and less is followed")},
+        {"DejaVu Sans Mono 5 px after number tables at 3546",
+         QStringLiteral("96 glyphs of 6 rows in strokes a pixel thin: the first look passes one block of them, too sparse for a small font's")},
+        {"DejaVu Sans Mono 5 px after code at 44520",
+         QStringLiteral("96 glyphs of 6 rows in strokes a pixel thin: the first look passes one block of them, too sparse for a small font's")},
+        {"DejaVu Sans Mono 5 px after compressed at 85494",
+         QStringLiteral("96 glyphs of 6 rows in strokes a pixel thin: the first look passes one block of them, too sparse for a small font's")},
+        {"DejaVu Sans Mono 6 px after compressed at 167442",
+         QStringLiteral("96 glyphs of 7 rows: the first look passes one block of them, just too sparse for a small font's")},
         {"Lat15-VGA16 after UTF-16 text at 44247",
          QStringLiteral("followed on into the UTF-16 text after it, whose every other byte is blank, and so read on another grid")},
-        {"Lat15-VGA8 after code at 208143",
-         QStringLiteral("found one glyph early: the eight bytes of code before it fit the font's blank rows")},
-        {"Lat15-VGA8 after UTF-16 text at 126195",
-         QStringLiteral("96 glyphs of 8 rows beside text: too few for the period windows to stand out")},
-        {"Lat15-VGA8 after number tables at 167169",
-         QStringLiteral("96 glyphs of 8 rows beside tables: too few for the period windows to stand out")},
     };
     const Filler fillers[] = {Filler::MachineCode, Filler::Compressed, Filler::Utf8Text, Filler::Utf16Text, Filler::NumberTable};
     // Every fixture font, three placements each.
