@@ -151,7 +151,9 @@ Piece OnGridOfItsEnds(std::span<const std::uint8_t> bytes, const Piece& piece, s
 
 // The piece with its ends chosen, on its own grid or one that reads its
 // inside glyphs just as well (InsideShifts), the same glyphs moved by a
-// few rows, whichever has ends that take in no ink from outside the run:
+// few rows (and the run by a glyph, where an end is no glyph of the font
+// but the bytes beside it), whichever has ends that take in no ink from
+// outside the run:
 // only the ends tell those grids apart, and a first or last glyph that
 // inks rows every other glyph leaves blank holds the bytes around the font,
 // or the font's own glyph cut off. A font's own first or last glyph that
@@ -174,13 +176,16 @@ Piece WithCleanEnds(std::span<const std::uint8_t> bytes, Piece piece, std::size_
     // Every glyph keeps its ink but at an end that holds another's.
     const std::size_t keptBegin = first + (outside.First ? glyphBytes : 0);
     const std::size_t keptEnd = end - (outside.Last ? glyphBytes : 0);
-    for (const std::ptrdiff_t shift : InsideShifts(bytes, piece.Grid, keptBegin, keptEnd)) {
+    const auto glyphStep = static_cast<std::ptrdiff_t>(glyphBytes);
+    for (const std::ptrdiff_t rows : InsideShifts(bytes, piece.Grid, keptBegin, keptEnd)) {
         // Only a later grid leaves ink before the font out of it, only an
-        // earlier one ink after it.
-        if (outside.First && shift < 0)
-            break;
-        if (outside.Last && shift > 0)
-            continue;
+        // earlier one ink after it; or the glyphs moved the other way and
+        // the run a glyph further that way, for an end that is not a glyph.
+        std::ptrdiff_t shift = rows;
+        if (outside.First && rows < 0)
+            shift = rows + glyphStep;
+        if (outside.Last && rows > 0)
+            shift = rows - glyphStep;
         const std::ptrdiff_t movedFirst = static_cast<std::ptrdiff_t>(first) + shift;
         const std::ptrdiff_t movedEnd = static_cast<std::ptrdiff_t>(end) + shift;
         if (movedFirst < static_cast<std::ptrdiff_t>(lowest) || movedEnd > static_cast<std::ptrdiff_t>(highest))

@@ -522,8 +522,9 @@ RunEnds EndsTakingInOutsideInk(std::span<const std::uint8_t> bytes, const GlyphG
     const int below = BlankRowsBelow(inside, height);
     const std::uint64_t aboveRows = (std::uint64_t{1} << BlankRowsAbove(inside)) - 1;
     const std::uint64_t belowRows = ((std::uint64_t{1} << below) - 1) << (height - below);
-    return {(InkOf(bytes, grid, first, first + glyphBytes).Rows & aboveRows) != 0,
-            (InkOf(bytes, grid, end - glyphBytes, end).Rows & belowRows) != 0};
+    const std::uint64_t blank = aboveRows | belowRows;
+    return {(InkOf(bytes, grid, first, first + glyphBytes).Rows & blank) != 0,
+            (InkOf(bytes, grid, end - glyphBytes, end).Rows & blank) != 0};
 }
 
 std::vector<std::ptrdiff_t> InsideShifts(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t begin, std::size_t end)

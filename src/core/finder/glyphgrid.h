@@ -41,13 +41,14 @@ std::optional<GlyphGrid> FindGrid(std::span<const std::uint8_t> bytes, std::size
 std::vector<GlyphGrid> GridsAsGood(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, const GlyphGrid& grid);
 
 // Which ends of the run of glyphs [first, end) on `grid` take in ink from
-// outside it: the first glyph inks one of the rows, counted from its top,
-// that no glyph between the two ends inks, or the last glyph one of those
-// counted from its bottom. Those are the rows a grid moved by a few rows
-// fills with the bytes before or after a font (or with ink of the font's
-// glyph 0 or last glyph that it cuts off), so the inside of a font whose
-// glyphs all leave such rows blank reads the same on either grid and only
-// these ends tell them apart. Neither when no glyph between the ends is inked.
+// outside it: the first or the last glyph inks one of the rows above or
+// below the ink of every glyph between the two ends. Those are the rows a
+// grid moved by a few rows fills with the bytes before or after a font (or
+// with ink of the font's glyph 0 or last glyph that it cuts off), and that
+// a cell of those bytes taken for a glyph inks, so the inside of a font
+// whose glyphs all leave such rows blank reads the same on either grid and
+// only these ends tell them apart. Neither when no glyph between the ends
+// is inked.
 struct RunEnds {
     bool First = false;
     bool Last = false;

@@ -725,6 +725,11 @@ void TestFinderStages::fontInATallerCellFromItsGlyph0_data()
     QTest::newRow("8 x 12, a row down") << 1 << 12 << 1 << 0 << int(Filler::MachineCode);
     QTest::newRow("8 x 18, low") << 1 << 18 << 6 << 0 << int(Filler::MachineCode);
     QTest::newRow("8 x 18, at the bottom") << 1 << 18 << 7 << 0 << int(Filler::MachineCode);
+    // Read with the blank rows on top, the run took a cell of the bytes
+    // after the font for its last glyph and left glyph 0 out.
+    QTest::newRow("8 x 15, on top, after code") << 1 << 15 << 0 << 0 << int(Filler::MachineCode);
+    QTest::newRow("8 x 15, on top, after compressed data") << 1 << 15 << 0 << 0 << int(Filler::Compressed);
+    QTest::newRow("8 x 15, on top, after numbers") << 1 << 15 << 0 << 0 << int(Filler::NumberTable);
 }
 
 void TestFinderStages::fontInATallerCellFromItsGlyph0()
@@ -768,7 +773,13 @@ void TestFinderStages::endsTakingInOutsideInk_data()
     // Three rows late every glyph is cut, so no row is blank at either side
     // and the ends tell nothing: turning that grid away is the grid cost's.
     QTest::newRow("three rows late") << 1 << 2 << 3 << 8 << zeros << zeros << false << false;
-    QTest::newRow("two glyphs late") << 1 << 2 << 16 << 7 << inkBefore << inkAfter << false << false;
+    QTest::newRow("from glyph 2") << 1 << 2 << 16 << 6 << inkBefore << inkAfter << false << false;
+    // The last cell is the bytes after the font, inked above the rows any
+    // glyph inks; the first is the font's glyph 0 below them.
+    QTest::newRow("a glyph late, ink after") << 1 << 2 << 8 << 8 << inkBefore << QByteArray(1, '\x81') + zeros
+                                            << false << true;
+    QTest::newRow("a glyph early, ink before") << 1 << 2 << -8 << 8 << zeros + QByteArray(8, '\x81') << inkAfter
+                                              << true << false;
     // Too few glyphs to have an inside.
     QTest::newRow("two glyphs") << 1 << 2 << -1 << 2 << inkBefore << inkAfter << false << false;
     // Two byte columns: a row early takes the byte before into the first
