@@ -54,45 +54,24 @@ struct ColumnInk {
     int FirstPixelOnly = 0;
 };
 
-ColumnInk InkOf(const std::uint8_t* column, int height)
-{
-    ColumnInk ink;
-    for (int row = 0; row < height; ++row) {
-        ink.Inked += column[row] != 0;
-        ink.FirstPixelOnly += column[row] == PixelMask(0);
-    }
-    return ink;
-}
-
-// Strokes from the right edge of one byte column into the left edge of the
-// next, one row up or down included.
-int Crossing(const std::uint8_t* left, const std::uint8_t* right, int height)
-{
-    int count = 0;
-    for (int row = 0; row < height; ++row) {
-        unsigned next = right[row];
-        if (row > 0)
-            next |= right[row - 1];
-        if (row + 1 < height)
-            next |= right[row + 1];
-        count += static_cast<int>(left[row] & 1 & (next >> 7));
-    }
-    return count;
-}
-
 struct WidthChoice {
     int WidthBytes = 1;
     std::size_t FirstColumn = 0; // which column, counted from the origin, starts a glyph
 };
 
-WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin, std::size_t end, int height)
+KAVREL_COUNTS_BITS WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, std::size_t origin, std::size_t end, int height)
 {
     const auto columnBytes = static_cast<std::size_t>(height);
     std::vector<int> crossing;
     std::vector<ColumnInk> nextInk; // of the column crossing c leads into
-    for (std::size_t start = origin; start + 2 * columnBytes <= end; start += columnBytes) {
-        crossing.push_back(Crossing(bytes.data() + start, bytes.data() + start + columnBytes, height));
-        nextInk.push_back(InkOf(bytes.data() + start + columnBytes, height));
+    if (origin + 2 * columnBytes <= end) {
+        ColumnRows left = RowsOf(bytes, origin, height);
+        for (std::size_t start = origin; start + 2 * columnBytes <= end; start += columnBytes) {
+            const ColumnRows right = RowsOf(bytes, start + columnBytes, height);
+            crossing.push_back(StrokesCrossing(left, right));
+            nextInk.push_back(ColumnInk{std::popcount(right.Inked), std::popcount(right.FirstPixelOnly)});
+            left = right;
+        }
     }
     WidthChoice choice;
     std::optional<WidthChoice> oneWider;

@@ -1,5 +1,7 @@
 #include "core/finder/layoutframe.h"
 
+#include "core/image/pixelmask.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -59,6 +61,38 @@ GlyphInk ColumnInk(const std::uint8_t* column, int height)
 #endif
 
 } // namespace
+
+ColumnRows RowsOf(std::span<const std::uint8_t> bytes, std::size_t at, int height)
+{
+    const std::uint64_t heightMask = (std::uint64_t{1} << height) - 1;
+    const std::uint8_t* column = bytes.data() + at;
+    ColumnRows rows;
+#if defined(__SSE2__)
+    if (at + ColumnReadBytes <= bytes.size()) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstAlone = _mm_set1_epi8(static_cast<char>(PixelMask(0)));
+        for (std::size_t part = 0; part < ColumnReadBytes; part += 16) {
+            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + part));
+            const auto bits = [part](__m128i lanes) { return static_cast<std::uint64_t>(_mm_movemask_epi8(lanes)) << part; };
+            // The highest bit of each byte is its first pixel; shifted up
+            // by 7, the lowest (its last) lands there.
+            rows.FirstPixel |= bits(row);
+            rows.LastPixel |= bits(_mm_slli_epi16(row, 7));
+            rows.Inked |= bits(_mm_cmpeq_epi8(row, zero));
+            rows.FirstPixelOnly |= bits(_mm_cmpeq_epi8(row, firstAlone));
+        }
+        return {rows.FirstPixel & heightMask, rows.LastPixel & heightMask, ~rows.Inked & heightMask, rows.FirstPixelOnly & heightMask};
+    }
+#endif
+    for (int row = 0; row < height; ++row) {
+        const std::uint64_t bit = std::uint64_t{1} << row;
+        rows.FirstPixel |= (column[row] & PixelMask(0)) != 0 ? bit : 0;
+        rows.LastPixel |= (column[row] & PixelMask(7)) != 0 ? bit : 0;
+        rows.Inked |= column[row] != 0 ? bit : 0;
+        rows.FirstPixelOnly |= column[row] == PixelMask(0) ? bit : 0;
+    }
+    return rows;
+}
 
 GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, std::size_t at)
 {

@@ -88,6 +88,28 @@ inline GlyphInk InkOf(const GlyphRows& rows, int height)
 // enough bytes follow it, and row by row elsewhere.
 GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, std::size_t at);
 
+// A byte column's rows as bits, row r in bit r: those that ink its first
+// (leftmost) pixel, its last, any, and the first alone.
+struct ColumnRows {
+    std::uint64_t FirstPixel = 0;
+    std::uint64_t LastPixel = 0;
+    std::uint64_t Inked = 0;
+    std::uint64_t FirstPixelOnly = 0;
+
+    bool operator==(const ColumnRows&) const = default;
+};
+
+// The rows of the byte column of `height` bytes at `at` in `bytes`, which
+// hold it all: read 16 at a time where enough bytes follow it.
+ColumnRows RowsOf(std::span<const std::uint8_t> bytes, std::size_t at, int height);
+
+// Strokes from the last pixel of one byte column into the first pixel of
+// the next, one row up or down included.
+inline int StrokesCrossing(const ColumnRows& left, const ColumnRows& right)
+{
+    return std::popcount(left.LastPixel & (right.FirstPixel | right.FirstPixel << 1 | right.FirstPixel >> 1));
+}
+
 // One pixel row of the glyph at `glyph`, as ReadGlyphRows reads it.
 inline std::uint64_t GlyphRow(const LayoutFrame& frame, const std::uint8_t* glyph, int row)
 {
