@@ -59,10 +59,11 @@ struct Piece {
 // without its margins, summed: the log of the ratio (FontLikelihood).
 double RunLikelihood(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins, const GridRun& run)
 {
+    const FontLikelihood weigh(grid, margins);
     double likelihood = 0;
     for (std::size_t at = run.First; at < run.End(grid); at += static_cast<std::size_t>(grid.Frame.GlyphBytes)) {
         if (const GlyphInk ink = InkAt(grid.Frame, bytes, at); ink.Rows != 0)
-            likelihood += FontLikelihood(ink, grid, margins);
+            likelihood += weigh.Of(ink);
     }
     return likelihood;
 }

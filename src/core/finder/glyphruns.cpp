@@ -141,28 +141,14 @@ KAVREL_COUNTS_BITS GlyphKind KindOf(const GlyphInk& ink, const FontMargins& marg
     return violations <= allowed ? GlyphKind::Fit : GlyphKind::Misfit;
 }
 
-namespace {
-
-// The log likelihood ratio of `count` places blank as `blankMask` shows,
+// The log likelihood ratio of `count` places blank as an inked mask shows,
 // each blank with its own share, against each blank with their mean share.
 // Shares are kept off 0 and 1: one glyph unlike the others must not
-// outweigh all. Each place's two terms are logarithms of the shares alone,
-// so they are worked out once for the shares that a run's glyphs are
-// weighed on one after the other.
+// outweigh all.
 template <std::size_t Size>
-struct PlaceTerms {
-    std::array<double, Size> Shares{}; // what the terms were worked out from
-    int Count = -1;
-    std::array<double, Size> IfInked{};
-    std::array<double, Size> IfBlank{};
-};
-
-template <std::size_t Size>
-const PlaceTerms<Size>& TermsOf(const std::array<double, Size>& blank, int count, PlaceTerms<Size>& terms)
+FontLikelihood::PlaceTerms<Size>::PlaceTerms(const std::array<double, Size>& blank, int count)
+    : Count(count)
 {
-    // Only the first `count` shares go into the terms.
-    if (terms.Count == count && std::equal(blank.begin(), blank.begin() + count, terms.Shares.begin()))
-        return terms;
     constexpr double least = 0.02;
     double mean = 0;
     for (int i = 0; i < count; ++i)
@@ -170,33 +156,29 @@ const PlaceTerms<Size>& TermsOf(const std::array<double, Size>& blank, int count
     mean = std::clamp(mean, least, 1 - least);
     for (int i = 0; i < count; ++i) {
         const double share = std::clamp(blank[static_cast<std::size_t>(i)], least, 1 - least);
-        terms.IfInked[static_cast<std::size_t>(i)] = std::log((1 - share) / (1 - mean));
-        terms.IfBlank[static_cast<std::size_t>(i)] = std::log(share / mean);
+        IfInked[static_cast<std::size_t>(i)] = std::log((1 - share) / (1 - mean));
+        IfBlank[static_cast<std::size_t>(i)] = std::log(share / mean);
     }
-    terms.Shares = blank;
-    terms.Count = count;
-    return terms;
 }
 
 template <std::size_t Size>
-double PlacesLikelihood(std::uint64_t inkedMask, const std::array<double, Size>& blank, int count, PlaceTerms<Size>& cache)
+double FontLikelihood::PlaceTerms<Size>::Of(std::uint64_t inkedMask) const
 {
-    const PlaceTerms<Size>& terms = TermsOf(blank, count, cache);
     double ratio = 0;
-    for (int i = 0; i < count; ++i)
-        ratio += (inkedMask >> i) & 1 ? terms.IfInked[static_cast<std::size_t>(i)] : terms.IfBlank[static_cast<std::size_t>(i)];
+    for (int i = 0; i < Count; ++i)
+        ratio += (inkedMask >> i) & 1 ? IfInked[static_cast<std::size_t>(i)] : IfBlank[static_cast<std::size_t>(i)];
     return ratio;
 }
 
-} // namespace
-
-double FontLikelihood(const GlyphInk& ink, const GlyphGrid& grid, const FontMargins& margins)
+FontLikelihood::FontLikelihood(const GlyphGrid& grid, const FontMargins& margins)
+    : m_rows(margins.RowBlank, grid.Frame.Geometry.Height)
+    , m_columns(margins.ColumnBlank, grid.Frame.Geometry.WidthPixels())
 {
-    // One set of terms a thread: the scan's threads weigh glyphs at once.
-    thread_local PlaceTerms<MaxGlyphHeight> rowTerms;
-    thread_local PlaceTerms<8 * MaxGlyphWidthBytes> columnTerms;
-    return PlacesLikelihood(ink.Rows, margins.RowBlank, grid.Frame.Geometry.Height, rowTerms)
-        + PlacesLikelihood(ink.Columns, margins.ColumnBlank, grid.Frame.Geometry.WidthPixels(), columnTerms);
+}
+
+double FontLikelihood::Of(const GlyphInk& ink) const
+{
+    return m_rows.Of(ink.Rows) + m_columns.Of(ink.Columns);
 }
 
 KAVREL_COUNTS_BITS std::optional<GridRun> FollowRun(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, const FontMargins& margins,
@@ -241,16 +223,18 @@ std::size_t BoundaryBetween(std::span<const std::uint8_t> bytes, const GlyphGrid
     // it ends (read before the boundary) or begins (read after it).
     std::vector<double> endingVotes(to - from + 1, 0);
     std::vector<double> startingVotes(to - from + 1, 0);
-    const auto vote = [&bytes](std::size_t at, const GlyphGrid& grid, const FontMargins& margins) {
+    const auto vote = [&bytes](std::size_t at, const GlyphGrid& grid, const FontLikelihood& likelihood) {
         const GlyphInk ink = InkAt(grid.Frame, bytes, at);
-        return ink.Rows == 0 ? 0 : FontLikelihood(ink, grid, margins);
+        return ink.Rows == 0 ? 0 : likelihood.Of(ink);
     };
+    const FontLikelihood beforeLikelihood(before, beforeMargins);
     const auto beforeBytes = static_cast<std::size_t>(before.Frame.GlyphBytes);
     for (std::size_t at = before.FirstAtOrAfter(from); at + beforeBytes <= to; at += beforeBytes)
-        endingVotes[at + beforeBytes - from] += vote(at, before, beforeMargins);
+        endingVotes[at + beforeBytes - from] += vote(at, before, beforeLikelihood);
+    const FontLikelihood afterLikelihood(after, afterMargins);
     const auto afterBytes = static_cast<std::size_t>(after.Frame.GlyphBytes);
     for (std::size_t at = after.FirstAtOrAfter(from); at + afterBytes <= to; at += afterBytes)
-        startingVotes[at - from] += vote(at, after, afterMargins);
+        startingVotes[at - from] += vote(at, after, afterLikelihood);
     double afterSum = 0;
     for (const double value : startingVotes)
         afterSum += value;

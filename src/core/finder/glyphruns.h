@@ -35,8 +35,29 @@ enum class GlyphKind {
 GlyphKind KindOf(const GlyphInk& ink, const FontMargins& margins);
 // How much likelier an inked glyph's blank and inked rows and columns are
 // for a glyph of this font than for bytes that leave as many blank at any
-// place: the log of the ratio, above 0 for a glyph of the font.
-double FontLikelihood(const GlyphInk& ink, const GlyphGrid& grid, const FontMargins& margins);
+// place: the log of the ratio, above 0 for a glyph of the font. Each
+// place's two terms are logarithms of the margins' shares alone, worked
+// out once for all the glyphs weighed.
+class FontLikelihood {
+public:
+    FontLikelihood(const GlyphGrid& grid, const FontMargins& margins);
+
+    double Of(const GlyphInk& ink) const;
+
+private:
+    template <std::size_t Size>
+    struct PlaceTerms {
+        int Count = 0;
+        std::array<double, Size> IfInked{};
+        std::array<double, Size> IfBlank{};
+
+        PlaceTerms(const std::array<double, Size>& blank, int count);
+        double Of(std::uint64_t inkedMask) const;
+    };
+
+    PlaceTerms<MaxGlyphHeight> m_rows;
+    PlaceTerms<8 * MaxGlyphWidthBytes> m_columns;
+};
 
 // A run of glyphs on a grid: the inked glyphs that fit, with the glyphs
 // between them, and the ends chosen for the font around them (runextent).

@@ -152,6 +152,7 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
     const std::int64_t lowestSlot = -std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((run.InkedBegin - lowest) / glyphBytes));
     const std::int64_t highestSlot = inked + std::min<std::int64_t>(ExtentReach, static_cast<std::int64_t>((highest - run.InkedEnd) / glyphBytes));
     const double places = grid.Frame.Geometry.Height + grid.Frame.Geometry.WidthPixels();
+    const FontLikelihood weigh(grid, margins);
     std::vector<SlotSums> slots(static_cast<std::size_t>(highestSlot - lowestSlot));
     GlyphRows rows;
     for (std::int64_t k = lowestSlot; k < highestSlot; ++k) {
@@ -164,7 +165,7 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         slot.Misfits = kind == GlyphKind::Misfit;
         if (kind == GlyphKind::Blank)
             continue;
-        slot.Likelihood = FontLikelihood(ink, grid, margins);
+        slot.Likelihood = weigh.Of(ink);
         slot.InkedBytes = static_cast<std::int64_t>(glyphBytes);
         ReadGlyphRows(grid.Frame, bytes.data() + at, rows);
         slot.RowsInked = std::popcount(ink.Rows);
