@@ -132,7 +132,6 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
 {
     const auto glyphBytes = static_cast<std::size_t>(m_grid.Frame.GlyphBytes);
     const int height = m_grid.Frame.Geometry.Height;
-    const int widthPixels = m_grid.Frame.Geometry.WidthPixels();
     const int widthBytes = m_grid.Frame.Geometry.WidthBytes;
     const std::uint8_t* glyph = m_bytes.data() + at;
     GlyphRows rows;
@@ -191,12 +190,10 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
             const auto value = static_cast<std::uint8_t>(here >> (8 * column));
             m_inkedBytes += value != 0;
             m_valueUse[value] += value != 0;
-            for (int bit = 0; bit < 8; ++bit)
-                m_bitUse[static_cast<std::size_t>(bit)] += (value >> bit) & 1;
         }
+        m_rowBits.Add(here);
     }
-    for (int pixel = 0; pixel < widthPixels; ++pixel)
-        m_columnUse[static_cast<std::size_t>(pixel)] += (ink.Columns >> pixel) & 1;
+    m_columnBits.Add(ink.Columns);
     m_gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
     const auto [mirrored, lookedAt] = MirroredRows(rows, height, ink.Columns);
     m_mirroredRows += mirrored;
@@ -227,16 +224,24 @@ FontFeatures FeatureTally::Features(std::size_t first, std::int64_t glyphs) cons
     v[FontFeatures::RunsPerRow] = Share(static_cast<double>(m_runs), static_cast<double>(m_inkedRows)) / 4;
     v[FontFeatures::Variety] = Share(static_cast<double>(m_glyphHashes.size()), inkedGlyphs);
     v[FontFeatures::Change] = Share(static_cast<double>(m_changed), static_cast<double>(m_changeable));
-    v[FontFeatures::CommonestBit] = Share(static_cast<double>(*std::max_element(m_bitUse.begin(), m_bitUse.end())), static_cast<double>(m_inkedBytes));
+    // Each bit of a byte, whichever byte of its row it is.
+    std::array<std::int64_t, 64> rowBitUse{};
+    m_rowBits.AddTo(rowBitUse);
+    std::array<std::int64_t, 8> bitUse{};
+    for (std::size_t place = 0; place < rowBitUse.size(); ++place)
+        bitUse[place % 8] += rowBitUse[place];
+    v[FontFeatures::CommonestBit] = Share(static_cast<double>(*std::max_element(bitUse.begin(), bitUse.end())), static_cast<double>(m_inkedBytes));
     const std::size_t end = first + static_cast<std::size_t>(glyphs) * glyphBytes;
     v[FontFeatures::Pointers] = std::max(RepeatedHighHalves<4>(m_bytes, first, end), RepeatedHighHalves<8>(m_bytes, first, end));
     v[FontFeatures::RepeatedBytes] = Share(static_cast<double>(m_sameAsBefore), static_cast<double>(m_comparedBytes));
     v[FontFeatures::Blank] = Share(static_cast<double>(m_blank), static_cast<double>(m_inked + m_blank));
     v[FontFeatures::Gaps] = Share(static_cast<double>(m_gaps), inkedGlyphs) / 4;
+    std::array<std::int64_t, 64> columnUse{};
+    m_columnBits.AddTo(columnUse);
     double weight = 0;
     double uses = 0;
     for (int pixel = 0; pixel < widthPixels; ++pixel) {
-        const auto use = static_cast<double>(m_columnUse[static_cast<std::size_t>(pixel)]);
+        const auto use = static_cast<double>(columnUse[static_cast<std::size_t>(pixel)]);
         weight += use * (widthPixels - pixel - 0.5);
         uses += use;
     }

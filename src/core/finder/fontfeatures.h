@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/finder/bitwords.h"
 #include "core/finder/glyphruns.h"
 
 #include <array>
@@ -90,9 +91,9 @@ private:
     std::int64_t m_horizontalShared = 0, m_inkedRows = 0, m_runs = 0, m_gaps = 0, m_changed = 0, m_changeable = 0;
     std::int64_t m_inkedBytes = 0, m_sameAsBefore = 0, m_comparedBytes = 0;
     std::int64_t m_blankChanges = 0, m_mirroredRows = 0, m_lookedAtRows = 0, m_distinctRows = 0;
-    std::array<std::int64_t, 8> m_bitUse{};
+    PlaceCounts m_rowBits;    // of the inked rows, each bit of each byte
     std::array<std::int64_t, 256> m_valueUse{};
-    std::array<std::int64_t, 8 * MaxGlyphWidthBytes> m_columnUse{};
+    PlaceCounts m_columnBits; // of the inked glyphs' inked pixel columns
     std::vector<std::size_t> m_glyphHashes; // of the inked glyphs, each once, in order
     // Of each place in the glyph: how many inked glyphs hold each nonzero
     // byte value there, and the most of any one value.

@@ -117,39 +117,6 @@ KAVREL_COUNTS_BITS WidthChoice ChooseWidth(std::span<const std::uint8_t> bytes, 
     return bestGain == 0 && oneWider ? *oneWider : choice;
 }
 
-// For each of 64 places, how many of the masks added set it. The counts are
-// kept bit by bit, a word for each bit of them, so that adding a mask costs
-// a few operations whatever its number of places (the grid's cost adds the
-// inked rows of every glyph of every phase it tries).
-class PlaceCounts {
-public:
-    void Add(std::uint64_t mask)
-    {
-        std::size_t bit = 0;
-        for (; mask != 0; ++bit) {
-            const std::uint64_t carry = m_bits[bit] & mask;
-            m_bits[bit] ^= mask;
-            mask = carry;
-        }
-        m_usedBits = std::max(m_usedBits, bit);
-    }
-
-    // Adds each place's count to its element of `counts`, which has one for
-    // every place set.
-    template <std::size_t Size>
-    void AddTo(std::array<std::int32_t, Size>& counts) const
-    {
-        for (std::size_t bit = 0; bit < m_usedBits; ++bit) {
-            for (std::uint64_t places = m_bits[bit]; places != 0; places &= places - 1)
-                counts[static_cast<std::size_t>(std::countr_zero(places))] += std::int32_t{1} << bit;
-        }
-    }
-
-private:
-    std::array<std::uint64_t, 31> m_bits{};
-    std::size_t m_usedBits = 0;
-};
-
 // The ink of the glyphs one byte wide that start anywhere in a stretch of
 // bytes, for the grid's cost of every phase at once: each byte's ink as a
 // bit, and each run of Span bytes ORed (a power of two no longer than a
