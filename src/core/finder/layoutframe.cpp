@@ -1,5 +1,6 @@
 #include "core/finder/layoutframe.h"
 
+#include "core/finder/bitwords.h"
 #include "core/image/pixelmask.h"
 
 #include <algorithm>
@@ -116,8 +117,25 @@ GlyphInk InkAt(const LayoutFrame& frame, std::span<const std::uint8_t> bytes, st
     return InkOf(rows, geometry.Height);
 }
 
-int DistinctInkedRows(const GlyphRows& rows, int height)
+KAVREL_COUNTS_BITS int DistinctInkedRows(const GlyphRows& rows, int height)
 {
+    std::uint64_t any = 0;
+    for (int y = 0; y < height; ++y)
+        any |= rows[static_cast<std::size_t>(y)];
+    if (any <= 0xff) {
+        // Rows of one byte: each value seen is one bit of 256, set without
+        // a search (and without the branches it mispredicts).
+        std::array<std::uint64_t, 4> seenValues{};
+        for (int y = 0; y < height; ++y) {
+            const std::uint64_t row = rows[static_cast<std::size_t>(y)];
+            seenValues[row / 64] |= std::uint64_t{1} << (row % 64);
+        }
+        seenValues[0] &= ~std::uint64_t{1}; // blank rows are not counted
+        int distinct = 0;
+        for (const std::uint64_t values : seenValues)
+            distinct += std::popcount(values);
+        return distinct;
+    }
     std::array<std::uint64_t, MaxGlyphHeight> seen{};
     int distinct = 0;
     for (int y = 0; y < height; ++y) {

@@ -76,6 +76,8 @@ private slots:
     void inkAtEveryPlace();
     void columnRowsAtEveryPlace_data();
     void columnRowsAtEveryPlace();
+    void distinctInkedRows_data();
+    void distinctInkedRows();
 };
 
 void TestGlyphInk::inkAtEveryPlace_data()
@@ -147,6 +149,32 @@ void TestGlyphInk::columnRowsAtEveryPlace()
         }
     }
     QCOMPARE(crossings > 0, crossed);
+}
+
+void TestGlyphInk::distinctInkedRows_data()
+{
+    QTest::addColumn<QList<quint64>>("rows");
+    QTest::addColumn<int>("distinct");
+    QTest::newRow("blank") << QList<quint64>{0, 0, 0, 0, 0, 0} << 0;
+    QTest::newRow("one byte, repeated") << QList<quint64>{0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0} << 4;
+    QTest::newRow("every value of a byte's edges") << QList<quint64>{0xFF, 0x01, 0x80, 0x40, 0x3F, 0xC0, 0x01, 0xFF} << 6;
+    QTest::newRow("two bytes wide") << QList<quint64>{0x0180, 0x0180, 0x00FF, 0xFF00, 0, 0x0180} << 3;
+    QTest::newRow("a wide row among narrow ones") << QList<quint64>{0x18, 0x18, 0x1800, 0x18, 0} << 2;
+}
+
+// Distinct inked rows, a search of the rows seen for each: rows of one
+// byte are counted as bits of 256 instead.
+void TestGlyphInk::distinctInkedRows()
+{
+    QFETCH(QList<quint64>, rows);
+    QFETCH(int, distinct);
+    GlyphRows glyph{};
+    for (qsizetype y = 0; y < rows.size(); ++y)
+        glyph[static_cast<std::size_t>(y)] = rows[y];
+    QCOMPARE(DistinctInkedRows(glyph, static_cast<int>(rows.size())), distinct);
+    // Rows below the height are not the glyph's.
+    glyph[static_cast<std::size_t>(rows.size())] = 0x5A;
+    QCOMPARE(DistinctInkedRows(glyph, static_cast<int>(rows.size())), distinct);
 }
 
 QTEST_GUILESS_MAIN(TestGlyphInk)
