@@ -81,17 +81,35 @@ std::pair<int, int> MirroredRows(const GlyphRows& rows, int height, std::uint64_
     return {mirrored, inked};
 }
 
+// Counts below this have their term worked out once: most byte values of
+// the glyphs measured are used a few times each.
+constexpr std::int64_t RememberedUses = 64;
+
 double EntropyBits(const std::array<std::int64_t, 256>& uses)
 {
     double total = 0;
     for (const std::int64_t use : uses)
         total += static_cast<double>(use);
+    std::array<double, RememberedUses> terms;
+    std::array<bool, RememberedUses> known{};
+    const auto termOf = [total](std::int64_t use) {
+        const double p = static_cast<double>(use) / total;
+        return p * std::log2(p);
+    };
     double bits = 0;
     for (const std::int64_t use : uses) {
-        if (use > 0) {
-            const double p = static_cast<double>(use) / total;
-            bits -= p * std::log2(p);
+        if (use <= 0)
+            continue;
+        if (use >= RememberedUses) {
+            bits -= termOf(use);
+            continue;
         }
+        const auto remembered = static_cast<std::size_t>(use);
+        if (!known[remembered]) {
+            terms[remembered] = termOf(use);
+            known[remembered] = true;
+        }
+        bits -= terms[remembered];
     }
     return bits;
 }
