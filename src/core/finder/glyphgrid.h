@@ -54,7 +54,6 @@ struct RunEnds {
     bool Last = false;
 
     bool Any() const { return First || Last; }
-    bool operator==(const RunEnds&) const = default;
 };
 RunEnds EndsTakingInOutsideInk(std::span<const std::uint8_t> bytes, const GlyphGrid& grid, std::size_t first, std::size_t end);
 
