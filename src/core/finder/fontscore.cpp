@@ -26,50 +26,50 @@ struct Product {
 // in turn alternate between two sets of constants about 0.07 apart in the
 // intercept. A font the finder scores wrongly is mended by adding it to the
 // corpus and fitting again, not by changing a weight by hand.
-// Fitted by tools/fitfontscore.py --ridge 0.1 --font-weight 3 on the parts tune: 221 fonts and 25566 false finds,
-// 25716 of them on the right side of 0.5, 62 false finds above it.
-constexpr double Intercept = 4.7071;
+// Fitted by tools/fitfontscore.py --ridge 0.1 --font-weight 3 on the parts tune: 228 fonts and 28125 false finds,
+// 28287 of them on the right side of 0.5, 56 false finds above it.
+constexpr double Intercept = 6.0666;
 constexpr std::array<double, FontFeatures::Count> Weights = {
-    2.0019, // vertical
-    0.4786, // horizontal
-    -6.2022, // density
-    -7.7427, // fitting
-    -5.1689, // margins
-    -6.3375, // runs_per_row
-    7.5131, // variety
-    4.9766, // change
-    -7.4254, // commonest_bit
-    -2.3155, // pointers
-    5.5437, // repeated_bytes
-    -5.2158, // blank
-    -7.4771, // gaps
-    -3.6118, // ink_centre
-    -5.3125, // same_place
-    -2.3915, // byte_entropy
-    -4.5264, // blank_changes
-    9.1751, // symmetry
-    4.5025, // row_variety
-    2.5514, // log_glyphs
+    1.6887, // vertical
+    0.0660, // horizontal
+    -6.0555, // density
+    -7.6930, // fitting
+    -5.0680, // margins
+    -5.1580, // runs_per_row
+    6.9330, // variety
+    4.0218, // change
+    -7.1696, // commonest_bit
+    -2.8354, // pointers
+    4.3702, // repeated_bytes
+    -6.1962, // blank
+    -7.5264, // gaps
+    -3.5493, // ink_centre
+    -5.3826, // same_place
+    -2.7601, // byte_entropy
+    -3.0812, // blank_changes
+    10.5947, // symmetry
+    4.9955, // row_variety
+    2.2092, // log_glyphs
 };
 constexpr std::array<Product, 6> Products = {{
-    {FontFeatures::Symmetry, FontFeatures::Vertical, 3.1178},
-    {FontFeatures::Symmetry, FontFeatures::Symmetry, 0.6921},
-    {FontFeatures::Gaps, FontFeatures::Gaps, -3.0079},
-    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -6.4614},
-    {FontFeatures::SamePlace, FontFeatures::Symmetry, -4.6486},
-    {FontFeatures::RowVariety, FontFeatures::RowVariety, -5.6820},
+    {FontFeatures::Symmetry, FontFeatures::Vertical, 2.2442},
+    {FontFeatures::Symmetry, FontFeatures::Symmetry, -0.5482},
+    {FontFeatures::Gaps, FontFeatures::Gaps, -3.3358},
+    {FontFeatures::RunsPerRow, FontFeatures::RunsPerRow, -5.8437},
+    {FontFeatures::SamePlace, FontFeatures::Symmetry, -4.0957},
+    {FontFeatures::RowVariety, FontFeatures::RowVariety, -6.2510},
 }};
 // Calibration on the same candidates: score band, candidates, fonts, mean score.
-//   0.0-0.1    25479     9 0.001
-//   0.1-0.2       18     0 0.134
-//   0.2-0.3       18     9 0.245
-//   0.3-0.4        4     0 0.337
-//   0.4-0.5       12     9 0.451
-//   0.5-0.6       17    12 0.551
-//   0.6-0.7       24    15 0.654
-//   0.7-0.8       59    48 0.746
-//   0.8-0.9      113    90 0.864
-//   0.9-1.0      485   471 0.959
+//   0.0-0.1    28051    12 0.001
+//   0.1-0.2       23     6 0.146
+//   0.2-0.3       13     6 0.265
+//   0.3-0.4        5     3 0.376
+//   0.4-0.5        7     3 0.461
+//   0.5-0.6       17    12 0.556
+//   0.6-0.7       13     6 0.656
+//   0.7-0.8       59    51 0.756
+//   0.8-0.9      111    90 0.860
+//   0.9-1.0      510   495 0.965
 
 } // namespace
 

@@ -286,20 +286,29 @@ bool ChangesGradually(const InkCounts& counts)
     return gradual(counts.NextRowPairs, counts.NextRowChange) || gradual(counts.RowAfterPairs, counts.RowAfterChange);
 }
 
+// Neighbouring rows share at least one part in this more of their ink
+// than chance does. The blocks of clR8x8, whose glyphs fill their cells,
+// share 0.07 to 0.14 more, which the gain of 0.15 that was asked before turned away;
+// at 0.05 its 96 printable glyphs, and clR5x6, clR6x8 and clR8x8 in
+// subtitle cells, are found in the tune part, and its negatives give a
+// tenth more candidates (25.5 K to 28.1 K), none scoring above 0.5.
+constexpr std::int64_t MinSharedGainParts = 20;
+
 // The rule on rows and their neighbours, for the blocks that pass the first.
 bool RowsFit(const InkCounts& counts)
 {
     const int n = counts.Bytes;
     const int zeros = counts.Zeros;
     const int ink = counts.Ink;
-    // Ink shared by neighbouring rows, over the ink of either, beyond what
-    // scattered bits of this density share by chance: with density d that
-    // is d / (2 - d), here ink / (16 n - ink). In integers, both sides
-    // multiplied by 20 and both denominators.
+    // Ink shared by neighbouring rows, over the ink of either, at least
+    // 1 / MinSharedGainParts beyond what scattered bits of this density
+    // share by chance: with density d that is d / (2 - d), here
+    // ink / (16 n - ink). In integers, both sides multiplied by
+    // MinSharedGainParts and both denominators.
     const std::int64_t shared = std::max(counts.NextRow, counts.RowAfter);
     const std::int64_t joined = 2 * std::int64_t{ink} - shared;
     const std::int64_t scattered = 16 * std::int64_t{n} - ink;
-    if (20 * shared * scattered < (20 * std::int64_t{ink} + 3 * scattered) * joined)
+    if (MinSharedGainParts * shared * scattered < (MinSharedGainParts * std::int64_t{ink} + scattered) * joined)
         return false;
     // Glyph rows are a stroke or two each, and change gradually.
     if (counts.Runs * 10 > (n - zeros) * 19)

@@ -235,7 +235,10 @@ SmallFontCase SmallFontBetween(const QString& name, int glyphs, Filler before, F
     return small;
 }
 
-void AddSmallFontRows()
+// With `wholeFonts`, only fonts of the 96 printable glyphs: where a run of
+// another count ends is the extent model's choice, which takes it on to a
+// count fonts hold (the tables of the run ends test that).
+void AddSmallFontRows(bool wholeFonts)
 {
     QTest::addColumn<QString>("font");
     QTest::addColumn<int>("glyphs");
@@ -250,17 +253,18 @@ void AddSmallFontRows()
     QTest::newRow("8 x 8, 96 glyphs after code") << QStringLiteral("Lat2-VGA8") << 96 << int(Filler::MachineCode) << int(Filler::NumberTable) << 7777 << QString();
     QTest::newRow("8 x 8, 96 glyphs after number tables") << QStringLiteral("Lat2-VGA8") << 96 << int(Filler::NumberTable) << int(Filler::Utf16Text) << 3333 << utf16;
     QTest::newRow("8 x 8, 96 glyphs after UTF-16 text") << QStringLiteral("Lat15-VGA8") << 96 << int(Filler::Utf16Text) << int(Filler::Compressed) << 4444 << utf16;
-    QTest::newRow("8 x 8, 64 glyphs after code") << QStringLiteral("Lat2-VGA8") << 64 << int(Filler::MachineCode) << int(Filler::Compressed) << 6001
-                                                << QStringLiteral("the last two glyphs (^ and _) ink only the rows the others leave blank, and are left out");
-    // 72 glyphs of 8 rows are the 576 bytes of 96 glyphs of 6 rows.
-    QTest::newRow("8 x 8, 72 glyphs after compressed") << QStringLiteral("Lat15-VGA8") << 72 << int(Filler::Compressed) << int(Filler::MachineCode) << 5000
-                                                      << QStringLiteral("72 glyphs end among the small letters: the run is taken on through the code after it to 128, a count fonts hold");
+    QTest::newRow("12 x 6, 96 glyphs after compressed") << QStringLiteral("Lat15-Terminus12x6") << 96 << int(Filler::Compressed) << int(Filler::NumberTable) << 2900 << QString();
+    if (wholeFonts)
+        return;
+    // 64 glyphs of 8 rows fill a small window; 72 of 8 rows and 48 of 12
+    // are the 576 bytes of 96 glyphs of 6 rows.
+    QTest::newRow("8 x 8, 64 glyphs after code") << QStringLiteral("Lat2-VGA8") << 64 << int(Filler::MachineCode) << int(Filler::Compressed) << 6001 << QString();
+    QTest::newRow("8 x 8, 72 glyphs after compressed") << QStringLiteral("Lat15-VGA8") << 72 << int(Filler::Compressed) << int(Filler::MachineCode) << 5000 << QString();
     QTest::newRow("8 x 8, 72 glyphs after number tables") << QStringLiteral("Lat15-VGA8") << 72 << int(Filler::NumberTable) << int(Filler::Compressed) << 5000 << QString();
     QTest::newRow("8 x 8, 72 glyphs after code") << QStringLiteral("Lat2-VGA8") << 72 << int(Filler::MachineCode) << int(Filler::Compressed) << 9100 << QString();
     QTest::newRow("8 x 8, 72 glyphs after text") << QStringLiteral("Lat2-VGA8") << 72 << int(Filler::Utf8Text) << int(Filler::Compressed) << 9100 << QString();
     QTest::newRow("12 x 6, 48 glyphs after compressed") << QStringLiteral("Lat15-Terminus12x6") << 48 << int(Filler::Compressed) << int(Filler::NumberTable) << 2900 << QString();
     QTest::newRow("12 x 6, 48 glyphs after code") << QStringLiteral("Lat15-Terminus12x6") << 48 << int(Filler::MachineCode) << int(Filler::Compressed) << 2900 << QString();
-    QTest::newRow("12 x 6, 96 glyphs after compressed") << QStringLiteral("Lat15-Terminus12x6") << 96 << int(Filler::Compressed) << int(Filler::NumberTable) << 2900 << QString();
 }
 
 SmallFontCase FetchSmallFont()
@@ -277,7 +281,7 @@ SmallFontCase FetchSmallFont()
 
 void TestFinderStages::periodOfASmallFont_data()
 {
-    AddSmallFontRows();
+    AddSmallFontRows(false);
 }
 
 // A short range inside a small font is looked at in a window that fits
@@ -322,7 +326,7 @@ void TestFinderStages::noPeriodInAShortRangeOfFiller()
 
 void TestFinderStages::smallFontFoundWhole_data()
 {
-    AddSmallFontRows();
+    AddSmallFontRows(true);
 }
 
 // From a range of its inked blocks, a small font is found whole, from its
