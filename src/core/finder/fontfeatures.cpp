@@ -36,25 +36,47 @@ auto HighHalf(const std::uint8_t* word)
     return half;
 }
 
-// Of the aligned words of Size bytes in [begin, end): how many share
-// their high half (little-endian, not zero and not all ones) with one of
-// the few words before, as addresses and offsets into one region do.
+// Whether the aligned word of Size bytes at `at` shares its high half
+// (little-endian, not zero and not all ones) with one of the few words
+// before, as addresses and offsets into one region do.
 template <std::size_t Size>
-double RepeatedHighHalves(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
+bool RepeatsHighHalf(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    const std::size_t first = (begin + Size - 1) / Size * Size;
-    std::int64_t words = 0;
-    std::int64_t repeated = 0;
-    for (std::size_t at = first + ComparedWords * Size; at + Size <= end; at += Size) {
-        const auto high = HighHalf<Size>(bytes.data() + at);
-        const bool plain = high == 0 || high == static_cast<decltype(high)>(~decltype(high){0});
-        bool seen = false;
-        for (std::size_t back = 1; back <= ComparedWords && !seen && !plain; ++back)
-            seen = HighHalf<Size>(bytes.data() + at - back * Size) == high;
-        repeated += seen;
-        ++words;
+    const auto high = HighHalf<Size>(bytes.data() + at);
+    if (high == 0 || high == static_cast<decltype(high)>(~decltype(high){0}))
+        return false;
+    for (std::size_t back = 1; back <= ComparedWords; ++back) {
+        if (HighHalf<Size>(bytes.data() + at - back * Size) == high)
+            return true;
     }
-    return Share(static_cast<double>(repeated), static_cast<double>(words));
+    return false;
+}
+
+// Of the aligned words of Size bytes in [begin, end), past the first few:
+// how many repeat a high half. What each word does is kept in `known`, for
+// the next stretch asked about, which mostly holds the same words.
+template <std::size_t Size>
+double RepeatedHighHalves(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end, FeatureTally::KnownWords& known)
+{
+    constexpr std::uint8_t unknown = 2;
+    const std::size_t firstWord = (begin + Size - 1) / Size + ComparedWords;
+    const std::size_t endWord = std::max(firstWord, end / Size);
+    if (known.Flags.empty())
+        known.FirstWord = firstWord;
+    if (firstWord < known.FirstWord) {
+        known.Flags.insert(known.Flags.begin(), known.FirstWord - firstWord, unknown);
+        known.FirstWord = firstWord;
+    }
+    if (endWord > known.FirstWord + known.Flags.size())
+        known.Flags.resize(endWord - known.FirstWord, unknown);
+    std::int64_t repeated = 0;
+    for (std::size_t word = firstWord; word < endWord; ++word) {
+        std::uint8_t& flag = known.Flags[word - known.FirstWord];
+        if (flag == unknown)
+            flag = RepeatsHighHalf<Size>(bytes, word * Size);
+        repeated += flag;
+    }
+    return Share(static_cast<double>(repeated), static_cast<double>(endWord - firstWord));
 }
 
 // The inked rows of a glyph that read the same mirrored within the
@@ -250,7 +272,8 @@ FontFeatures FeatureTally::Features(std::size_t first, std::int64_t glyphs) cons
         bitUse[place % 8] += rowBitUse[place];
     v[FontFeatures::CommonestBit] = Share(static_cast<double>(*std::max_element(bitUse.begin(), bitUse.end())), static_cast<double>(m_inkedBytes));
     const std::size_t end = first + static_cast<std::size_t>(glyphs) * glyphBytes;
-    v[FontFeatures::Pointers] = std::max(RepeatedHighHalves<4>(m_bytes, first, end), RepeatedHighHalves<8>(m_bytes, first, end));
+    v[FontFeatures::Pointers] = std::max(RepeatedHighHalves<4>(m_bytes, first, end, m_knownWords[0]),
+                                         RepeatedHighHalves<8>(m_bytes, first, end, m_knownWords[1]));
     v[FontFeatures::RepeatedBytes] = Share(static_cast<double>(m_sameAsBefore), static_cast<double>(m_comparedBytes));
     v[FontFeatures::Blank] = Share(static_cast<double>(m_blank), static_cast<double>(m_inked + m_blank));
     v[FontFeatures::Gaps] = Share(static_cast<double>(m_gaps), inkedGlyphs) / 4;

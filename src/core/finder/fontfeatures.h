@@ -74,6 +74,13 @@ public:
     // `first` on, or those MeasureFeatures looks at of them.
     FontFeatures Features(std::size_t first, std::int64_t glyphs) const;
 
+    // Of each aligned word looked at: whether it repeats a high half (1 or
+    // 0), or not yet known (2).
+    struct KnownWords {
+        std::size_t FirstWord = 0; // its index in words from the bytes' start
+        std::vector<std::uint8_t> Flags;
+    };
+
 private:
     void Add(std::size_t at, bool before);
 
@@ -101,6 +108,8 @@ private:
     std::vector<std::uint32_t> m_placeMostUses;
     std::int64_t m_commonestAtPlace = 0;
     std::int64_t m_nonzeroAtPlace = 0;
+    // The words of 4 and of 8 bytes the features were worked out from.
+    mutable std::array<KnownWords, 2> m_knownWords;
 };
 
 } // namespace kavrel
