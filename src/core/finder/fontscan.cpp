@@ -40,6 +40,29 @@ double OverlapShare(const FoundFont& a, const FoundFont& b)
     return shared <= 0 || shorter <= 0 ? 0 : static_cast<double>(shared) / static_cast<double>(shorter);
 }
 
+// The end of the fill (bytes all clear or all set) that takes up [from, to)
+// but for the start of its first block, where the last glyphs before it
+// may lie; `from` when there is none.
+std::int64_t EndOfFill(std::span<const std::uint8_t> bytes, std::int64_t from, std::int64_t to)
+{
+    const auto block = static_cast<std::int64_t>(InkBlockBytes);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (from >= to)
+        return from;
+    const std::uint8_t fill = bytes[static_cast<std::size_t>(to - 1)];
+    if (fill != 0 && fill != 0xFF)
+        return from;
+    std::int64_t begin = to - 1;
+    while (begin > from && bytes[static_cast<std::size_t>(begin - 1)] == fill)
+        --begin;
+    if (begin >= from + block)
+        return from;
+    std::int64_t end = to;
+    while (end < size && bytes[static_cast<std::size_t>(end)] == fill)
+        ++end;
+    return end;
+}
+
 class ChunkScan {
 public:
     ChunkScan(std::int64_t size, std::stop_token stop, const FontScanner::Progress& progress)
@@ -140,6 +163,15 @@ private:
             if (next < quietEnd) {
                 seedEnd = std::min(size, next + block);
                 at = next + block;
+                continue;
+            }
+            // Blank glyphs (a font's blank places, the C1 controls of a
+            // Latin-1 code page) with ink right after them do not end the
+            // seed: the close look tells whether both sides are one font.
+            const std::int64_t resumed = EndOfFill(bytes, seedEnd, quietEnd);
+            if (resumed > seedEnd && resumed < size && search(resumed, resumed + 1) == resumed) {
+                seedEnd = std::min(size, resumed + block);
+                at = seedEnd;
                 continue;
             }
             detect();

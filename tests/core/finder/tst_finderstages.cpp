@@ -1,12 +1,16 @@
 #include "core/finder/fontdetector.h"
+#include "core/finder/fontscan.h"
 #include "core/finder/glyphgrid.h"
 #include "core/finder/glyphruns.h"
 #include "core/finder/inkblock.h"
 #include "core/finder/layoutframe.h"
 #include "core/finder/periodstatistics.h"
 #include "core/finder/runextent.h"
+#include "core/image/imagestream.h"
 #include "support/fontfixtures.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -84,6 +88,29 @@ QByteArray SmallFontInCells(const GlyphGeometry& geometry, int top, int column, 
     return bytes + after;
 }
 
+// The glyphs of `font` with glyphs [first, first + count) made blank: all
+// bits clear, or all set.
+QByteArray WithBlankGlyphs(const FixtureFont& font, int first, int count, char blank)
+{
+    QByteArray bytes = font.Bytes;
+    const qsizetype glyphBytes = font.Geometry.ByteCount();
+    bytes.replace(first * glyphBytes, count * glyphBytes, QByteArray(count * glyphBytes, blank));
+    return bytes;
+}
+
+// Every find as "offset: count glyphs", one after the other.
+QString Listed(const std::vector<FoundFont>& found)
+{
+    QStringList finds;
+    for (const FoundFont& font : found)
+        finds.append(QStringLiteral("%1: %2 glyphs").arg(font.Offset).arg(font.Glyphs));
+    return finds.join(QStringLiteral("; "));
+}
+
+// A Latin-1 code page's blank places: the 32 C1 controls and the no-break space.
+constexpr int Latin1BlanksFirst = 128;
+constexpr int Latin1Blanks = 33;
+
 } // namespace
 
 class TestFinderStages : public QObject {
@@ -123,6 +150,10 @@ private slots:
     void endsTakingInOutsideInk();
     void insideShifts_data();
     void insideShifts();
+    void fontWholeAcrossItsBlankGlyphs_data();
+    void fontWholeAcrossItsBlankGlyphs();
+    void fontBeforeZerosLeavesThemOut_data();
+    void fontBeforeZerosLeavesThemOut();
 };
 
 void TestFinderStages::layoutFrame_data()
@@ -855,6 +886,81 @@ void TestFinderStages::insideShifts()
             tall[geometry.ByteIndex(byteColumn, row)] = '\x01';
     }
     QCOMPARE(InsideShifts(Bytes(tall), grid, 0, static_cast<std::size_t>(tall.size())), std::vector<std::ptrdiff_t>{});
+}
+
+void TestFinderStages::fontWholeAcrossItsBlankGlyphs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("widthBytes"); // of the cells the glyphs are put in; 0: as the font is
+    QTest::addColumn<int>("height");
+    QTest::addColumn<char>("blank");
+    QTest::newRow("8 x 8") << QStringLiteral("Lat15-VGA8") << 0 << 8 << '\0';
+    QTest::newRow("8 x 14") << QStringLiteral("Lat15-VGA14") << 0 << 14 << '\0';
+    QTest::newRow("8 x 16") << QStringLiteral("Lat15-VGA16") << 0 << 16 << '\0';
+    // 33 glyphs of 36 bytes: more than the first look passes over between
+    // the inked blocks of one seed.
+    QTest::newRow("16 x 18") << QStringLiteral("Lat15-Terminus18x10") << 0 << 18 << '\0';
+}
+
+// A Latin-1 code page with 33 blank glyphs from 128 on among code is one
+// font from its glyph 0 to its glyph 255, by the close look at it and by
+// the scan of the whole image.
+void TestFinderStages::fontWholeAcrossItsBlankGlyphs()
+{
+    QFETCH(QString, name);
+    QFETCH(int, widthBytes);
+    QFETCH(int, height);
+    QFETCH(char, blank);
+    FixtureFont font = ConsoleFont(name, GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!font.Bytes.isEmpty());
+    if (widthBytes > 0) {
+        const GlyphGeometry cells = GlyphGeometry::Ordinary(widthBytes, height);
+        font = FixtureFont{font.Name, cells, InTallerCells(font, cells, 5, 3), font.Glyphs};
+    }
+    const QByteArray glyphs = WithBlankGlyphs(font, Latin1BlanksFirst, Latin1Blanks, blank);
+    const QByteArray image = FillerBytes(Filler::MachineCode, 3001, 7) + glyphs + FillerBytes(Filler::MachineCode, 2999, 8);
+    const QString whole = QStringLiteral("3001: 256 glyphs");
+    const std::vector<FoundFont> found = DetectFonts(Bytes(image), 0, 3001, static_cast<std::size_t>(3001 + glyphs.size()));
+    QCOMPARE(Listed(found), whole);
+    QCOMPARE(found.front().Geometry, font.Geometry);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("image.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+    file.close();
+    const auto stream = ImageStream::OpenForReading(path.toStdString());
+    QVERIFY(stream);
+    const FontScanResult scanned = FontScanner::Scan(*stream, {});
+    QCOMPARE(scanned.Outcome, FontScanOutcome::Finished);
+    QVERIFY(!scanned.Fonts.empty());
+    QCOMPARE(scanned.Fonts.front().Geometry, font.Geometry);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(scanned.Fonts.front().Offset).arg(scanned.Fonts.front().Glyphs), whole);
+}
+
+void TestFinderStages::fontBeforeZerosLeavesThemOut_data()
+{
+    QTest::addColumn<int>("zeros"); // glyphs of them
+    QTest::newRow("one glyph of zeros") << 1;
+    QTest::newRow("20 glyphs of zeros") << 20;
+    QTest::newRow("64 glyphs of zeros") << 64;
+    QTest::newRow("300 glyphs of zeros") << 300;
+}
+
+// A font whose last glyph is inked, followed by zero fill and then code,
+// ends at that glyph: the zeros are none of it.
+void TestFinderStages::fontBeforeZerosLeavesThemOut()
+{
+    QFETCH(int, zeros);
+    constexpr int height = 16;
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 0, 256);
+    QVERIFY(!font.Bytes.isEmpty());
+    QVERIFY(font.Bytes.right(height) != QByteArray(height, '\0'));
+    const QByteArray image = FillerBytes(Filler::MachineCode, 3001, 11) + font.Bytes + QByteArray(zeros * height, '\0')
+        + FillerBytes(Filler::MachineCode, 3000, 12);
+    const std::vector<FoundFont> found = DetectFonts(Bytes(image), 0, 3001, static_cast<std::size_t>(3001 + font.Bytes.size()));
+    QCOMPARE(Listed(found), QStringLiteral("3001: 256 glyphs"));
 }
 
 QTEST_GUILESS_MAIN(TestFinderStages)
