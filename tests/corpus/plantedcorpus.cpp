@@ -23,6 +23,11 @@ namespace {
 
 constexpr int GlyphsInCodePage = 256;
 constexpr int BackToBackImagesPerPart = 12;
+// Two fonts of one geometry with blank glyphs between them, as many as a
+// font's own blank places take (the C1 controls of Latin-1 are 33) and up
+// to twice that: what tells them from one font is their glyphs alone.
+constexpr int ApartImagesPerPart = 12;
+constexpr int MaxBlanksBetween = 64;
 
 const test::Filler Fillers[] = {test::Filler::MachineCode, test::Filler::Compressed, test::Filler::Utf8Text,
                                 test::Filler::Utf16Text,   test::Filler::NumberTable, test::Filler::ZeroFill,
@@ -137,6 +142,8 @@ struct Placement {
     GlyphRange Range;
     int Top = 0;
     int Left = 0;
+    int BlanksBefore = 0; // blank glyphs between it and the placement before
+    char Blank = '\0';   // their bytes
 };
 
 QString Describe(const Placement& placement)
@@ -176,6 +183,7 @@ public:
         const GlyphGeometry& lastGeometry = placements.back().Geometry;
         QByteArray image = FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()), Side::Before);
         for (std::size_t i = 0; i < placements.size(); ++i) {
+            image += QByteArray(placements[i].BlanksBefore * placements[i].Geometry.ByteCount(), placements[i].Blank);
             file.Fonts.append({Describe(placements[i]), image.size(), placements[i].Geometry,
                                runs[int(i)].size() / placements[i].Geometry.ByteCount()});
             image += runs[int(i)];
@@ -309,6 +317,26 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
         const GlyphRange printable = PrintableAscii(font);
         if (native && IsSmall(*native) && printable.Count > 0)
             planter.Plant(font.Name + QStringLiteral(" printable"), SplitPart(font.Design), {{&font, *native, printable, 0, 0}});
+    }
+    // After those too, for the same reason.
+    for (auto& [part, fonts] : byPart) {
+        Dice dice(seed, PartName(part) + QStringLiteral(" apart by blanks"));
+        for (int image = 0; image < ApartImagesPerPart; ++image) {
+            const SourceFont* first = fonts[dice.Below(int(fonts.size()))];
+            const GlyphGeometry geometry = *NativeGeometry(*first);
+            std::vector<const SourceFont*> others;
+            for (const SourceFont* font : fonts) {
+                if (font->Design != first->Design && *NativeGeometry(*font) == geometry)
+                    others.push_back(font);
+            }
+            if (others.empty())
+                continue;
+            const SourceFont* second = others[dice.Below(int(others.size()))];
+            const int blanks = 1 + dice.Below(MaxBlanksBetween);
+            const char blank = dice.Chance(25) ? '\xff' : '\0';
+            planter.Plant(QStringLiteral("%1 apart by blanks %2").arg(PartName(part)).arg(image), part,
+                          {{first, geometry, WholeRange(*first), 0, 0}, {second, geometry, WholeRange(*second), 0, 0, blanks, blank}});
+        }
     }
     return planter.Files();
 }

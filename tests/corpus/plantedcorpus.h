@@ -20,9 +20,10 @@ QByteArray PlacedGlyphs(const SourceFont& font, const GlyphGeometry& geometry, i
 // data, and returns them with the fonts each holds. The same sources and
 // seed give the same files. Every font is planted: unpadded in its own
 // height, in the subtitle layout where it fits, back to back with others of
-// its part, and for each height from 6 to 42 some font of each part padded
-// to it; fonts start with blank glyphs, line drawing and upper halves
-// where the font has them.
+// its part, two of one geometry with blank glyphs between them, and for
+// each height from 6 to 42 some font of each part padded to it; fonts
+// start with blank glyphs, line drawing and upper halves where the font
+// has them.
 QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QString& folder, std::uint32_t seed);
 
 // The planted images as a truth list fetch-free readers take, with paths

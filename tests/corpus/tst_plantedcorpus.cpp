@@ -86,6 +86,7 @@ private slots:
     void sameSeedSameCorpus();
     void truthHoldsOnlyKnowableGlyphs_data();
     void truthHoldsOnlyKnowableGlyphs();
+    void plantsFontsApartByBlanks();
 };
 
 void TestPlantedCorpus::readsBdfGlyphsOnTheBaseline_data()
@@ -272,6 +273,41 @@ void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
             ++trailing;
         QVERIFY2(leading < 32 && trailing < 32, qPrintable(QStringLiteral("%1 %2").arg(leading).arg(trailing)));
     }
+}
+
+// Two fonts of one geometry and of two designs of one part are planted one
+// after the other with blank glyphs between them, as a font's own blank
+// places would stand, and are two fonts in the truth.
+void TestPlantedCorpus::plantsFontsApartByBlanks()
+{
+    SourceFont first = Checkers();
+    SourceFont second = InkedFrom(0, 255);
+    // Two designs the split puts in one part.
+    for (int i = 0; SplitPart(first.Design) != SplitPart(second.Design); ++i)
+        second.Design = second.Name = QStringLiteral("design %1").arg(i);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QList<CorpusFile> files = PlantCorpus({first, second}, folder.path(), 7);
+    int apart = 0;
+    for (const CorpusFile& file : files) {
+        if (file.Fonts.size() != 2)
+            continue;
+        ++apart;
+        const TruthFont& before = file.Fonts[0];
+        const TruthFont& after = file.Fonts[1];
+        QCOMPARE(before.Geometry, after.Geometry);
+        QCOMPARE(before.Glyphs, 256);
+        QCOMPARE(after.Glyphs, 256);
+        const qsizetype glyphBytes = before.Geometry.ByteCount();
+        const qsizetype between = after.Offset - before.End();
+        QVERIFY(between >= glyphBytes && between <= 64 * glyphBytes);
+        QCOMPARE(between % glyphBytes, 0);
+        QFile image(file.Path);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray blanks = image.readAll().mid(before.End(), between);
+        QVERIFY(blanks == QByteArray(between, '\0') || blanks == QByteArray(between, '\xff'));
+    }
+    QCOMPARE(apart, 12);
 }
 
 QTEST_MAIN(TestPlantedCorpus)
