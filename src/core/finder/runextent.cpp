@@ -367,10 +367,30 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         for (const auto index : {ExtentFeatures::Whole256, ExtentFeatures::Whole128, ExtentFeatures::Whole32, ExtentFeatures::Whole16, ExtentFeatures::OneShort})
             countParts[glyphs] += weight(index) * features[index];
     }
+    // A start whose bound with the best of every end's parts falls short
+    // is passed over whole: a mean lies between its two sides' shares, so
+    // its part is at most the larger of the two sides' (or of 0 for a side
+    // without any).
+    const auto sidesBound = [](double weightOf, const Share& share) { return share.Given ? std::max(0.0, weightOf * share.Value) : 0.0; };
+    const double mostOfEnds = *std::max_element(endParts.begin(), endParts.end()) + *std::max_element(countParts.begin(), countParts.end());
+    std::array<double, 4> mostOfEndShares{};
+    for (const Shares& end : endShares) {
+        mostOfEndShares[0] = std::max(mostOfEndShares[0], sidesBound(weight(ExtentFeatures::TakenLikelihood), end.TakenLikelihood));
+        mostOfEndShares[1] = std::max(mostOfEndShares[1], sidesBound(weight(ExtentFeatures::CutLikelihood), end.CutLikelihood));
+        mostOfEndShares[2] = std::max(mostOfEndShares[2], sidesBound(weight(ExtentFeatures::TakenRepeats), end.TakenRepeats));
+        mostOfEndShares[3] = std::max(mostOfEndShares[3], sidesBound(weight(ExtentFeatures::TakenRepeatedRows), end.TakenRepeatedRows));
+    }
     const double least = alternativeAt(0, inked).Score - BoundRoom;
     for (std::int64_t s = firstStart; s <= lastStart; ++s) {
         const Shares start = sharesOf(startAt(s));
         const double startPart = startParts[static_cast<std::size_t>(s - firstStart)];
+        const double startBound = startPart + mostOfEnds
+            + std::max(sidesBound(weight(ExtentFeatures::TakenLikelihood), start.TakenLikelihood), mostOfEndShares[0])
+            + std::max(sidesBound(weight(ExtentFeatures::CutLikelihood), start.CutLikelihood), mostOfEndShares[1])
+            + std::max(sidesBound(weight(ExtentFeatures::TakenRepeats), start.TakenRepeats), mostOfEndShares[2])
+            + std::max(sidesBound(weight(ExtentFeatures::TakenRepeatedRows), start.TakenRepeatedRows), mostOfEndShares[3]);
+        if (startBound < least)
+            continue;
         for (std::int64_t e = std::max(firstEnd, s + 1); e <= lastEnd; ++e) {
             const Shares& end = endShares[static_cast<std::size_t>(e - firstEnd)];
             const double bound = startPart + endParts[static_cast<std::size_t>(e - firstEnd)] + countParts[static_cast<std::size_t>(e - s)]
