@@ -132,6 +132,33 @@ def calibration(beta, rows, font_weight=1.0, bins=10):
     return table
 
 
+def log_loss(beta, rows, font_weight=1.0):
+    """The mean negative log likelihood per counted candidate (fonts counted
+    `font_weight` times): what the fit makes smallest, before the ridge."""
+    total = 0.0
+    count = 0.0
+    for features, label in rows:
+        p = min(1 - 1e-15, max(1e-15, probability(beta, features)))
+        weight = font_weight if label > 0.5 else 1.0
+        total -= weight * (math.log(p) if label > 0.5 else math.log(1 - p))
+        count += weight
+    return total / count
+
+
+def spreads(beta, rows):
+    """How far each term moves the log odds across the candidates: its
+    weight times its standard deviation, so that no one term is seen to
+    carry the score alone."""
+    n = len(rows)
+    result = []
+    for i, weight in enumerate(beta[1:]):
+        values = [features[i] for features, _ in rows]
+        mean = sum(values) / n
+        deviation = math.sqrt(sum((v - mean) ** 2 for v in values) / n)
+        result.append(abs(weight) * deviation)
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("finds", help="PREFIX-finds.csv of kavrelfont_recall --every-candidate --csv PREFIX")
@@ -160,6 +187,12 @@ def main():
     for (a, b), value in zip(PRODUCTS, beta[1 + len(names):]):
         print("    {FontFeatures::%s, FontFeatures::%s, %.4f}," % (camel(a), camel(b), value))
     print("}};")
+    print("// Log loss on the same candidates (fonts counted %g times): %.5f." % (options.font_weight, log_loss(beta, rows, options.font_weight)))
+    print("// Spread of each term's part in the log odds (weight times standard deviation), largest first:")
+    term_names = names + ["%s*%s" % product for product in PRODUCTS]
+    ranked = sorted(zip(spreads(beta, rows), term_names), reverse=True)
+    for start in range(0, len(ranked), 4):
+        print("//  " + "".join(" %-26s" % ("%s %.2f" % (name, spread)) for spread, name in ranked[start:start + 4]).rstrip())
     print("// Calibration on the same candidates: score band, candidates, fonts, mean score.")
     for band, (count, fonts, total) in enumerate(calibration(beta, rows, options.font_weight)):
         if count:

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -143,6 +144,32 @@ QByteArray Table(const char* kind, std::mt19937& engine)
     return bytes;
 }
 
+// Records of `size` bytes each filled with one small counter, counting
+// down from record to record, a zero or two at either end and now and then
+// a field one less or zero: the delay and state tables a compiler's
+// scheduler keeps (gcc's cc1 and f951 hold them), whose records drawn as
+// glyphs are one row repeated.
+QByteArray Counters(int size, std::mt19937& engine)
+{
+    QByteArray bytes;
+    int value = 0;
+    while (bytes.size() < MadeBytes) {
+        if (value == 0)
+            value = 1 + static_cast<int>(engine() % 40);
+        const int lead = static_cast<int>(engine() % 3);
+        const int trail = static_cast<int>(engine() % 3);
+        const bool mixed = engine() % 4 == 0;
+        for (int field = 0; field < size; ++field) {
+            int here = field < lead || field >= size - trail ? 0 : value;
+            if (mixed && here != 0 && engine() % 5 == 0)
+                here = std::max(0, here - 1 - static_cast<int>(engine() % 2) * here);
+            bytes.append(static_cast<char>(here));
+        }
+        --value;
+    }
+    return bytes;
+}
+
 } // namespace
 
 QSet<QString> InstalledFiles(const QStringList& packages)
@@ -226,6 +253,8 @@ QList<CorpusFile> MadeNegatives(const QString& folder)
     made.append({QStringLiteral("pointers64 kernel"), Pointers64(0xffffffff81000000ull, engine)});
     for (const char* kind : {"pointers32", "offsets32", "offsets16", "floats", "doubles", "records"})
         made.append({QString::fromLatin1(kind), Table(kind, engine)});
+    for (const int size : {8, 16, 32})
+        made.append({QStringLiteral("counters %1").arg(size), Counters(size, engine)});
 
     QList<CorpusFile> files;
     for (const auto& [name, bytes] : made) {

@@ -70,7 +70,7 @@ void TestNegativeCorpus::makesEachKindOfNegative()
         names.insert(file.Name);
     }
     for (const char* name : {"text UTF-8 English", "text UTF-16LE English", "zlib of code", "pointers64 kernel",
-                             "pointers32", "offsets16", "floats", "doubles", "records"})
+                             "pointers32", "offsets16", "floats", "doubles", "records", "counters 16"})
         QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     // Legacy encodings come from ICU; Debian's Qt has it.
     QVERIFY(names.contains(QStringLiteral("text KOI8-R ru")));

@@ -143,7 +143,7 @@ std::string_view FontFeatures::Name(Index index)
     static constexpr std::array<std::string_view, Count> names = {
         "vertical", "horizontal", "density", "fitting", "margins", "runs_per_row", "variety", "change",
         "commonest_bit", "pointers", "repeated_bytes", "blank", "gaps", "ink_centre", "same_place", "byte_entropy",
-        "blank_changes", "symmetry", "row_variety", "log_glyphs",
+        "blank_changes", "symmetry", "row_variety", "log_glyphs", "one_row_glyphs",
     };
     return names[static_cast<std::size_t>(index)];
 }
@@ -235,10 +235,20 @@ KAVREL_COUNTS_BITS void FeatureTally::Add(std::size_t at, bool before)
     }
     m_columnBits.Add(ink.Columns);
     m_gaps += InnerGaps(ink.Rows) + InnerGaps(ink.Columns);
-    const auto [mirrored, lookedAt] = MirroredRows(rows, height, ink.Columns);
-    m_mirroredRows += mirrored;
-    m_lookedAtRows += lookedAt;
-    m_distinctRows += DistinctInkedRows(rows, height);
+    const int distinctRows = DistinctInkedRows(rows, height);
+    m_distinctRows += distinctRows;
+    // Box drawing's lines and blocks are one row too, but run the cell's
+    // whole height to meet the next; a table's records leave rows blank.
+    const int inkedRows = std::popcount(ink.Rows);
+    const bool oneRow = distinctRows == 1 && 2 * inkedRows >= height && inkedRows < height;
+    m_oneRowGlyphs += oneRow;
+    // Such a glyph spans just its one row's ink, which mirrors by chance as
+    // often as not: it says nothing of a picture.
+    if (!oneRow) {
+        const auto [mirrored, lookedAt] = MirroredRows(rows, height, ink.Columns);
+        m_mirroredRows += mirrored;
+        m_lookedAtRows += lookedAt;
+    }
     const std::size_t hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(glyph), glyphBytes));
     if (const auto place = std::lower_bound(m_glyphHashes.begin(), m_glyphHashes.end(), hash); place == m_glyphHashes.end() || *place != hash)
         m_glyphHashes.insert(place, hash);
@@ -294,6 +304,7 @@ FontFeatures FeatureTally::Features(std::size_t first, std::int64_t glyphs) cons
     v[FontFeatures::Symmetry] = Share(static_cast<double>(m_mirroredRows), static_cast<double>(m_lookedAtRows));
     v[FontFeatures::RowVariety] = Share(static_cast<double>(m_distinctRows), static_cast<double>(m_inkedRows));
     v[FontFeatures::LogGlyphs] = std::log2(static_cast<double>(std::max<std::int64_t>(1, glyphs))) / 10;
+    v[FontFeatures::OneRowGlyphs] = Share(static_cast<double>(m_oneRowGlyphs), inkedGlyphs);
     return features;
 }
 

@@ -38,6 +38,7 @@ struct FontFeatures {
         Symmetry,      // inked rows that read the same mirrored across the glyph's ink: letters, digits, signs
         RowVariety,    // distinct inked rows of a glyph, of its inked rows: tables of counters and masks repeat one
         LogGlyphs,     // log2 of the glyph count, over 10
+        OneRowGlyphs,  // inked glyphs whose inked rows, half the glyph's or more but not all, are one row: tables of small counters fill records with one value
         Count,
     };
     std::array<double, Count> Values{};
@@ -97,7 +98,7 @@ private:
     std::int64_t m_inked = 0, m_blank = 0, m_fitting = 0, m_ink = 0, m_verticalShared = 0, m_verticalJoined = 0;
     std::int64_t m_horizontalShared = 0, m_inkedRows = 0, m_runs = 0, m_gaps = 0, m_changed = 0, m_changeable = 0;
     std::int64_t m_inkedBytes = 0, m_sameAsBefore = 0, m_comparedBytes = 0;
-    std::int64_t m_blankChanges = 0, m_mirroredRows = 0, m_lookedAtRows = 0, m_distinctRows = 0;
+    std::int64_t m_blankChanges = 0, m_mirroredRows = 0, m_lookedAtRows = 0, m_distinctRows = 0, m_oneRowGlyphs = 0;
     PlaceCounts m_rowBits;    // of the inked rows, each bit of each byte
     std::array<std::int64_t, 256> m_valueUse{};
     PlaceCounts m_columnBits; // of the inked glyphs' inked pixel columns
