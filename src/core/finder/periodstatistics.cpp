@@ -146,10 +146,12 @@ PeriodWindow BestWindowAround(std::span<const std::uint8_t> bytes, std::size_t b
     const std::size_t lastInside = end - std::min(end, SmallFontWindowBytes);
     const std::size_t latest = std::min(std::max(begin, lastInside), bytes.size() - SmallFontWindowBytes);
     const std::size_t earliest = std::min({begin, lastInside, latest});
+    // The strokes are counted first: they cost a tenth of the period's sums.
     for (std::size_t from = earliest; from <= latest; from += SmallFontStepBytes) {
+        if (!MayHoldSmallFont(bytes.subspan(from, SmallFontWindowBytes)))
+            continue;
         const PeriodWindow small = WindowOver(bytes, from, from + SmallFontWindowBytes);
-        if (small.Period != 0 && small.Period <= MaxSmallFontPeriod && small.Structure > best.Structure
-            && MayHoldSmallFont(bytes.subspan(from, SmallFontWindowBytes)))
+        if (small.Period != 0 && small.Period <= MaxSmallFontPeriod && small.Structure > best.Structure)
             best = small;
     }
     return best;
