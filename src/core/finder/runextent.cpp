@@ -18,33 +18,35 @@ namespace {
 //   python3 tools/fitrunextent.py build/corpus/extents.csv
 // A font whose ends come out wrong is mended by adding it to the corpus and
 // fitting again, not by changing a weight by hand.
-// Fitted by tools/fitrunextent.py on the parts dev+tune: 154 runs (48 more without their true extent
-// among the alternatives), 143 of them given their true extent.
+// Fitted by tools/fitrunextent.py on the parts dev+tune: 184 runs (46 more without their true extent
+// among the alternatives), 176 of them given their true extent.
 constexpr std::array<double, ExtentFeatures::Count> Weights = {
-    -0.5509, // taken_fits
-    -2.4332, // taken_misfits
-    -1.6233, // taken_blanks
-    3.8781, // taken_likelihood
-    -0.8640, // taken_repeats
-    1.0973, // taken_font_like
-    -4.0197, // cut_fits
-    0.3194, // cut_misfits
-    1.3038, // cut_blanks
-    -4.2122, // cut_likelihood
-    1.8037, // first_blank
-    0.6062, // last_blank
-    0.4566, // first_misfit
-    -0.3351, // last_misfit
-    -0.1424, // blank_before
-    -1.1274, // blank_after
-    3.9929, // whole256
-    4.2291, // whole128
-    1.3898, // whole32
-    -0.7498, // whole16
-    -1.3569, // one_short
-    0.3011, // taken_repeated_rows
-    -1.4759, // outside_repeated_rows
-    2.2431, // meets_neighbours
+    -0.7323, // taken_fits
+    -2.3540, // taken_misfits
+    -1.7672, // taken_blanks
+    3.8821, // taken_likelihood
+    -0.7382, // taken_repeats
+    1.3732, // taken_font_like
+    -3.0688, // cut_fits
+    0.0879, // cut_misfits
+    1.0290, // cut_blanks
+    -3.7212, // cut_likelihood
+    1.6749, // first_blank
+    0.2790, // last_blank
+    0.1701, // first_misfit
+    -0.6677, // last_misfit
+    -1.4777, // blank_before
+    -1.5524, // blank_after
+    3.8791, // whole256
+    3.9437, // whole128
+    1.7246, // whole32
+    -0.6606, // whole16
+    -1.3049, // one_short
+    0.6607, // taken_repeated_rows
+    -1.6903, // outside_repeated_rows
+    1.8329, // meets_neighbours
+    3.6469, // blank32
+    -1.5297, // fits_outside
 };
 
 // Glyph counts are given to the model as log2(1 + count) over this, so
@@ -83,6 +85,9 @@ struct SlotSums {
     }
 };
 
+// The space's place in ASCII.
+constexpr std::int64_t SpaceGlyph = 32;
+
 double RepeatedShare(const SlotSums& slot)
 {
     return slot.RowsInked > 0 ? static_cast<double>(slot.RowsRepeated) / static_cast<double>(slot.RowsInked) : 0;
@@ -115,7 +120,8 @@ std::string_view ExtentFeatures::Name(Index index)
         "cut_fits", "cut_misfits", "cut_blanks", "cut_likelihood", "first_blank", "last_blank",
         "first_misfit", "last_misfit", "blank_before", "blank_after",
         "whole256", "whole128", "whole32", "whole16", "one_short",
-        "taken_repeated_rows", "outside_repeated_rows", "meets_neighbours",
+        "taken_repeated_rows", "outside_repeated_rows", "meets_neighbours", "blank32",
+        "fits_outside",
     };
     return names[static_cast<std::size_t>(index)];
 }
@@ -176,6 +182,31 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         }
     }
     const auto slotAt = [&](std::int64_t k) -> const SlotSums& { return slots[static_cast<std::size_t>(k - lowestSlot)]; };
+    // Inked glyphs before each slot, from the lowest on.
+    std::vector<std::int64_t> inkedBefore(slots.size() + 1, 0);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        inkedBefore[i + 1] = inkedBefore[i] + (slots[i].Blanks == 0);
+    // Whether glyph 32 from slot `s` on is blank after inked glyphs, and
+    // the glyph before slot `s` blank: the space of a code page after its
+    // control pictures or graphics, the font set apart from what lies
+    // before it; not one of a stretch of zeros a font is taken into, nor
+    // the space of a font that starts at it after code, text or data.
+    const auto spaceAfterGlyphs = [&](std::int64_t s) {
+        if (s <= lowestSlot || s + SpaceGlyph >= highestSlot)
+            return false;
+        const auto from = static_cast<std::size_t>(s - lowestSlot);
+        return slotAt(s - 1).Blanks != 0 && slotAt(s + SpaceGlyph).Blanks != 0
+            && inkedBefore[from + static_cast<std::size_t>(SpaceGlyph)] > inkedBefore[from];
+    };
+    // The glyph just before slot `s` that keeps the font's margins, unless
+    // glyph 0 there meets the run before (the glyph is that run's); and so
+    // the glyph at slot `e` after an end there.
+    const auto startFitsOutside = [&](std::int64_t s, std::size_t first) {
+        return s > lowestSlot && !OnGrid(neighbours.Before, first) ? slotAt(s - 1).Fits : 0;
+    };
+    const auto endFitsOutside = [&](std::int64_t e, std::size_t end) {
+        return e < highestSlot && !OnGrid(neighbours.After, end) ? slotAt(e).Fits : 0;
+    };
 
     // Each side's part of the features depends on its own end alone, so the
     // sides are summed once each and put together for every pair.
@@ -282,8 +313,11 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
         features.Values[ExtentFeatures::TakenRepeatedRows] = takenRows > 0
             ? static_cast<double>(start.Taken.RowsRepeated + end.Taken.RowsRepeated) / static_cast<double>(takenRows)
             : 0;
+        const std::size_t past = alternative.First + static_cast<std::size_t>(alternative.Glyphs) * glyphBytes;
         features.Values[ExtentFeatures::MeetsNeighbours] = static_cast<double>(int(OnGrid(neighbours.Before, alternative.First))
-            + int(OnGrid(neighbours.After, alternative.First + static_cast<std::size_t>(alternative.Glyphs) * glyphBytes)));
+            + int(OnGrid(neighbours.After, past)));
+        features.Values[ExtentFeatures::FitsOutside] = static_cast<double>(startFitsOutside(s, alternative.First) + endFitsOutside(e, past));
+        features.Values[ExtentFeatures::Blank32] = e - s > SpaceGlyph && spaceAfterGlyphs(s) ? 1 : 0;
         features.Values[ExtentFeatures::OutsideRepeatedRows] = (s > lowestSlot ? RepeatedShare(slotAt(s - 1)) : 0)
             + (e < highestSlot ? RepeatedShare(slotAt(e)) : 0);
         SetCountFeatures(alternative.Glyphs, features);
@@ -317,7 +351,10 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
                              + weight(ExtentFeatures::FirstMisfit) * static_cast<double>(slotAt(s).Misfits)
                              + (s > lowestSlot ? weight(ExtentFeatures::BlankBefore) * static_cast<double>(slotAt(s - 1).Blanks) : 0)
                              + weight(ExtentFeatures::MeetsNeighbours) * int(OnGrid(neighbours.Before, first))
-                             + (s > lowestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(s - 1)) : 0));
+                             + (s > lowestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(s - 1)) : 0)
+                             + weight(ExtentFeatures::FitsOutside) * static_cast<double>(startFitsOutside(s, first))
+                             // Only an extent of more than 32 glyphs has it.
+                             + std::max(0.0, weight(ExtentFeatures::Blank32) * int(spaceAfterGlyphs(s))));
     }
     std::vector<double> endParts;
     for (std::int64_t e = firstEnd; e <= lastEnd; ++e) {
@@ -326,7 +363,8 @@ void VisitAlternatives(std::span<const std::uint8_t> bytes, const GlyphGrid& gri
                            + weight(ExtentFeatures::LastMisfit) * static_cast<double>(slotAt(e - 1).Misfits)
                            + (e < highestSlot ? weight(ExtentFeatures::BlankAfter) * static_cast<double>(slotAt(e).Blanks) : 0)
                            + weight(ExtentFeatures::MeetsNeighbours) * int(OnGrid(neighbours.After, end))
-                           + (e < highestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(e)) : 0));
+                           + (e < highestSlot ? weight(ExtentFeatures::OutsideRepeatedRows) * RepeatedShare(slotAt(e)) : 0)
+                           + weight(ExtentFeatures::FitsOutside) * static_cast<double>(endFitsOutside(e, end)));
     }
     // The most a weighted mean of two sides' shares adds to the score: a
     // side without any glyphs, bytes or rows to share over has none.

@@ -42,6 +42,8 @@ struct ExtentFeatures {
         TakenRepeatedRows, // inked rows of the inked glyphs taken in that repeat a row above them, of all their inked rows
         OutsideRepeatedRows, // as much of the glyphs just before glyph 0 and just after the last: a shade or a box left out
         MeetsNeighbours, // ends where a glyph of the run of another height beside it can begin or end: fonts back to back meet so
+        Blank32,         // glyph 32 is blank after inked ones, the glyph before glyph 0 blank: the space of ASCII after control pictures
+        FitsOutside,     // the glyphs just before glyph 0 and just after the last that keep the font's margins, where no run beside it begins: glyphs left out
         Count,
     };
     std::array<double, Count> Values{};

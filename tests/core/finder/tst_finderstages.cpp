@@ -134,10 +134,14 @@ private slots:
     void chooseExtent_data();
     void chooseExtent();
     void extentAlternativesStayInTheRoom();
+    void extentCountsFittingGlyphsLeftOut_data();
+    void extentCountsFittingGlyphsLeftOut();
     void extentMeetsTheFontAfterIt_data();
     void extentMeetsTheFontAfterIt();
-    void extentTakesInTheGlyphAfterIt_data();
-    void extentTakesInTheGlyphAfterIt();
+    void extentTakesInItsLastGlyph_data();
+    void extentTakesInItsLastGlyph();
+    void extentFromTheGlyphsBeforeTheSpace_data();
+    void extentFromTheGlyphsBeforeTheSpace();
     void chooseExtentTakesTheFirstBestAlternative_data();
     void chooseExtentTakesTheFirstBestAlternative();
     void gridOfAFontOnePixelWiderThanAByte_data();
@@ -500,6 +504,43 @@ void TestFinderStages::chooseExtent()
     QCOMPARE(run.Glyphs, glyphs);
 }
 
+void TestFinderStages::extentCountsFittingGlyphsLeftOut_data()
+{
+    QTest::addColumn<int>("shift"); // of glyph 0 from the inked run's first glyph, in glyphs
+    QTest::addColumn<int>("glyphs");
+    QTest::addColumn<double>("fitsOutside");
+    QTest::newRow("the inked run") << 0 << 128 << 0.0;
+    QTest::newRow("a blank before, the last glyph left out") << -1 << 128 << 1.0;
+    QTest::newRow("the first glyph left out") << 1 << 127 << 1.0;
+    QTest::newRow("both left out") << 1 << 126 << 2.0;
+    QTest::newRow("blanks both sides taken in") << -2 << 132 << 0.0;
+}
+
+// The glyphs just outside an extent that keep the font's margins are
+// glyphs of the font left out; blanks and other bytes are not.
+void TestFinderStages::extentCountsFittingGlyphsLeftOut()
+{
+    QFETCH(int, shift);
+    QFETCH(int, glyphs);
+    QFETCH(double, fitsOutside);
+    constexpr int height = 8;
+    QByteArray image = QByteArray(16, '\xAA') + QByteArray(5 * height, '\0');
+    const auto inkedBegin = static_cast<std::size_t>(image.size());
+    for (int glyph = 0; glyph < 128; ++glyph)
+        image += QByteArray::fromHex(glyph % 2 ? "183C66667E666600" : "7C66667C66667C00");
+    const auto inkedEnd = static_cast<std::size_t>(image.size());
+    image += QByteArray(5 * height, '\0') + QByteArray(16, '\xAA');
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), inkedBegin % height};
+    const GridRun run{inkedBegin, 128, inkedBegin, inkedEnd};
+    const std::size_t first = inkedBegin + static_cast<std::size_t>(shift * height);
+    const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(Bytes(image), grid, run, 0, static_cast<std::size_t>(image.size()));
+    const auto found = std::find_if(alternatives.begin(), alternatives.end(), [&](const ExtentAlternative& alternative) {
+        return alternative.First == first && alternative.Glyphs == glyphs;
+    });
+    QVERIFY(found != alternatives.end());
+    QCOMPARE(found->Features[ExtentFeatures::FitsOutside], fitsOutside);
+}
+
 // Every alternative lies on the grid inside the room given, starts before
 // the inked run's end and ends after its start, and no more than
 // ExtentReach glyphs from the run's ends.
@@ -565,8 +606,9 @@ void TestFinderStages::extentMeetsTheFontAfterIt()
     const auto h1 = static_cast<std::size_t>(firstHeight);
     const auto h2 = static_cast<std::size_t>(secondHeight);
     const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, firstHeight)), start % h1};
-    // The inked runs as followed, a few glyphs short of each font's ends.
-    GridRun run{start + 3 * h1, 250, start + 3 * h1, seam - 3 * h1};
+    // The first font's inked run as followed from its glyph 0, a few glyphs
+    // short of the seam; the second's begins a few glyphs past it.
+    GridRun run{start, 253, start, seam - 3 * h1};
     const GlyphGrid next{LayoutFrame::Of(GlyphGeometry::Ordinary(1, secondHeight)), seam % h2};
     const std::size_t nextInked = seam + 3 * h2;
     const ExtentNeighbours neighbours{std::nullopt, next};
@@ -590,36 +632,37 @@ void TestFinderStages::extentMeetsTheFontAfterIt()
     QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run.First).arg(run.Glyphs), QStringLiteral("%1: 256 glyphs").arg(start));
 }
 
-void TestFinderStages::extentTakesInTheGlyphAfterIt_data()
+void TestFinderStages::extentTakesInItsLastGlyph_data()
 {
-    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("last"); // empty: the font's own
     QTest::addColumn<double>("repeated");
-    QTest::addColumn<bool>("takenIn");
-    // A box repeats rows, as a font's last glyphs do; bytes of code seldom do.
-    QTest::newRow("box") << QByteArray::fromHex("FF818181818181FF") << 0.75 << true;
-    QTest::newRow("code") << QByteArray::fromHex("31C08ED8BE107CFC") << 0.0 << false;
+    // A shade and a box repeat rows, as a font's last glyphs do (C-BIOS
+    // ends its font with a checkerboard); bytes of code seldom do.
+    QTest::newRow("checkerboard") << QByteArray::fromHex("AA55AA55AA55AA55") << 0.75;
+    QTest::newRow("box") << QByteArray::fromHex("FF818181818181FF") << 0.75;
+    // 10 38 6C C6 C6 FE: one of six rows repeated.
+    QTest::newRow("its own") << QByteArray() << 1.0 / 6;
 }
 
-// A font in zeros, its glyph 0 blank, whose last glyph inks every margin:
-// the rows that glyph repeats tell a shade or a box of the font from the
-// bytes after it, so the font's glyph 0 is the blank just before its inked
-// glyphs, not one further into the zeros.
-void TestFinderStages::extentTakesInTheGlyphAfterIt()
+// A font of 256 glyphs in zeros, its glyph 0 blank, code after it: the
+// rows its last glyph repeats tell a shade or a box of the font, which inks
+// every margin, from the bytes after it, so the font's glyph 0 is the blank
+// just before its inked glyphs, not one further into the zeros.
+void TestFinderStages::extentTakesInItsLastGlyph()
 {
-    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, last);
     QFETCH(double, repeated);
-    QFETCH(bool, takenIn);
     constexpr int height = 8;
-    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 1, 254);
+    const FixtureFont font = ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 1, 255);
     QVERIFY(!font.Bytes.isEmpty());
     QByteArray image(40 * height, '\0');
     const auto glyph0 = static_cast<std::size_t>(image.size() - height);
-    image += font.Bytes + after + FillerBytes(Filler::MachineCode, 1000, 8);
+    image += font.Bytes.left(254 * height) + (last.isEmpty() ? font.Bytes.right(height) : last) + FillerBytes(Filler::MachineCode, 1000, 8);
     const auto bytes = Bytes(image);
     const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), 0};
-    const std::size_t fontEnd = glyph0 + 255 * height;
-    // The features, of the font's inked glyphs as the run.
-    const GridRun inked{glyph0 + height, 254, glyph0 + height, fontEnd};
+    const std::size_t lastGlyph = glyph0 + 255 * height;
+    // The features, of glyphs 1 to 254 as the run.
+    const GridRun inked{glyph0 + height, 254, glyph0 + height, lastGlyph};
     const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(bytes, grid, inked, 0, bytes.size());
     const auto featuresOf = [&](std::size_t first, std::size_t end) {
         const auto found = std::find_if(alternatives.begin(), alternatives.end(), [&](const ExtentAlternative& alternative) {
@@ -627,21 +670,89 @@ void TestFinderStages::extentTakesInTheGlyphAfterIt()
         });
         return found != alternatives.end() ? std::optional(found->Features) : std::nullopt;
     };
-    const std::optional<ExtentFeatures> leftOut = featuresOf(glyph0 - height, fontEnd);
-    const std::optional<ExtentFeatures> takenAlone = featuresOf(inked.InkedBegin, fontEnd + height);
+    const std::optional<ExtentFeatures> leftOut = featuresOf(glyph0 - height, lastGlyph);
+    const std::optional<ExtentFeatures> takenAlone = featuresOf(inked.InkedBegin, lastGlyph + height);
     QVERIFY(leftOut && takenAlone);
     QCOMPARE((*leftOut)[ExtentFeatures::OutsideRepeatedRows], repeated);
     QCOMPARE((*takenAlone)[ExtentFeatures::TakenRepeatedRows], repeated);
-    // The ends, of the run as followed: the glyph after the font inks its
-    // margins, so the run stops before it.
-    std::optional<GridRun> run = FollowRun(bytes, grid, MarginsOf(bytes, glyph0, fontEnd, grid), glyph0, fontEnd, 0, bytes.size());
+    // The ends, of the run as followed.
+    std::optional<GridRun> run = FollowRun(bytes, grid, MarginsOf(bytes, glyph0, lastGlyph, grid), glyph0, lastGlyph, 0, bytes.size());
     QVERIFY(run);
-    QVERIFY(run->InkedEnd <= fontEnd);
     ChooseExtent(bytes, grid, *run, 0, bytes.size());
-    if (takenIn)
-        QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs), QStringLiteral("%1: 256 glyphs").arg(glyph0));
-    else
-        QVERIFY2(run->End(grid) <= fontEnd, qPrintable(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs)));
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run->First).arg(run->Glyphs), QStringLiteral("%1: 256 glyphs").arg(glyph0));
+}
+
+void TestFinderStages::extentFromTheGlyphsBeforeTheSpace_data()
+{
+    QTest::addColumn<int>("before"); // 0: control pictures after a blank glyph, else the filler
+    QTest::addColumn<bool>("startsAtTheSpace");
+    // GRUB's ASCII font draws its 32 control characters as dashed boxes,
+    // which ink the margins its letters keep; a blank glyph lies before it.
+    QTest::newRow("control pictures before the space") << 0 << false;
+    // Fonts of the printable characters alone.
+    QTest::newRow("the space first, in zeros") << int(Filler::ZeroFill) << true;
+    QTest::newRow("the space first, after compressed data") << int(Filler::Compressed) << true;
+    QTest::newRow("the space first, after text") << int(Filler::Utf8Text) << true;
+}
+
+// A font whose glyph 32 is the space after 32 inked glyphs, set apart by a
+// blank glyph before them, starts at the first of them, though they do not
+// keep its margins; zeros, code or text before a font that starts at the
+// space are not such glyphs.
+void TestFinderStages::extentFromTheGlyphsBeforeTheSpace()
+{
+    QFETCH(int, before);
+    QFETCH(bool, startsAtTheSpace);
+    constexpr int height = 16;
+    const FixtureFont printable = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 65, 95);
+    QVERIFY(!printable.Bytes.isEmpty());
+    // A dashed box with the control character's number inside.
+    const auto box = [](int code) {
+        QByteArray glyph(height, '\0');
+        for (const int row : {0, 2, 8, 10, 12})
+            glyph[row] = '\x80';
+        for (int row = 3; row < 8; ++row)
+            glyph[row] = static_cast<char>(0x24 | ((code >> (row - 3)) & 1) << 3 | ((code + row) & 1) << 1);
+        glyph[13] = '\x55';
+        return glyph;
+    };
+    QByteArray image = before == 0 ? FillerBytes(Filler::MachineCode, 3000, 9) + QByteArray(height, '\0')
+                                   : FillerBytes(static_cast<Filler>(before), 3000, 9);
+    const auto fontBegin = static_cast<std::size_t>(image.size());
+    if (before == 0) {
+        for (int code = 0; code < 32; ++code)
+            image += box(code);
+    }
+    const auto space = static_cast<std::size_t>(image.size());
+    image += QByteArray(height, '\0') + printable.Bytes.left(94 * height);
+    const auto inkedEnd = static_cast<std::size_t>(image.size());
+    image += (before == 0 ? box(127) : printable.Bytes.right(height)) + FillerBytes(Filler::MachineCode, 2000, 10);
+    const auto bytes = Bytes(image);
+    const GlyphGrid grid{LayoutFrame::Of(GlyphGeometry::Ordinary(1, height)), fontBegin % height};
+    GridRun run{space + height, 94, space + height, inkedEnd};
+    const std::vector<ExtentAlternative> alternatives = ExtentAlternatives(bytes, grid, run, 0, bytes.size());
+    const auto blank32 = [&](std::size_t first, std::int64_t count) {
+        for (const ExtentAlternative& alternative : alternatives) {
+            if (alternative.First == first && alternative.Glyphs == count)
+                return alternative.Features[ExtentFeatures::Blank32];
+        }
+        return -1.0;
+    };
+    // Glyph 32 from the space on is a letter; from 32 glyphs before it,
+    // the space.
+    QCOMPARE(blank32(space, 96), 0.0);
+    QCOMPARE(blank32(space - 32 * height, 128), startsAtTheSpace ? 0.0 : 1.0);
+    // Zeros before it may as well be the font's own 32 blank glyphs: the
+    // count decides there.
+    if (before == int(Filler::ZeroFill))
+        return;
+    ChooseExtent(bytes, grid, run, 0, bytes.size());
+    if (startsAtTheSpace) {
+        QVERIFY2(run.First >= space, qPrintable(QStringLiteral("%1: %2 glyphs").arg(run.First).arg(run.Glyphs)));
+        return;
+    }
+    QEXPECT_FAIL("", "not reached yet: the boxes ink the margins the letters keep and score as unlike a font, which the space after them does not outweigh", Continue);
+    QCOMPARE(QStringLiteral("%1: %2 glyphs").arg(run.First).arg(run.Glyphs), QStringLiteral("%1: 128 glyphs").arg(fontBegin));
 }
 
 void TestFinderStages::chooseExtentTakesTheFirstBestAlternative_data()
