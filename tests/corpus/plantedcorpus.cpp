@@ -28,6 +28,7 @@ constexpr int BackToBackImagesPerPart = 12;
 // to twice that: what tells them from one font is their glyphs alone.
 constexpr int ApartImagesPerPart = 12;
 constexpr int MaxBlanksBetween = 64;
+constexpr int ZeroFilledImagesPerPart = 12;
 
 const test::Filler Fillers[] = {test::Filler::MachineCode, test::Filler::Compressed, test::Filler::Utf8Text,
                                 test::Filler::Utf16Text,   test::Filler::NumberTable, test::Filler::ZeroFill,
@@ -136,6 +137,13 @@ QByteArray FillerNextTo(Dice& dice, const QByteArray& edgeGlyph, Side side)
     return filler;
 }
 
+// What lies on both sides of an image's fonts: filler of every kind, or
+// zeros alone, as ROMs pad around theirs.
+enum class Surround {
+    Filler,
+    Zeros,
+};
+
 struct Placement {
     const SourceFont* Font = nullptr;
     GlyphGeometry Geometry;
@@ -166,7 +174,8 @@ public:
     }
 
     // Writes one image of the placements back to back between fillers.
-    void Plant(const QString& key, Part part, const std::vector<Placement>& placements)
+    void Plant(const QString& key, Part part, const std::vector<Placement>& placements,
+               Surround surround = Surround::Filler)
     {
         Dice dice(m_seed, key);
         CorpusFile file;
@@ -181,14 +190,19 @@ public:
                                      placement.Top, placement.Left));
         const GlyphGeometry& firstGeometry = placements.front().Geometry;
         const GlyphGeometry& lastGeometry = placements.back().Geometry;
-        QByteArray image = FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()), Side::Before);
+        const auto zeros = [&dice] { return QByteArray(256 + dice.Below(24 << 10), '\0'); };
+        QByteArray image = surround == Surround::Zeros
+            ? zeros()
+            : FillerNextTo(dice, runs.front().left(firstGeometry.ByteCount()), Side::Before);
         for (std::size_t i = 0; i < placements.size(); ++i) {
             image += QByteArray(placements[i].BlanksBefore * placements[i].Geometry.ByteCount(), placements[i].Blank);
-            file.Fonts.append({Describe(placements[i]), image.size(), placements[i].Geometry,
+            const QString among = surround == Surround::Zeros ? QStringLiteral(" among zeros") : QString();
+            file.Fonts.append({Describe(placements[i]) + among, image.size(), placements[i].Geometry,
                                runs[int(i)].size() / placements[i].Geometry.ByteCount()});
             image += runs[int(i)];
         }
-        image += FillerNextTo(dice, runs.back().right(lastGeometry.ByteCount()), Side::After);
+        image += surround == Surround::Zeros ? zeros()
+                                             : FillerNextTo(dice, runs.back().right(lastGeometry.ByteCount()), Side::After);
 
         QSaveFile out(file.Path);
         if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
@@ -336,6 +350,17 @@ QList<CorpusFile> PlantCorpus(const std::vector<SourceFont>& sources, const QStr
             const char blank = dice.Chance(25) ? '\xff' : '\0';
             planter.Plant(QStringLiteral("%1 apart by blanks %2").arg(PartName(part)).arg(image), part,
                           {{first, geometry, WholeRange(*first), 0, 0}, {second, geometry, WholeRange(*second), 0, 0, blanks, blank}});
+        }
+    }
+    // As ROMs often pad around theirs: a font with zeros on both sides, where
+    // only its glyphs and its count tell where it begins and ends, a blank
+    // glyph 0 or 255 included.
+    for (auto& [part, fonts] : byPart) {
+        Dice dice(seed, PartName(part) + QStringLiteral(" among zeros"));
+        for (int image = 0; image < ZeroFilledImagesPerPart; ++image) {
+            const SourceFont* font = fonts[dice.Below(int(fonts.size()))];
+            planter.Plant(QStringLiteral("%1 among zeros %2").arg(PartName(part)).arg(image), part,
+                          {{font, *NativeGeometry(*font), WholeRange(*font), 0, 0}}, Surround::Zeros);
         }
     }
     return planter.Files();

@@ -72,6 +72,14 @@ bool Inked(const QByteArray& bytes, qsizetype offset, const GlyphGeometry& geome
     return glyph.count('\0') != glyph.size();
 }
 
+// One source font gives one part, and so this many images among zeros.
+constexpr qsizetype ZeroFilledImages = 12;
+
+bool AmongZeros(const TruthFont& font)
+{
+    return font.Name.endsWith(QStringLiteral(" among zeros"));
+}
+
 } // namespace
 
 class TestPlantedCorpus : public QObject {
@@ -168,9 +176,9 @@ void TestPlantedCorpus::plantsWhereTheTruthSays()
     QVERIFY(folder.isValid());
     const std::vector<SourceFont> sources = {Checkers()};
     const QList<CorpusFile> files = PlantCorpus(sources, folder.path(), 7);
-    // Unpadded, as subtitle, padded to each height from 9 to 42, and its
-    // 96 printable glyphs alone (8 x 8 is a small font).
-    QCOMPARE(files.size(), 2 + (42 - 8) + 1);
+    // Unpadded, as subtitle, padded to each height from 9 to 42, its 96
+    // printable glyphs alone (8 x 8 is a small font), and among zeros.
+    QCOMPARE(files.size(), 2 + (42 - 8) + 1 + ZeroFilledImages);
     for (const CorpusFile& file : files) {
         QVERIFY2(file.Missing.isEmpty(), qPrintable(file.Missing));
         QCOMPARE(file.FileKind, Kind::Planted);
@@ -182,6 +190,11 @@ void TestPlantedCorpus::plantsWhereTheTruthSays()
         const TruthFont& font = file.Fonts.front();
         QVERIFY(font.Offset > 0);
         QVERIFY(font.End() < file.Size);
+        if (AmongZeros(font)) {
+            QCOMPARE(bytes.left(font.Offset), QByteArray(font.Offset, '\0'));
+            QCOMPARE(bytes.mid(font.End()), QByteArray(file.Size - font.End(), '\0'));
+            continue;
+        }
         // The byte before the font and the one after it differ from its
         // outer rows' bytes when those are 00 or FF, or its ends could not be told.
         const char before = bytes.at(qsizetype(font.Offset - 1));
@@ -254,14 +267,14 @@ void TestPlantedCorpus::truthHoldsOnlyKnowableGlyphs()
         QVERIFY(files.isEmpty());
         return;
     }
-    QCOMPARE(files.size(), 2 + (42 - 8) + (printable > 0 ? 1 : 0));
+    QCOMPARE(files.size(), 2 + (42 - 8) + (printable > 0 ? 1 : 0) + ZeroFilledImages);
     for (const CorpusFile& file : files) {
         QFile image(file.Path);
         QVERIFY(image.open(QIODevice::ReadOnly));
         const QByteArray bytes = image.readAll();
         const TruthFont& font = file.Fonts.front();
-        // The printable glyphs alone are planted last.
-        const bool printableAlone = printable > 0 && &file == &files.back();
+        // The printable glyphs alone are planted last but for those among zeros.
+        const bool printableAlone = printable > 0 && &file == &files[files.size() - 1 - ZeroFilledImages];
         QCOMPARE(font.Glyphs, printableAlone ? printable : glyphs);
         const qsizetype glyphBytes = font.Geometry.ByteCount();
         // Less than a row of 32 blank glyphs at either end.
