@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <random>
 
 namespace kavrel::test {
 
@@ -248,6 +249,20 @@ QString FillerName(Filler kind)
     case Filler::OnesFill: return QStringLiteral("FF fill");
     }
     return {};
+}
+
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+QByteArray RandomBytes(qsizetype size, unsigned seed, std::uint8_t mask)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & mask);
+    return bytes;
 }
 
 } // namespace kavrel::test

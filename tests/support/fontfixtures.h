@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <span>
+
 namespace kavrel::test {
 
 // Fonts and the data around them, made at test time from what the machine
@@ -41,5 +44,10 @@ enum class Filler {
 // `size` bytes of the kind, taken from `variant`'s place in their source.
 QByteArray FillerBytes(Filler kind, qsizetype size, int variant = 0);
 QString FillerName(Filler kind);
+
+// The bytes of `bytes`, as the finder's stages take them.
+std::span<const std::uint8_t> Bytes(const QByteArray& bytes);
+// `size` bytes of std::mt19937(seed)'s raw output, each masked with `mask`.
+QByteArray RandomBytes(qsizetype size, unsigned seed, std::uint8_t mask = 0xff);
 
 } // namespace kavrel::test

@@ -10,11 +10,6 @@ using namespace kavrel::test;
 
 namespace {
 
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
 QString Differences(const FontFeatures& tallied, const FontFeatures& measured)
 {
     QStringList differences;

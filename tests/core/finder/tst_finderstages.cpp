@@ -24,11 +24,6 @@ using namespace kavrel::test;
 
 namespace {
 
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
 // A VGA BIOS's three fonts back to back, as it stores them, with `before`
 // bytes of code in front.
 struct BackToBack {

@@ -16,11 +16,6 @@ using namespace kavrel::test;
 
 namespace {
 
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
 constexpr int CellBytes = 16; // an ordinary 8 x 16 glyph: one byte a row
 
 // `count` cells of 8 x 16, each one from `cell` (its index, its 16 rows).

@@ -3,7 +3,6 @@
 
 #include <QTest>
 
-#include <random>
 
 Q_DECLARE_METATYPE(kavrel::GlyphGeometry)
 
@@ -11,20 +10,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray Random(qsizetype size, unsigned seed, std::uint8_t mask)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & mask);
-    return bytes;
-}
 
 // A byte column's rows the plain way, pixel by pixel.
 ColumnRows PlainRows(std::span<const std::uint8_t> bytes, std::size_t at, int height)
@@ -86,9 +71,9 @@ void TestGlyphInk::inkAtEveryPlace_data()
     QTest::addColumn<GlyphGeometry>("geometry");
     const QByteArray font = ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 60, 40).Bytes;
     QTest::newRow("8 x 16 font") << font << GlyphGeometry::Ordinary(1, 16);
-    QTest::newRow("6 rows, sparse") << Random(700, 1, 0x81) << GlyphGeometry::Ordinary(1, MinGlyphHeight);
-    QTest::newRow("42 rows") << Random(900, 2, 0x3C) << GlyphGeometry::Ordinary(1, MaxGlyphHeight);
-    QTest::newRow("two columns of 17 rows") << Random(800, 3, 0xFF) << GlyphGeometry::Ordinary(2, 17);
+    QTest::newRow("6 rows, sparse") << RandomBytes(700, 1, 0x81) << GlyphGeometry::Ordinary(1, MinGlyphHeight);
+    QTest::newRow("42 rows") << RandomBytes(900, 2, 0x3C) << GlyphGeometry::Ordinary(1, MaxGlyphHeight);
+    QTest::newRow("two columns of 17 rows") << RandomBytes(800, 3, 0xFF) << GlyphGeometry::Ordinary(2, 17);
     QTest::newRow("four columns of 34 rows") << FillerBytes(Filler::MachineCode, 1200, 4) << GlyphGeometry::Ordinary(4, 34);
     QTest::newRow("subtitle") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Subtitle, 60, 20).Bytes << GlyphGeometry::Subtitle();
 }
@@ -121,14 +106,14 @@ void TestGlyphInk::columnRowsAtEveryPlace_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("crossed"); // whether strokes cross between columns
     // A 9-pixel font's second columns ink their first pixel alone.
-    QByteArray nine = Random(600, 5, 0xFF);
+    QByteArray nine = RandomBytes(600, 5, 0xFF);
     for (qsizetype i = 0; i < nine.size(); i += 3)
         nine[i] = static_cast<char>(PixelMask(0));
     // An 8-pixel VGA font's glyphs keep their last pixel column blank.
     QTest::newRow("8 x 16 font") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Ordinary, 60, 40).Bytes << 16 << false;
     QTest::newRow("first pixels alone, 15 rows") << nine << 15 << true;
-    QTest::newRow("edges, 6 rows") << Random(500, 6, 0x81) << MinGlyphHeight << true;
-    QTest::newRow("edges, 42 rows") << Random(700, 7, 0x81) << MaxGlyphHeight << true;
+    QTest::newRow("edges, 6 rows") << RandomBytes(500, 6, 0x81) << MinGlyphHeight << true;
+    QTest::newRow("edges, 42 rows") << RandomBytes(700, 7, 0x81) << MaxGlyphHeight << true;
 }
 
 void TestGlyphInk::columnRowsAtEveryPlace()

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include <bit>
-#include <random>
 
 Q_DECLARE_METATYPE(kavrel::GlyphGeometry)
 
@@ -12,20 +11,6 @@ using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray Random(qsizetype size, unsigned seed, std::uint8_t mask)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & mask);
-    return bytes;
-}
 
 // A grid's cost the plain way: every row of every glyph looked at, pixel
 // by pixel, through the glyph model's own pixel order.
@@ -93,10 +78,10 @@ void TestGridCost::sameAsThePixelsGive_data()
     QTest::newRow("8 x 16 font") << vga16 << GlyphGeometry::Ordinary(1, 16);
     QTest::newRow("8 x 8 font read 14 high") << ConsoleFont(QStringLiteral("Lat15-VGA8"), GlyphLayout::Ordinary, 0, 128).Bytes
                                             << GlyphGeometry::Ordinary(1, 14);
-    QTest::newRow("6 rows, sparse") << Random(3001, 1, 0x81) << GlyphGeometry::Ordinary(1, MinGlyphHeight);
-    QTest::newRow("42 rows, random") << Random(4100, 2, 0xFF) << GlyphGeometry::Ordinary(1, MaxGlyphHeight);
+    QTest::newRow("6 rows, sparse") << RandomBytes(3001, 1, 0x81) << GlyphGeometry::Ordinary(1, MinGlyphHeight);
+    QTest::newRow("42 rows, random") << RandomBytes(4100, 2, 0xFF) << GlyphGeometry::Ordinary(1, MaxGlyphHeight);
     QTest::newRow("17 rows, code") << FillerBytes(Filler::MachineCode, 2048, 3) << GlyphGeometry::Ordinary(1, 17);
-    QTest::newRow("sampled, 1000 glyphs") << Random(19000, 4, 0x24) << GlyphGeometry::Ordinary(1, 19);
+    QTest::newRow("sampled, 1000 glyphs") << RandomBytes(19000, 4, 0x24) << GlyphGeometry::Ordinary(1, 19);
     QTest::newRow("two bytes wide") << ConsoleFont(QStringLiteral("Lat15-Terminus32x16"), GlyphLayout::Ordinary, 32, 32).Bytes
                                     << GlyphGeometry::Ordinary(2, 32);
     QTest::newRow("subtitle") << ConsoleFont(QStringLiteral("Lat15-VGA16"), GlyphLayout::Subtitle, 32, 64).Bytes << GlyphGeometry::Subtitle();

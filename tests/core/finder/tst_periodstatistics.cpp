@@ -5,18 +5,12 @@
 
 #include <array>
 #include <bit>
-#include <random>
 #include <vector>
 
 using namespace kavrel;
 using namespace kavrel::test;
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
 
 // The share a period explains, the plain way: one byte after the other,
 // each added to its place's sum.
@@ -61,15 +55,6 @@ int PlainRowPeriod(std::span<const std::uint8_t> bytes)
     return period;
 }
 
-QByteArray Random(qsizetype size, unsigned seed, std::uint8_t mask)
-{
-    std::mt19937 random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & mask);
-    return bytes;
-}
-
 } // namespace
 
 // The sums are taken in vectors and the short periods folded from their
@@ -94,14 +79,14 @@ void TestPeriodStatistics::sameAsThePlainSums_data()
     QTest::newRow("code") << FillerBytes(Filler::MachineCode, 1024, 1) << 0;
     QTest::newRow("compressed, odd size") << FillerBytes(Filler::Compressed, 1027, 1) << 0;
     QTest::newRow("text") << FillerBytes(Filler::Utf8Text, 1024, 1) << 0;
-    QTest::newRow("random") << Random(1024, 3, 0xFF) << 0;
+    QTest::newRow("random") << RandomBytes(1024, 3, 0xFF) << 0;
     // Too short for the longest periods; which short one chance favours is
     // left to the plain sums (-1).
-    QTest::newRow("shorter than four rows of the longest period") << Random(100, 4, 0x3C) << -1;
-    QTest::newRow("shorter than four rows of any") << Random(23, 5, 0xFF) << 0;
+    QTest::newRow("shorter than four rows of the longest period") << RandomBytes(100, 4, 0x3C) << -1;
+    QTest::newRow("shorter than four rows of any") << RandomBytes(23, 5, 0xFF) << 0;
     QTest::newRow("blank") << QByteArray(1024, '\0') << 0;
     // Each place of the period 7 sums to far more than 16 bits hold.
-    QByteArray long7 = Random(7 * 40000, 6, 0x18);
+    QByteArray long7 = RandomBytes(7 * 40000, 6, 0x18);
     for (qsizetype i = 0; i < long7.size(); i += 7)
         long7[i] = static_cast<char>(0xFF);
     QTest::newRow("long, sums past 16 bits") << long7 << 7;
